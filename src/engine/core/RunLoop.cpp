@@ -1,0 +1,210 @@
+#include "engine/core/RunLoop.h"
+
+#include <chrono>
+
+namespace engine::core {
+
+Timer& Timer::operator=(Timer&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        m_loop = std::exchange(other.m_loop, nullptr);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+void Timer::cancel() {
+    if (m_loop) m_loop->cancelTimer(m_id);
+    m_loop = nullptr;
+    m_id = 0;
+}
+
+bool Timer::pending() const { return m_loop && m_loop->timerPending(m_id); }
+
+WorkToken::WorkToken(RunLoop* loop) : m_loop(loop) {
+    std::lock_guard lock(m_loop->m_mutex);
+    ++m_loop->m_outstanding;
+}
+
+WorkToken& WorkToken::operator=(WorkToken&& other) noexcept {
+    if (this != &other) {
+        if (m_loop) m_loop->workDone();
+        m_loop = std::exchange(other.m_loop, nullptr);
+    }
+    return *this;
+}
+
+WorkToken::~WorkToken() {
+    if (m_loop) m_loop->workDone();
+}
+
+RunLoop::RunLoop(Clock& clock) : m_clock(clock) {}
+RunLoop::~RunLoop() = default;
+
+Timer RunLoop::setTimeout(int64_t delayMs, std::function<void()> fn) {
+    uint64_t id = m_nextSeq++;
+    Key key{m_clock.nowMs() + std::max<int64_t>(0, delayMs), id};
+    m_timers.emplace(key, Entry{std::move(fn), 0, id});
+    m_keyById.emplace(id, key);
+    return Timer(this, id);
+}
+
+Timer RunLoop::setInterval(int64_t intervalMs, std::function<void()> fn) {
+    uint64_t id = m_nextSeq++;
+    int64_t interval = std::max<int64_t>(1, intervalMs);
+    Key key{m_clock.nowMs() + interval, id};
+    m_timers.emplace(key, Entry{std::move(fn), interval, id});
+    m_keyById.emplace(id, key);
+    return Timer(this, id);
+}
+
+void RunLoop::cancelTimer(uint64_t id) {
+    auto it = m_keyById.find(id);
+    if (it == m_keyById.end()) return;
+    m_timers.erase(it->second);
+    m_keyById.erase(it);
+}
+
+bool RunLoop::timerPending(uint64_t id) const { return m_keyById.count(id) != 0; }
+
+void RunLoop::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted.push_back(std::move(fn));
+    }
+    m_cv.notify_all();
+}
+
+void RunLoop::workDone() {
+    {
+        std::lock_guard lock(m_mutex);
+        --m_outstanding;
+    }
+    m_cv.notify_all();
+}
+
+int RunLoop::outstandingWork() const {
+    std::lock_guard lock(m_mutex);
+    return m_outstanding;
+}
+
+bool RunLoop::runPosted() {
+    bool ran = false;
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_posted.empty()) break;
+            fn = std::move(m_posted.front());
+            m_posted.pop_front();
+        }
+        fn();
+        ran = true;
+    }
+    return ran;
+}
+
+bool RunLoop::fireOne() {
+    if (m_timers.empty()) return false;
+    auto it = m_timers.begin();
+    if (it->first.due > m_clock.nowMs()) return false;
+    Key key = it->first;
+    Entry entry = std::move(it->second);
+    m_timers.erase(it);
+    m_keyById.erase(entry.id);
+    if (entry.interval > 0) {
+        // Re-arm before running, so the callback may cancel its own interval through its handle.
+        Key next{key.due + entry.interval, m_nextSeq++};
+        if (next.due <= m_clock.nowMs()) next.due = m_clock.nowMs() + entry.interval;
+        auto fn = entry.fn;
+        m_timers.emplace(next, Entry{std::move(entry.fn), entry.interval, entry.id});
+        m_keyById.emplace(entry.id, next);
+        fn();
+    } else {
+        entry.fn();
+    }
+    return true;
+}
+
+bool RunLoop::runDueTimers() {
+    // Fire only the timers due at entry; timers that a callback sets for "now" run on the next pass,
+    // after the posted tasks that arrived meanwhile.
+    int64_t now = m_clock.nowMs();
+    uint64_t limit = m_nextSeq;
+    bool ran = false;
+    while (!m_timers.empty()) {
+        auto it = m_timers.begin();
+        if (it->first.due > now || it->first.seq >= limit) break;
+        fireOne();
+        ran = true;
+    }
+    return ran;
+}
+
+bool RunLoop::runPending() {
+    bool ran = runPosted();
+    ran = runDueTimers() || ran;
+    return ran;
+}
+
+int64_t RunLoop::nextDueTime() const { return m_timers.empty() ? -1 : m_timers.begin()->first.due; }
+
+bool RunLoop::waitAndRun(int64_t maxWaitMs) {
+    if (runPending()) return true;
+    int64_t wait = maxWaitMs;
+    if (!m_clock.isManual()) {
+        int64_t due = nextDueTime();
+        if (due >= 0) {
+            int64_t untilDue = std::max<int64_t>(0, due - m_clock.nowMs());
+            wait = wait < 0 ? untilDue : std::min(wait, untilDue);
+        }
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        auto ready = [this] { return !m_posted.empty() || m_quit; };
+        if (wait < 0)
+            m_cv.wait(lock, ready);
+        else if (wait > 0)
+            m_cv.wait_for(lock, std::chrono::milliseconds(wait), ready);
+    }
+    return runPending();
+}
+
+void RunLoop::run() {
+    while (!m_quit) waitAndRun(-1);
+}
+
+void RunLoop::quit() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_cv.notify_all();
+}
+
+bool RunLoop::drain(int64_t timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        runPending();
+        std::unique_lock lock(m_mutex);
+        if (m_outstanding == 0 && m_posted.empty()) return true;
+        if (!m_cv.wait_until(lock, deadline, [this] { return !m_posted.empty() || m_outstanding == 0; }))
+            return false;
+    }
+}
+
+void RunLoop::advance(ManualClock& clock, int64_t ms) {
+    int64_t target = clock.nowMs() + std::max<int64_t>(0, ms);
+    drain();
+    for (;;) {
+        int64_t due = nextDueTime();
+        if (due < 0 || due > target) break;
+        if (due > clock.nowMs()) clock.set(due);
+        fireOne();
+        drain();
+    }
+    clock.set(target);
+    drain();
+}
+
+}  // namespace engine::core

@@ -1,0 +1,119 @@
+// The one first-in-first-out queue through which all database work of the program runs.
+//
+// Calls are made on the main thread and never wait: each appends an item. A single worker thread owns
+// the connection and executes the items strictly in order; each completion is posted back to the main
+// thread, so completions arrive in call order and a callback always runs before any item enqueued
+// after it completes. Items are handed to the worker as soon as they are queued (a frame never waits
+// on disk), with one exception: a transaction is handed over only once everything before it has
+// completed and its begin delay has passed, so nothing queued after it can overtake it.
+//
+// Failures are values: a failed query completes with no rows (std::nullopt), a failed exec with no row
+// id, and a failed transaction is rolled back and its completion is never called.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/RunLoop.h"
+#include "platform/sql/SqlConnection.h"
+
+namespace engine::db {
+
+using Row = platform::sql::Row;
+using Rows = std::vector<Row>;
+using Params = platform::sql::Params;
+
+struct Statement {
+    std::string sql;
+    Params params;
+    Statement() = default;
+    Statement(std::string s, Params p = {}) : sql(std::move(s)), params(std::move(p)) {}
+    Statement(const char* s, Params p = {}) : sql(s), params(std::move(p)) {}
+};
+
+using QueryCallback = std::function<void(std::optional<Rows>)>;
+using ExecCallback = std::function<void(std::optional<int64_t>)>;
+using TransactionCallback = std::function<void()>;
+using OpenCallback = std::function<void(const platform::sql::Result&)>;
+
+class StatementQueue {
+public:
+    explicit StatementQueue(core::RunLoop& loop);
+    ~StatementQueue();  // finishes the item in flight, drops the rest, closes the connection
+    StatementQueue(const StatementQueue&) = delete;
+    StatementQueue& operator=(const StatementQueue&) = delete;
+
+    // Opens the file on the worker; the completion gets the open's result.
+    void open(platform::sql::OpenOptions options, OpenCallback callback);
+
+    void query(Statement statement, QueryCallback callback = nullptr);
+    void exec(Statement statement, ExecCallback callback = nullptr);
+    // statements must not be empty; an empty list completes at once, as nothing had to be committed.
+    void transaction(std::vector<Statement> statements, TransactionCallback callback = nullptr);
+    // Runs work with the connection on the worker, in queue order; done runs on the main thread.
+    void withConnection(std::function<void(platform::sql::SqlConnection&)> work,
+                        std::function<void()> done = nullptr);
+
+    // Delay between a transaction reaching the front of the queue and its BEGIN IMMEDIATE.
+    void setTransactionBeginDelay(int64_t ms) { m_beginDelayMs = ms; }
+    int64_t transactionBeginDelay() const { return m_beginDelayMs; }
+
+    // Main-thread view of the queue: items not yet handed over plus items on the worker.
+    size_t pendingCount() const { return m_waiting.size() + m_inFlight; }
+    bool idle() const { return pendingCount() == 0; }
+
+    // Last failure message seen (for error screens and tools; never contains parameters).
+    const std::string& lastError() const { return m_lastError; }
+
+private:
+    struct Item {
+        enum Kind { Open, Query, Exec, Transaction, Custom } kind;
+        std::vector<Statement> statements;
+        platform::sql::OpenOptions openOptions;
+        QueryCallback onQuery;
+        ExecCallback onExec;
+        TransactionCallback onTransaction;
+        OpenCallback onOpen;
+        std::function<void(platform::sql::SqlConnection&)> work;
+        std::function<void()> onDone;
+    };
+    using ItemPtr = std::shared_ptr<Item>;
+
+    void enqueue(ItemPtr item);
+    void pump();
+    void handOver(ItemPtr item);
+    void completed(const std::string& error);
+    void workerMain();
+    void runOnWorker(const ItemPtr& item);
+
+    core::RunLoop& m_loop;
+    int64_t m_beginDelayMs = 100;
+
+    // Main thread only.
+    std::deque<ItemPtr> m_waiting;
+    size_t m_inFlight = 0;
+    core::Timer m_beginTimer;
+    bool m_beginDelayPassed = false;
+    std::string m_lastError;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    // Shared with the worker.
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::pair<ItemPtr, core::WorkToken>> m_jobs;
+    bool m_stop = false;
+
+    // Worker only.
+    platform::sql::SqlConnection m_connection;
+    std::thread m_worker;
+};
+
+}  // namespace engine::db

@@ -1,0 +1,285 @@
+#include "platform/sql/SqlConnection.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+// sqlite3_key is declared only by SQLCipher's header, so building against plain SQLite fails here;
+// linking plain SQLite is caught at run time by the cipher_version check in open().
+
+namespace platform::sql {
+
+namespace action {
+const int kInsert = SQLITE_INSERT, kUpdate = SQLITE_UPDATE, kDelete = SQLITE_DELETE, kRead = SQLITE_READ,
+          kSelect = SQLITE_SELECT, kFunction = SQLITE_FUNCTION, kTransaction = SQLITE_TRANSACTION,
+          kPragma = SQLITE_PRAGMA, kAttach = SQLITE_ATTACH, kDetach = SQLITE_DETACH,
+          kRecursive = SQLITE_RECURSIVE;
+}
+
+namespace {
+
+Result failure(sqlite3* db, int code) {
+    Result r;
+    r.ok = false;
+    r.code = code;
+    r.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    return r;
+}
+
+int authorizerTrampoline(void* user, int actionCode, const char* a1, const char* a2, const char* a3,
+                         const char* a4) {
+    auto* fn = static_cast<std::function<bool(const AuthRequest&)>*>(user);
+    AuthRequest req{actionCode, a1 ? a1 : "", a2 ? a2 : "", a3 ? a3 : "", a4 ? a4 : ""};
+    return (*fn)(req) ? SQLITE_OK : SQLITE_DENY;
+}
+
+bool bindAll(sqlite3_stmt* stmt, const Params& params) {
+    int n = sqlite3_bind_parameter_count(stmt);
+    if (static_cast<int>(params.size()) != n) return false;
+    for (int i = 0; i < n; ++i) {
+        const auto& v = params[i];
+        int rc;
+        if (v.is_null())
+            rc = sqlite3_bind_null(stmt, i + 1);
+        else if (v.is_boolean())
+            rc = sqlite3_bind_int64(stmt, i + 1, v.get<bool>() ? 1 : 0);
+        else if (v.is_number_integer())
+            rc = sqlite3_bind_int64(stmt, i + 1, v.get<int64_t>());
+        else if (v.is_number_float())
+            rc = sqlite3_bind_double(stmt, i + 1, v.get<double>());
+        else if (v.is_string()) {
+            const auto& s = v.get_ref<const std::string&>();
+            rc = sqlite3_bind_text(stmt, i + 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        } else {
+            auto s = v.dump();
+            rc = sqlite3_bind_text(stmt, i + 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return false;
+    }
+    return true;
+}
+
+Row readRow(sqlite3_stmt* stmt) {
+    Row row = Row::object();
+    int cols = sqlite3_column_count(stmt);
+    for (int c = 0; c < cols; ++c) {
+        const char* name = sqlite3_column_name(stmt, c);
+        switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: row[name] = static_cast<int64_t>(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: row[name] = sqlite3_column_double(stmt, c); break;
+            case SQLITE_NULL: row[name] = nullptr; break;
+            default: {
+                auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                row[name] = std::string(text ? text : "", sqlite3_column_bytes(stmt, c));
+            }
+        }
+    }
+    return row;
+}
+
+}  // namespace
+
+SqlConnection::SqlConnection() = default;
+SqlConnection::~SqlConnection() { close(); }
+
+void SqlConnection::clearCache() {
+    for (auto& [sql, stmt] : m_cache) sqlite3_finalize(stmt);
+    m_cache.clear();
+}
+
+void SqlConnection::close() {
+    clearCache();
+    if (m_db) sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+Result SqlConnection::open(const OpenOptions& options) {
+    close();
+    int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(options.path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        Result r = failure(m_db, rc);
+        close();
+        return r;
+    }
+    m_path = options.path;
+    rc = sqlite3_key(m_db, options.key.data(), static_cast<int>(options.key.size()));
+    if (rc != SQLITE_OK) {
+        Result r = failure(m_db, rc);
+        close();
+        return r;
+    }
+    if (cipherVersion().empty()) {
+        Result r;
+        r.code = SQLITE_MISUSE;
+        r.error = "the SQLite library in use does not encrypt (PRAGMA cipher_version gave no row)";
+        close();
+        return r;
+    }
+    Result r = executeScript("PRAGMA cipher_page_size = " + std::to_string(options.pageSize) +
+                             "; PRAGMA auto_vacuum = NONE;");
+    if (!r.ok) {
+        close();
+        return r;
+    }
+    // The key is only checked when the first page is read.
+    r = execute("SELECT count(*) AS n FROM sqlite_master");
+    if (!r.ok) {
+        close();
+        return r;
+    }
+    return r;
+}
+
+std::string SqlConnection::cipherVersion() {
+    if (!m_db) return {};
+    sqlite3_stmt* stmt = nullptr;
+    std::string version;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA cipher_version", -1, &stmt, nullptr) == SQLITE_OK) {
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            if (t) version = t;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+sqlite3_stmt* SqlConnection::prepared(const std::string& sql, Result& result) {
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK || !stmt) {
+        result = failure(m_db, rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+        if (rc == SQLITE_OK) result.error = "empty statement";
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    // One statement per call: a second one hidden in the text would otherwise be dropped silently.
+    while (tail && *tail && std::strchr(" \t\r\n;", *tail)) ++tail;
+    if (tail && *tail) {
+        sqlite3_finalize(stmt);
+        result = Result{};
+        result.code = SQLITE_MISUSE;
+        result.error = "more than one statement in one call";
+        return nullptr;
+    }
+    m_cache.emplace(sql, stmt);
+    return stmt;
+}
+
+Result SqlConnection::execute(const std::string& sql, const Params& params) {
+    Result result;
+    if (!m_db) {
+        result.code = SQLITE_MISUSE;
+        result.error = "database is not open";
+        return result;
+    }
+    sqlite3_stmt* stmt = prepared(sql, result);
+    if (!stmt) return result;
+    if (!bindAll(stmt, params)) {
+        result.code = SQLITE_RANGE;
+        result.error = "wrong number or kind of parameters";
+        sqlite3_reset(stmt);
+        return result;
+    }
+    for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            result.rows.push_back(readRow(stmt));
+        } else if (rc == SQLITE_DONE) {
+            break;
+        } else {
+            result = failure(m_db, rc);
+            sqlite3_reset(stmt);
+            return result;
+        }
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    result.ok = true;
+    result.lastInsertId = sqlite3_last_insert_rowid(m_db);
+    result.changes = sqlite3_changes(m_db);
+    return result;
+}
+
+Result SqlConnection::executeScript(const std::string& sql) {
+    Result result;
+    if (!m_db) {
+        result.code = SQLITE_MISUSE;
+        result.error = "database is not open";
+        return result;
+    }
+    char* err = nullptr;
+    int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        result.code = rc;
+        result.error = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        return result;
+    }
+    result.ok = true;
+    result.lastInsertId = sqlite3_last_insert_rowid(m_db);
+    return result;
+}
+
+SqlConnection::PrepareCheck SqlConnection::check(const std::string& sql,
+                                                 const std::function<bool(const AuthRequest&)>& authorize) {
+    PrepareCheck out;
+    if (!m_db) {
+        out.error = "database is not open";
+        return out;
+    }
+    std::function<bool(const AuthRequest&)> fn = authorize;
+    if (fn) sqlite3_set_authorizer(m_db, authorizerTrampoline, &fn);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (fn) {
+        if (m_authorize)
+            sqlite3_set_authorizer(m_db, authorizerTrampoline, &m_authorize);
+        else
+            sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    }
+    out.code = rc;
+    if (rc != SQLITE_OK) {
+        out.error = sqlite3_errmsg(m_db);
+    } else if (!stmt) {
+        out.error = "empty statement";
+    } else {
+        out.ok = true;
+    }
+    if (tail) {
+        // Any further statement, even one that SQLite would treat as empty, counts as a tail except
+        // plain white space, semicolons and comments.
+        std::string rest(tail);
+        sqlite3_stmt* next = nullptr;
+        const char* t2 = nullptr;
+        size_t i = rest.find_first_not_of(" \t\r\n;");
+        if (i != std::string::npos) {
+            if (sqlite3_prepare_v2(m_db, rest.c_str() + i, -1, &next, &t2) != SQLITE_OK || next)
+                out.hasTail = true;
+            sqlite3_finalize(next);
+        }
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+void SqlConnection::setAuthorizer(std::function<bool(const AuthRequest&)> authorize) {
+    clearCache();
+    m_authorize = std::move(authorize);
+    if (!m_db) return;
+    if (m_authorize)
+        sqlite3_set_authorizer(m_db, authorizerTrampoline, &m_authorize);
+    else
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+}
+
+}  // namespace platform::sql
