@@ -1,0 +1,72 @@
+// Textures as the display list and the asset store share them. A Texture is a rectangle of a root
+// texture (a whole picture, or a sub-texture of an atlas); the root owns the GPU object, made by the
+// renderer's TextureFactory from decoded RGBA pixels. Keeping the pixels' source lets a lost GL context
+// restore every texture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::display {
+
+// Decoded pixels, RGBA8, rows top to bottom, not premultiplied.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// The GPU side of a root texture. Renderers subclass it; the null renderer keeps only the size.
+class TextureSource {
+public:
+    virtual ~TextureSource() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Backend handle (a GL texture name, or 0 without a GPU).
+    virtual uint32_t handle() const { return 0; }
+    // Re-uploads the pixels after the context was lost; false when the pixels are gone.
+    virtual bool restore() { return false; }
+};
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+class Texture {
+public:
+    Texture(std::shared_ptr<TextureSource> source, Rect region, std::string name = {})
+        : m_source(std::move(source)), m_region(region), m_name(std::move(name)) {}
+
+    // A texture covering all of its source.
+    static std::shared_ptr<Texture> whole(std::shared_ptr<TextureSource> source, std::string name = {}) {
+        Rect r{0, 0, static_cast<float>(source->width()), static_cast<float>(source->height())};
+        return std::make_shared<Texture>(std::move(source), r, std::move(name));
+    }
+    // A sub-texture (atlas region) sharing this texture's source; region is in source pixels.
+    std::shared_ptr<Texture> sub(Rect region, std::string name = {}) const {
+        return std::make_shared<Texture>(m_source, region, std::move(name));
+    }
+
+    float width() const { return m_region.width; }
+    float height() const { return m_region.height; }
+    const Rect& region() const { return m_region; }
+    const std::shared_ptr<TextureSource>& source() const { return m_source; }
+    const std::string& name() const { return m_name; }
+
+private:
+    std::shared_ptr<TextureSource> m_source;
+    Rect m_region;
+    std::string m_name;
+};
+
+// Made by the renderer; called on the main thread only (GPU upload).
+class TextureFactory {
+public:
+    virtual ~TextureFactory() = default;
+    virtual std::shared_ptr<TextureSource> createTexture(const Image& image) = 0;
+};
+
+}  // namespace engine::display
