@@ -1,0 +1,82 @@
+#include "velna/utils/connection/local/DBConnection.h"
+
+#include "platform/fs/Paths.h"
+
+namespace velna {
+
+DBConnection* DBConnection::s_instance = nullptr;
+
+DBConnection::DBConnection(engine::core::RunLoop& loop, const Config& config)
+    : m_loop(loop), m_config(config), m_queue(loop) {
+    if (!s_instance) s_instance = this;
+}
+
+DBConnection::~DBConnection() {
+    if (s_instance == this) s_instance = nullptr;
+}
+
+void DBConnection::open(std::function<void(const OpenResult&)> callback) {
+    namespace stdfs = std::filesystem;
+    m_workingPath = m_config.workingDatabasePath();
+    auto fail = [&](std::string message, std::string advice) {
+        OpenResult r{false, std::move(message), std::move(advice)};
+        // Report through the loop like every other completion.
+        m_loop.post([callback, r] { callback(r); });
+    };
+
+    auto dir = platform::fs::ensureWritableDir(m_workingPath.parent_path());
+    if (!dir.ok) {
+        fail(dir.error, "Choose another storage folder with --data-dir, or fix the folder's permissions.");
+        return;
+    }
+    std::error_code ec;
+    auto status = stdfs::symlink_status(m_workingPath, ec);
+    if (stdfs::exists(status) && !stdfs::is_regular_file(stdfs::status(m_workingPath, ec))) {
+        fail("The game's database " + m_workingPath.string() + " is not a regular file.",
+             "Move it out of the way to start a new game.");
+        return;
+    }
+    if (!stdfs::exists(status)) {
+        auto shipped = m_config.shippedDatabasePath();
+        if (!stdfs::is_regular_file(shipped, ec)) {
+            fail("The shipped database " + shipped.string() + " is missing.",
+                 "Build the game's content (scripts/build) or install the game again.");
+            return;
+        }
+        auto copied = platform::fs::copyNewFile(shipped, m_workingPath);
+        if (!copied.ok) {
+            // Starting on an empty file would only stall the start-up; say what happened instead.
+            fail(copied.error, "Free some disk space or choose another storage folder with --data-dir.");
+            return;
+        }
+    }
+
+    platform::sql::OpenOptions options;
+    options.path = m_workingPath.string();
+    options.key = m_config.dbKey();
+    options.pageSize = 1024;
+    options.create = false;
+    auto path = m_workingPath;
+    m_queue.open(options, [this, callback, path](const platform::sql::Result& result) {
+        if (!result.ok) {
+            OpenResult r{false,
+                         "The game's database " + path.string() + " cannot be opened: " + result.error + ".",
+                         "It may be damaged or made with another key; it was left untouched. Restore it "
+                         "from a backup, or move it away to start a new game."};
+            callback(r);
+            return;
+        }
+        // A readable file that holds no game (no settings row) is refused the same way.
+        m_queue.query("SELECT count(*) AS n FROM settings", [this, callback, path](std::optional<Rows> rows) {
+            if (!rows || rows->empty() || (*rows)[0]["n"].get<int64_t>() < 1) {
+                callback({false, "The game's database " + path.string() + " holds no game settings.",
+                          "It was left untouched; move it away to start a new game."});
+                return;
+            }
+            m_open = true;
+            callback({true, {}, {}});
+        });
+    });
+}
+
+}  // namespace velna

@@ -1,0 +1,65 @@
+// The game's one database connection. It puts the working database in place (a copy of the shipped one
+// on the first start, never overwritten later), opens it with the key from the settings file, and runs
+// every statement of the game through one ordered queue (engine::db::StatementQueue): completions
+// arrive on the main thread in call order.
+//
+// Owned by the process (App keeps it across reloads); models hold a reference.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/db/StatementQueue.h"
+#include "velna/Config.h"
+
+namespace velna {
+
+using engine::db::ExecCallback;
+using engine::db::Params;
+using engine::db::QueryCallback;
+using engine::db::Row;
+using engine::db::Rows;
+using engine::db::Statement;
+using engine::db::TransactionCallback;
+
+class DBConnection {
+public:
+    struct OpenResult {
+        bool ok = false;
+        std::string message;  // what went wrong, naming the file
+        std::string advice;   // what the player or operator can do about it
+    };
+
+    DBConnection(engine::core::RunLoop& loop, const Config& config);
+    ~DBConnection();
+
+    static DBConnection* getInstance() { return s_instance; }
+
+    // Copies the shipped database on a first start, then opens the working one. The callback runs on
+    // the main thread. The working file is never overwritten, truncated or deleted, even on failure.
+    void open(std::function<void(const OpenResult&)> callback);
+    bool isOpen() const { return m_open; }
+
+    void query(Statement statement, QueryCallback callback = nullptr) {
+        m_queue.query(std::move(statement), std::move(callback));
+    }
+    void exec(Statement statement, ExecCallback callback = nullptr) {
+        m_queue.exec(std::move(statement), std::move(callback));
+    }
+    void transaction(std::vector<Statement> statements, TransactionCallback callback = nullptr) {
+        m_queue.transaction(std::move(statements), std::move(callback));
+    }
+
+    engine::db::StatementQueue& queue() { return m_queue; }
+    const std::filesystem::path& workingPath() const { return m_workingPath; }
+
+private:
+    static DBConnection* s_instance;
+    engine::core::RunLoop& m_loop;
+    const Config& m_config;
+    engine::db::StatementQueue m_queue;
+    std::filesystem::path m_workingPath;
+    bool m_open = false;
+};
+
+}  // namespace velna
