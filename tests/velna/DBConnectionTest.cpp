@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "support/TestDatabase.h"
+
+using namespace velna;
+using namespace velna::testing;
+
+namespace {
+
+std::string readBytes(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+int64_t settingValue(TestApp& app, const std::string& sql) {
+    std::optional<Rows> rows;
+    app.db->query(sql, [&](std::optional<Rows> r) { rows = std::move(r); });
+    app.drain();
+    return rows && !rows->empty() ? (*rows)[0].begin()->get<int64_t>() : -999;
+}
+
+}  // namespace
+
+TEST(DBConnection, FirstStartCopiesTheShippedDatabaseAndLaterStartsKeepTheWorkingOne) {
+    TestApp app;
+    createDatabase(app.shippedPath(), 6, {{"premium_currency", 5}});
+    ASSERT_TRUE(app.open().ok);
+    EXPECT_TRUE(std::filesystem::exists(app.workingPath()));
+    EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 5);
+    app.db->exec("UPDATE settings SET premium_currency = 17");
+    app.drain();
+    app.db.reset();
+
+    // A newer shipped database must not replace the player's progress.
+    std::filesystem::remove(app.shippedPath());
+    createDatabase(app.shippedPath(), 6, {{"premium_currency", 99}});
+    app.db = std::make_unique<DBConnection>(app.loop, app.config);
+    ASSERT_TRUE(app.open().ok);
+    EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 17);
+}
+
+TEST(DBConnection, MissingShippedDatabaseIsReportedAndNoEmptyFileIsMade) {
+    TestApp app;
+    auto r = app.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find(app.shippedPath().string()), std::string::npos) << r.message;
+    EXPECT_FALSE(std::filesystem::exists(app.workingPath()));
+}
+
+TEST(DBConnection, UnreadableWorkingFilesAreReportedAndLeftUntouched) {
+    struct Case {
+        const char* what;
+        std::function<void(TestApp&)> prepare;
+    } cases[] = {
+        {"wrong key", [](TestApp& a) { createDatabase(a.workingPath(), 6, {}, {}, "fedcba9876543210"); }},
+        {"random bytes", [](TestApp& a) { writeBytes(a.workingPath(), std::string(4096, '\x5a')); }},
+        {"truncated", [](TestApp& a) {
+             createDatabase(a.workingPath(), 6);
+             auto bytes = readBytes(a.workingPath());
+             writeBytes(a.workingPath(), bytes.substr(0, 1500));
+         }},
+        {"empty file", [](TestApp& a) { writeBytes(a.workingPath(), ""); }},
+        {"not a game", [](TestApp& a) {
+             auto con = std::make_unique<platform::sql::SqlConnection>();
+             std::filesystem::create_directories(a.workingPath().parent_path());
+             con->open({a.workingPath().string(), kTestKey, 1024, true});
+             con->execute("CREATE TABLE other (x)");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp app;
+        createDatabase(app.shippedPath(), 6);
+        c.prepare(app);
+        auto before = readBytes(app.workingPath());
+        auto r = app.open();
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find(app.workingPath().string()), std::string::npos) << r.message;
+        EXPECT_FALSE(r.advice.empty());
+        EXPECT_EQ(readBytes(app.workingPath()), before) << "the working file must stay as it was";
+    }
+}
+
+TEST(DBConnection, StorageFolderThatCannotBeCreatedIsReported) {
+    TestApp app;
+    createDatabase(app.shippedPath(), 6);
+    writeBytes(app.dir.path() / "blocker", "a file where a folder should be");
+    app.config.storageDir = app.dir.path() / "blocker" / "velna";
+    auto r = app.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("blocker"), std::string::npos) << r.message;
+}
+
+TEST(DBConnection, CopyThatRunsOutOfSpaceLeavesNoWorkingFile) {
+    TestApp app;
+    // A shipped database larger than the file size limit set below.
+    std::vector<std::string> filler;
+    for (int i = 0; i < 200; ++i)
+        filler.push_back("INSERT INTO texts (identifier, language, text) VALUES ('k" + std::to_string(i) +
+                         "', 'de', '" + std::string(400, 'x') + "')");
+    createDatabase(app.shippedPath(), 6, {}, filler);
+    ASSERT_GT(std::filesystem::file_size(app.shippedPath()), 64u * 1024);
+
+    // Writing past RLIMIT_FSIZE fails like a full disk does.
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 32 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto r = app.open();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(std::filesystem::exists(app.workingPath())) << "no half-copied database may stay behind";
+    // With room again, the next start succeeds.
+    EXPECT_TRUE(app.open().ok);
+}
+
+TEST(DBConnection, WriteThatFindsTheDatabaseFullFailsAndKeepsTheFileReadable) {
+    TestApp app;
+    createDatabase(app.shippedPath(), 6);
+    ASSERT_TRUE(app.open().ok);
+    // Cap the file at its current size: every further page is "disk full".
+    app.db->query("PRAGMA max_page_count = 1");
+    app.db->query("PRAGMA page_count");
+    std::optional<Rows> count;
+    app.db->query("PRAGMA page_count", [&](std::optional<Rows> r) { count = std::move(r); });
+    app.drain();
+    int64_t pages = (*count)[0]["page_count"].get<int64_t>();
+    app.db->query(Statement("PRAGMA max_page_count = " + std::to_string(pages)));
+    std::optional<int64_t> id = 1;
+    std::vector<Statement> big;
+    for (int i = 0; i < 50; ++i)
+        big.emplace_back("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', ?)",
+                         Params{"k" + std::to_string(i), std::string(2000, 'y')});
+    bool committed = false;
+    app.db->transaction(big, [&] { committed = true; });
+    app.db->exec(Statement("INSERT INTO texts (text) VALUES (?)", {std::string(5000, 'z')}),
+                 [&](std::optional<int64_t> r) { id = r; });
+    app.advance(1000);
+    EXPECT_FALSE(committed);
+    EXPECT_FALSE(id.has_value());
+    EXPECT_EQ(settingValue(app, "SELECT count(*) FROM settings"), 1);
+    app.db.reset();
+    auto con = openDirect(app.workingPath());
+    EXPECT_TRUE(con->execute("SELECT * FROM settings").ok);
+}
