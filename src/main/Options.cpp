@@ -1,0 +1,48 @@
+#include "main/Options.h"
+
+namespace velna::app {
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::optional<std::filesystem::path>& target) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                o.error = a + " needs a value";
+                return;
+            }
+            target = args[++i];
+        };
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--headless")
+            o.headless = true;
+        else if (a == "--data-dir")
+            value(o.dataDir);
+        else if (a == "--app-dir")
+            value(o.appDir);
+        else if (a == "--config")
+            value(o.configFile);
+        else
+            o.error = "unknown option " + a;
+        if (!o.error.empty()) break;
+    }
+    return o;
+}
+
+std::string usage() {
+    return "Usage: velna [options]\n"
+           "\n"
+           "Options:\n"
+           "  --headless        run without a window\n"
+           "  --data-dir DIR    storage folder for the game's database and downloads\n"
+           "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"
+           "  --app-dir DIR     application folder with assets/ and config/ (default: beside the binary)\n"
+           "  --config FILE     settings file (default: APP_DIR/config/velna.json, or $VELNA_CONFIG)\n"
+           "  --version         print the version and exit\n"
+           "  --help            print this help and exit\n";
+}
+
+}  // namespace velna::app

@@ -1,0 +1,24 @@
+// Command-line options of the game binary.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velna::app {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> appDir;
+    std::optional<std::filesystem::path> configFile;
+    std::string error;  // set when the arguments could not be understood
+};
+
+Options parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace velna::app
