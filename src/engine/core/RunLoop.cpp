@@ -89,16 +89,18 @@ int RunLoop::outstandingWork() const {
 }
 
 bool RunLoop::runPosted() {
+    // Take everything posted so far in one go; tasks posted meanwhile run in the next round, after
+    // these, so the posting order holds.
     bool ran = false;
+    std::deque<std::function<void()>> batch;
     for (;;) {
-        std::function<void()> fn;
         {
             std::lock_guard lock(m_mutex);
             if (m_posted.empty()) break;
-            fn = std::move(m_posted.front());
-            m_posted.pop_front();
+            batch.swap(m_posted);
         }
-        fn();
+        for (auto& fn : batch) fn();
+        batch.clear();
         ran = true;
     }
     return ran;

@@ -104,59 +104,69 @@ void StatementQueue::completed(const std::string& error) {
 }
 
 void StatementQueue::workerMain() {
+    // Completions are handed to the main thread in small groups: one wake-up of the main loop per
+    // group instead of one per statement, while a lone statement still completes at once.
+    constexpr size_t kGroup = 64;
+    std::deque<std::pair<ItemPtr, core::WorkToken>> batch;
+    std::vector<std::function<void()>> done;
+    std::vector<core::WorkToken> tokens;
+    std::weak_ptr<bool> alive = m_alive;
+    auto flush = [&] {
+        if (done.empty()) return;
+        m_loop.post([this, alive, group = std::move(done)] {
+            if (!alive.lock()) return;
+            for (auto& fn : group) fn();
+        });
+        done.clear();
+        tokens.clear();  // released only after their completions were posted
+    };
     for (;;) {
-        std::pair<ItemPtr, core::WorkToken> job;
         {
             std::unique_lock lock(m_mutex);
             m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
             if (m_stop) break;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            batch.swap(m_jobs);
         }
-        runOnWorker(job.first);
-        // The token goes with the job; it is released once the completion has been posted.
+        for (auto& job : batch) {
+            done.push_back(runOnWorker(job.first));
+            tokens.push_back(std::move(job.second));
+            if (done.size() >= kGroup) flush();
+        }
+        batch.clear();
+        flush();
     }
     m_connection.close();
 }
 
-void StatementQueue::runOnWorker(const ItemPtr& item) {
-    std::weak_ptr<bool> alive = m_alive;
-    auto post = [this, alive](std::function<void()> fn) {
-        m_loop.post([this, alive, fn = std::move(fn)] {
-            if (alive.lock()) fn();
-        });
-    };
+std::function<void()> StatementQueue::runOnWorker(const ItemPtr& item) {
     switch (item->kind) {
         case Item::Open: {
             auto result = m_connection.open(item->openOptions);
-            post([this, item, result] {
+            return [this, item, result] {
                 completed(result.ok ? "" : result.error);
                 if (item->onOpen) item->onOpen(result);
-            });
-            break;
+            };
         }
         case Item::Query: {
             auto result = m_connection.execute(item->statements[0].sql, item->statements[0].params);
             auto rows = std::make_shared<platform::sql::Result>(std::move(result));
-            post([this, item, rows] {
+            return [this, item, rows] {
                 // The callback runs first; items it enqueues land behind everything already waiting.
                 std::optional<Rows> out;
                 if (rows->ok) out = std::move(rows->rows);
                 if (item->onQuery) item->onQuery(std::move(out));
                 completed(rows->ok ? "" : rows->error);
-            });
-            break;
+            };
         }
         case Item::Exec: {
             auto result = m_connection.execute(item->statements[0].sql, item->statements[0].params);
             bool ok = result.ok;
             int64_t id = result.lastInsertId;
             std::string error = result.error;
-            post([this, item, ok, id, error] {
+            return [this, item, ok, id, error] {
                 if (item->onExec) item->onExec(ok ? std::optional<int64_t>(id) : std::nullopt);
                 completed(error);
-            });
-            break;
+            };
         }
         case Item::Transaction: {
             std::string error;
@@ -172,21 +182,20 @@ void StatementQueue::runOnWorker(const ItemPtr& item) {
                 if (!commit.ok) ok = false, error = commit.error;
             }
             if (!ok && begin.ok) m_connection.execute("ROLLBACK");
-            post([this, item, ok, error] {
+            return [this, item, ok, error] {
                 if (ok && item->onTransaction) item->onTransaction();
                 completed(error);
-            });
-            break;
+            };
         }
         case Item::Custom: {
             if (item->work) item->work(m_connection);
-            post([this, item] {
+            return [this, item] {
                 if (item->onDone) item->onDone();
                 completed("");
-            });
-            break;
+            };
         }
     }
+    return [this] { completed(""); };
 }
 
 }  // namespace engine::db

@@ -92,7 +92,8 @@ private:
     void handOver(ItemPtr item);
     void completed(const std::string& error);
     void workerMain();
-    void runOnWorker(const ItemPtr& item);
+    // Executes the item; returns its completion, to be run on the main thread.
+    std::function<void()> runOnWorker(const ItemPtr& item);
 
     core::RunLoop& m_loop;
     int64_t m_beginDelayMs = 100;

@@ -85,6 +85,8 @@ SqlConnection::~SqlConnection() { close(); }
 void SqlConnection::clearCache() {
     for (auto& [sql, stmt] : m_cache) sqlite3_finalize(stmt);
     m_cache.clear();
+    m_last = nullptr;
+    m_lastSql.clear();
 }
 
 void SqlConnection::close() {
@@ -146,10 +148,12 @@ std::string SqlConnection::cipherVersion() {
 }
 
 sqlite3_stmt* SqlConnection::prepared(const std::string& sql, Result& result) {
+    // Runs of the same statement are common (loading, bulk writes): check the last one first.
+    if (m_last && m_lastSql == sql) return m_last;
     auto it = m_cache.find(sql);
     if (it != m_cache.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
+        m_last = it->second;
+        m_lastSql = sql;
         return it->second;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -171,6 +175,8 @@ sqlite3_stmt* SqlConnection::prepared(const std::string& sql, Result& result) {
         return nullptr;
     }
     m_cache.emplace(sql, stmt);
+    m_last = stmt;
+    m_lastSql = sql;
     return stmt;
 }
 

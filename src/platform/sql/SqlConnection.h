@@ -85,6 +85,8 @@ private:
     sqlite3* m_db = nullptr;
     std::string m_path;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+    sqlite3_stmt* m_last = nullptr;  // most recently used cached statement
+    std::string m_lastSql;
     std::function<bool(const AuthRequest&)> m_authorize;
 };
 
