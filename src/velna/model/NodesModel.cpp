@@ -1,0 +1,679 @@
+#include "velna/model/NodesModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "velna/Config.h"
+#include "velna/model/ChatTypesModel.h"
+#include "velna/model/LanguageModel.h"
+#include "velna/model/NotificationTexts.h"
+#include "velna/model/NotificationsModel.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/model/StoryValue.h"
+#include "velna/model/VariablesModel.h"
+
+namespace velna {
+
+namespace {
+
+int64_t rowInt(const Row& row, const char* key, int64_t fallback) {
+    auto it = row.find(key);
+    if (it == row.end() || it->is_null()) return fallback;
+    if (it->is_number_integer()) return it->get<int64_t>();
+    auto n = story::payloadNumber(row, key);
+    return n && std::isfinite(*n) ? static_cast<int64_t>(*n) : fallback;
+}
+
+std::string rowText(const Row& row, const char* key) {
+    auto it = row.find(key);
+    if (it == row.end() || it->is_null()) return {};
+    return story::toText(*it);
+}
+
+nlohmann::json parsePayload(const std::string& text) {
+    // Content is expected to hold a JSON object in every row; anything else reads as an empty payload.
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    return parsed.is_object() ? parsed : nlohmann::json::object();
+}
+
+bool isTextType(const std::string& type) { return type == "text" || type == "textuser" || type == "textstatus"; }
+
+bool isStopType(const std::string& type) { return type == "decision" || type == "input" || type == "chattype"; }
+
+// A list of n placeholders for an IN clause.
+std::string marks(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += i ? ",?" : "?";
+    return s;
+}
+
+}  // namespace
+
+nlohmann::json NodeRecord::toRow() const {
+    return {{"id", id},         {"chapter_id", chapter_id}, {"chat_type_id", chat_type_id}, {"type", type},
+            {"payload", payload}, {"status", status},      {"sort", sort},                 {"date_start", date_start},
+            {"date_delay", date_delay}, {"read", read},    {"modified", modified}};
+}
+
+const std::vector<std::string>& NodesModel::nodeTypes() {
+    static const std::vector<std::string> types = {
+        "start",    "text",     "textuser", "textstatus", "decision", "condition", "image",   "input",
+        "chapterend", "bgsound", "sound",   "soundoff",   "chattype", "delay",     "fadetext", "payment",
+        "bgchange", "popup",    "gameover", "social",     "anruf",    "notification"};
+    return types;
+}
+
+NodesModel::NodesModel(AppContext& app) : MainModel(app) { load(); }
+
+NodesModel::~NodesModel() { *m_alive = false; }
+
+void NodesModel::load() {
+    std::weak_ptr<bool> alive = m_alive;
+    app.db->query("SELECT * FROM nodes ORDER BY sort ASC, chapter_id ASC, id ASC",
+                  [this, alive](std::optional<Rows> rows) {
+                      if (!alive.lock()) return;
+                      if (rows) {
+                          m_nodes.reserve(rows->size());
+                          m_byId.reserve(rows->size());
+                          for (const auto& row : *rows) addRecord(row);
+                      }
+                      m_loaded = true;
+                      dispatchEvent(MODEL_WAS_INITIATED);
+                  });
+}
+
+void NodesModel::assignFromRow(NodeRecord& r, const Row& row) {
+    r.id = rowInt(row, "id", 0);
+    r.chapter_id = rowInt(row, "chapter_id", 1);
+    r.chat_type_id = rowInt(row, "chat_type_id", -1);
+    r.type = rowText(row, "type");
+    r.payload = rowText(row, "payload");
+    r.status = row.contains("status") && !row["status"].is_null() ? rowText(row, "status") : "-1";
+    r.sort = rowInt(row, "sort", 0);
+    r.date_start = rowInt(row, "date_start", -1);
+    r.date_delay = rowInt(row, "date_delay", -1);
+    r.read = rowInt(row, "read", 0);
+    r.modified = rowText(row, "modified");
+    r.nodePayload = parsePayload(r.payload);
+}
+
+NodeRecord* NodesModel::addRecord(const Row& row) {
+    auto record = std::make_unique<NodeRecord>();
+    assignFromRow(*record, row);
+    NodeRecord* raw = record.get();
+    m_nodes.push_back(std::move(record));
+    m_byId.emplace(raw->id, raw);  // the first record with an id is the one found
+    return raw;
+}
+
+NodeRecord* NodesModel::getNodeById(int64_t id) const {
+    auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second;
+}
+
+// ---- node path ---------------------------------------------------------------------------------
+
+std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool init) {
+    if (init) {
+        m_currentNodePath.clear();
+        m_decisionReached = false;
+        m_decisionChildren.clear();
+        m_decisions.clear();
+    }
+    // Outside a set of siblings the walk depends on the id alone (the forecast changes no variable),
+    // so meeting an id a second time there would repeat forever: the path ends instead.
+    std::unordered_set<int64_t> walked;
+    int64_t visit = id;
+    while (true) {
+        NodeRecord* rec = getNodeById(visit);
+        if (!rec) break;
+        if (m_decisionReached && m_decisionChildren.empty()) {
+            m_decisions.push_back(rec);
+            if (m_decisions.front()->type == "condition") {
+                NodeRecord* taken = resolveCondition(m_decisions);
+                if (!taken) taken = m_decisions.front();
+                m_currentNodePath.push_back(taken->id);
+                m_decisionReached = false;
+                m_decisionChildren.clear();
+                m_decisions.clear();
+                auto children = story::childrenOf(taken->nodePayload);
+                if (children.empty()) break;
+                visit = children.front();
+                continue;
+            }
+            for (auto* d : m_decisions) m_currentNodePath.push_back(d->id);
+            break;
+        }
+        if (m_decisionReached) {
+            m_decisions.push_back(rec);
+            visit = m_decisionChildren.back();
+            m_decisionChildren.pop_back();
+            continue;
+        }
+        if (!walked.insert(visit).second) break;
+        const auto& type = rec->type;
+        if (type == "input" || type == "chattype" || (type == "delay" && story::payloadFlag(rec->nodePayload, "is_stop"))) {
+            m_currentNodePath.push_back(rec->id);
+            break;
+        }
+        auto children = story::childrenOf(rec->nodePayload);
+        if (children.empty()) {
+            m_currentNodePath.push_back(rec->id);
+            break;
+        }
+        m_currentNodePath.push_back(rec->id);
+        if (children.size() == 1) {
+            visit = children.front();
+            continue;
+        }
+        m_decisionReached = true;
+        m_decisionChildren = children;  // a copy: the record's own list stays intact
+        visit = m_decisionChildren.back();
+        m_decisionChildren.pop_back();
+    }
+    return m_currentNodePath;
+}
+
+// ---- replay list and writes --------------------------------------------------------------------
+
+void NodesModel::getFinishedNodes(std::function<void(const Rows&)> callback) {
+    Params params = {activeChatTypeId(), "finished", "chosen", "start", "text", "textuser", "textstatus", "decision",
+                     "image"};
+    std::weak_ptr<bool> alive = m_alive;
+    app.db->query(Statement("SELECT * FROM nodes WHERE date_start != -1 AND chat_type_id = ? AND status IN (?, ?)"
+                            " AND type IN (?, ?, ?, ?, ?, ?) ORDER BY sort ASC, chapter_id ASC, id ASC",
+                            std::move(params)),
+                  [this, alive, callback = std::move(callback)](std::optional<Rows> rows) {
+                      if (!alive.lock()) return;
+                      m_finishedNodes = rows ? std::move(*rows) : Rows{};
+                      if (callback) callback(m_finishedNodes);
+                  });
+}
+
+void NodesModel::writeColumns(const NodeRecord& r, const std::vector<const char*>& columns,
+                              std::function<void()> callback) {
+    std::string sql = "UPDATE nodes SET ";
+    Params params;
+    params.reserve(columns.size() + 1);
+    bool first = true;
+    for (const char* c : columns) {
+        // Column names are literals of this file; only values travel as parameters.
+        std::string_view col(c);
+        nlohmann::json value;
+        if (col == "chapter_id") value = r.chapter_id;
+        else if (col == "chat_type_id") value = r.chat_type_id;
+        else if (col == "type") value = r.type;
+        else if (col == "payload") value = r.payload;
+        else if (col == "status") value = r.status;
+        else if (col == "sort") value = r.sort;
+        else if (col == "date_start") value = r.date_start;
+        else if (col == "date_delay") value = r.date_delay;
+        else if (col == "read") value = r.read;
+        else if (col == "modified") value = r.modified;
+        else continue;
+        if (!first) sql += ", ";
+        sql += c;
+        sql += " = ?";
+        params.push_back(std::move(value));
+        first = false;
+    }
+    if (first) {
+        if (callback) app.loop->post(std::move(callback));
+        return;
+    }
+    sql += " WHERE id = ?";
+    params.push_back(r.id);
+    if (callback)
+        app.db->exec(Statement(std::move(sql), std::move(params)),
+                     [callback = std::move(callback)](std::optional<int64_t>) { callback(); });
+    else
+        app.db->exec(Statement(std::move(sql), std::move(params)));
+}
+
+void NodesModel::saveNode(NodeRecord& r, const nlohmann::json& fields, std::function<void()> callback) {
+    std::vector<const char*> columns;
+    if (fields.is_object()) {
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const auto& k = it.key();
+            const auto& v = it.value();
+            if (k == "chapter_id") r.chapter_id = story::toInt32(v), columns.push_back("chapter_id");
+            else if (k == "chat_type_id") r.chat_type_id = rowInt(fields, "chat_type_id", -1), columns.push_back("chat_type_id");
+            else if (k == "type") r.type = story::toText(v), columns.push_back("type");
+            else if (k == "payload") {
+                r.payload = v.is_string() ? v.get<std::string>() : v.dump();
+                r.nodePayload = parsePayload(r.payload);
+                columns.push_back("payload");
+            } else if (k == "status") r.status = story::toText(v), columns.push_back("status");
+            else if (k == "sort") r.sort = rowInt(fields, "sort", 0), columns.push_back("sort");
+            else if (k == "date_start") r.date_start = rowInt(fields, "date_start", -1), columns.push_back("date_start");
+            else if (k == "date_delay") r.date_delay = rowInt(fields, "date_delay", -1), columns.push_back("date_delay");
+            else if (k == "read") r.read = rowInt(fields, "read", 0), columns.push_back("read");
+            else if (k == "modified") r.modified = story::toText(v), columns.push_back("modified");
+        }
+    }
+    writeColumns(r, columns, std::move(callback));
+}
+
+// ---- passing, reaching and the hand-over -------------------------------------------------------
+
+int64_t NodesModel::activeChatTypeId() const { return app.chatTypesModel ? app.chatTypesModel->activeTypeId() : -1; }
+
+void NodesModel::report(const nlohmann::json& event) {
+    if (app.settingsModel) app.settingsModel->saveEvent(event);
+}
+
+void NodesModel::cancelNotifications() {
+    if (app.notificationsModel) app.notificationsModel->cancelNotifications();
+}
+
+void NodesModel::guarded(const char* where, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        failureCaught.emit(std::string(where) + ": " + e.what());
+    } catch (...) {
+        failureCaught.emit(std::string(where) + ": unknown failure");
+    }
+}
+
+void NodesModel::passNode(NodeRecord& node) {
+    const auto& type = node.type;
+    if (type == "decision" || type == "condition") {
+        for (auto* n : m_currentNodes) {
+            n->status = n->id == node.id ? status::kChosen : status::kFinished;
+            writeColumns(*n, {"status"});
+        }
+        return;
+    }
+    if (type == "chapterend")
+        report({{"kind", "chapter_reached"}, {"chapter_id", story::payloadInt(node.nodePayload, "next_chapter_id", 0)}});
+    else if (type == "start")
+        report({{"kind", "chapter_reached"}, {"chapter_id", 1}});
+    node.status = status::kFinished;
+    writeColumns(node, {"status"});
+}
+
+void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetchOnly) {
+    if (m_gameStopped && m_gameStopped()) return;
+    m_cbNextNode = std::move(callback);
+    auto children = story::childrenOf(node.nodePayload);
+    if (!fetchOnly) {
+        // The end of the story: the node stays open and nothing moves.
+        if (node.type == "chapterend" && children.empty()) return;
+        passNode(node);
+    }
+    int64_t next = (app.settingsModel ? app.settingsModel->getInt("node_sort") : 0) + 1;
+    if (app.settingsModel) app.settingsModel->setSetting("node_sort", next);
+
+    Params params(children.begin(), children.end());
+    std::string sql = children.empty() ? std::string("SELECT id FROM nodes WHERE 0")
+                                       : "SELECT id FROM nodes WHERE id IN (" + marks(children.size()) + ") ORDER BY id ASC";
+    std::weak_ptr<bool> alive = m_alive;
+    app.db->query(Statement(std::move(sql), std::move(params)), [this, alive, next](std::optional<Rows> rows) {
+        if (!alive.lock()) return;
+        childrenArrived(rows, next);
+    });
+}
+
+void NodesModel::childrenArrived(const std::optional<Rows>& rows, int64_t next) {
+    if (!rows || rows->empty()) {
+        // Children that do not exist: the story rests at the passed node.
+        cancelNotifications();
+        return;
+    }
+    setCurrentNodes(*rows);
+    if (m_currentNodes.empty()) {
+        cancelNotifications();
+        return;
+    }
+    const int64_t chatType = activeChatTypeId();
+    NodeRecord& first = *m_currentNodes.front();
+    first.chat_type_id = chatType;
+    for (auto* n : m_currentNodes) n->sort = next;
+
+    if (first.type == "social") report({{"kind", "social_reached"}});
+    if (first.type == "gameover") {
+        cancelNotifications();
+        report({{"kind", "gameover_reached"}});
+    }
+
+    if (first.type == "chapterend") {
+        for (auto* n : m_currentNodes) writeColumns(*n, {"sort"});
+        first.status = status::kOpen;
+        writeColumns(first, {"status", "chat_type_id"});
+        if (story::childrenOf(first.nodePayload).empty()) return;  // the end of the story
+        getNextNode(first, m_cbNextNode);
+        return;
+    }
+    if (first.type == "condition") {
+        for (auto* n : m_currentNodes) writeColumns(*n, n == &first ? std::vector<const char*>{"sort", "chat_type_id"}
+                                                                        : std::vector<const char*>{"sort"});
+        NodeRecord* taken = resolveCondition(m_currentNodes);
+        if (!taken) taken = &first;
+        getNextNode(*taken, m_cbNextNode);
+        return;
+    }
+    for (auto* n : m_currentNodes) {
+        auto busy = story::payloadNumber(n->nodePayload, "delay_busy");
+        n->status = busy && *busy > 0 ? status::kWaiting : status::kOpen;
+        n->chat_type_id = chatType;
+        writeColumns(*n, {"sort", "status", "chat_type_id"});
+    }
+    setNodeDates(first);
+}
+
+void NodesModel::execCB() {
+    NodeList nodes = m_currentNodes;  // the callback may replace currentNodes while it runs
+    if (m_cbCurrentNode) {
+        NodesCallback cb = std::move(m_cbCurrentNode);
+        m_cbCurrentNode = nullptr;
+        guarded("hand-over", [&] { cb(nodes); });
+    } else if (m_cbNextNode) {
+        NodesCallback cb = m_cbNextNode;  // stays set; a copy survives its replacement during the call
+        guarded("hand-over", [&] {
+            dispatchEvent(MESSAGE_RECEIVED);
+            cb(nodes);
+        });
+    }
+}
+
+void NodesModel::setCurrentNodes(const Rows& rows) {
+    m_currentNodes.clear();
+    for (const auto& row : rows) {
+        if (auto* r = getNodeById(rowInt(row, "id", 0)); r && row.contains("id")) m_currentNodes.push_back(r);
+    }
+}
+
+void NodesModel::getCurrentNode(NodesCallback callback) {
+    m_cbCurrentNode = std::move(callback);
+    Params params = {"open", "waiting"};
+    size_t types = 0;
+    for (const auto& t : nodeTypes())
+        if (t != "condition") params.push_back(t), ++types;
+    std::weak_ptr<bool> alive = m_alive;
+    app.db->query(Statement("SELECT id FROM nodes WHERE status IN (?, ?) AND type IN (" + marks(types) +
+                                ") ORDER BY sort DESC, id ASC",
+                            std::move(params)),
+                  [this, alive](std::optional<Rows> rows) {
+                      if (!alive.lock()) return;
+                      guarded("resumption", [&] {
+                          if (rows && !rows->empty()) {
+                              setCurrentNodes(*rows);
+                              if (!m_currentNodes.empty()) setNodeDates(*m_currentNodes.front());
+                              return;
+                          }
+                          if (m_finishedNodes.empty()) return;
+                          // From the last row back: the first that is no decision, or a chosen one.
+                          const Row* pick = &m_finishedNodes.back();
+                          for (auto it = m_finishedNodes.rbegin(); it != m_finishedNodes.rend(); ++it) {
+                              if (rowText(*it, "type") != "decision" || rowText(*it, "status") == status::kChosen) {
+                                  pick = &*it;
+                                  break;
+                              }
+                          }
+                          NodeRecord* node = getNodeById(rowInt(*pick, "id", 0));
+                          if (!node) return;
+                          NodesCallback cb = m_cbCurrentNode;
+                          getNextNode(*node, std::move(cb));
+                      });
+                  });
+}
+
+// ---- conditions, decisions, read marks ---------------------------------------------------------
+
+bool NodesModel::conditionHolds(const NodeRecord& node) const {
+    if (!app.variablesModel) return false;
+    const auto& p = node.nodePayload;
+    auto vid = p.find("variable_id");
+    if (vid == p.end()) return false;
+    const StoryVariable* variable = app.variablesModel->getVariableById(*vid);
+    if (!variable) return false;
+    const std::string type = story::payloadText(p, "condition_type");
+    const nlohmann::json& expected = p.contains("condition_value") ? p["condition_value"] : nlohmann::json();
+    const nlohmann::json& value = variable->value;
+    if (type == "lt") return story::toInt32(value) < story::toInt32(expected);
+    if (type == "gt") return story::toInt32(value) > story::toInt32(expected);
+    if (type == "eq") return story::valuesEqual(value, expected);
+    if (type == "ne") return !story::valuesEqual(value, expected);
+    if (type == "like") return story::toText(value).find(story::toText(expected)) != std::string::npos;
+    return false;
+}
+
+NodeRecord* NodesModel::resolveCondition(const NodeList& nodes) const {
+    for (auto* n : nodes)
+        if (n && conditionHolds(*n)) return n;
+    return nullptr;
+}
+
+void NodesModel::resolveDecision(NodeRecord& node) {
+    if (!app.variablesModel) return;
+    auto it = node.nodePayload.find("variables");
+    if (it == node.nodePayload.end() || !it->is_array()) return;
+    for (const auto& change : *it) {
+        if (!change.is_object() || !change.contains("variable_id")) continue;
+        StoryVariable* variable = app.variablesModel->getVariableById(change["variable_id"]);
+        if (!variable) continue;
+        const std::string kind = story::payloadText(change, "change_type");
+        const nlohmann::json& val = change.contains("change_val") ? change["change_val"] : nlohmann::json();
+        if (kind == "set") variable->value = val;
+        else if (kind == "add") variable->value = story::numberValue(story::toNumber(variable->value) + story::toNumber(val));
+        else if (kind == "sub") variable->value = story::numberValue(story::toNumber(variable->value) - story::toNumber(val));
+        app.variablesModel->saveVariable(*variable);
+    }
+}
+
+void NodesModel::setMessageRead(NodeRecord& node) {
+    // The shown node's own mark is written too, so that it survives a restart.
+    node.read = 1;
+    writeColumns(node, {"read"});
+    for (auto& r : m_nodes) {
+        if (r->read != 0 || r->status != status::kFinished) continue;
+        if (r->id == node.id || r->type == "text" || r->type == "image") {
+            r->read = 1;
+            writeColumns(*r, {"read"});
+        }
+    }
+    dispatchEvent(MESSAGE_WAS_READ);
+}
+
+int NodesModel::getUnreadMessages() const {
+    const int64_t active = activeChatTypeId();
+    int count = 0;
+    for (const auto& r : m_nodes)
+        if (r->status == status::kFinished && r->chat_type_id == active && (r->type == "text" || r->type == "image") &&
+            r->read == 0)
+            ++count;
+    return count;
+}
+
+// ---- dating ------------------------------------------------------------------------------------
+
+int64_t NodesModel::getBusyTime(const NodeRecord& node, bool withAddedFifth) const {
+    auto busy = story::payloadNumber(node.nodePayload, "delay_busy");
+    if (!busy || !std::isfinite(*busy)) return 0;
+    const double bonus = app.settingsModel ? app.settingsModel->getDelayBonus() : 1.0;
+    int64_t ms = story::roundHalfUp(*busy * bonus) * 1000;
+    if (withAddedFifth && *busy >= 60) ms += story::roundHalfUp(static_cast<double>(ms) * Config::WAITING_MULTIPLIER);
+    return ms;
+}
+
+int64_t NodesModel::getWritingDelay(const NodeRecord& node) const {
+    double raw = 0;
+    auto writing = story::payloadNumber(node.nodePayload, "delay_writing");
+    if (writing && std::isfinite(*writing)) {
+        raw = *writing * 1000;
+        if (isTextType(node.type)) {
+            const auto& p = node.nodePayload;
+            std::string id = p.contains("text_id") ? story::toText(p["text_id"]) : std::string();
+            std::string text = app.langModel ? app.langModel->getLang(id) : id;
+            if (!text.empty()) raw = static_cast<double>(WRITING_DELAY_MULT * story::utf16Length(text));
+        }
+    }
+    raw = std::clamp(raw, static_cast<double>(WRITING_DELAY_MIN), static_cast<double>(WRITING_DELAY_MAX));
+    return static_cast<int64_t>(raw);
+}
+
+void NodesModel::setNodeDates(NodeRecord& node) {
+    if (node.date_start > -1) {
+        execCB();
+        return;
+    }
+    const int64_t now = app.now();
+    auto path = getNodePath(node.id, true);
+
+    // Each id once, at its first place; ids without a record are left out.
+    NodeList records;
+    records.reserve(path.size());
+    std::unordered_set<int64_t> seen;
+    for (int64_t id : path) {
+        if (!seen.insert(id).second) continue;
+        if (auto* r = getNodeById(id)) records.push_back(r);
+    }
+
+    int64_t t = now;
+    bool stopReached = false;
+    NodeRecord* stop = nullptr;
+    int64_t prev = 0;
+    int64_t chatTypeId = -1;
+    for (auto* r : records) {
+        const auto& type = r->type;
+        const bool stopType = isStopType(type);
+        if (stopReached && !stopType) break;
+        if (stopType || story::payloadFlag(r->nodePayload, "is_stop")) {
+            stopReached = true;
+            stop = r;
+        }
+        r->date_start = t;
+        writeColumns(*r, {"date_start"});
+        if (isTextType(type)) {
+            int64_t wd = getWritingDelay(*r);
+            t += std::max(prev, wd);
+            prev = wd;
+        } else if (type == "chattype") {
+            prev = 0;
+            chatTypeId = story::payloadInt(r->nodePayload, "type_id", -1);
+        } else {
+            prev = 0;
+        }
+        if (story::payloadNumber(r->nodePayload, "delay_busy")) t += getBusyTime(*r);
+        if (type == "start") t += 1;
+        if (type == "sound" && !story::payloadFlag(r->nodePayload, "loop") && m_soundLength) {
+            if (auto len = m_soundLength(story::payloadText(r->nodePayload, "filename"))) t += *len;
+        }
+    }
+
+    const bool gameover = !m_currentNodes.empty() && m_currentNodes.front()->type == "gameover";
+    const bool authorized = app.settingsModel && app.settingsModel->getString("push_auth") == "authorized";
+    if (!gameover && stop && authorized) setNotifications(*stop, chatTypeId, t);
+    else execCB();
+}
+
+int64_t NodesModel::getSkipCosts(int64_t ms) const {
+    const int64_t multiplier = app.settingsModel ? app.settingsModel->getInt("skipcosts_multiplier", 0) : 0;
+    const int64_t maximum = app.settingsModel ? app.settingsModel->getInt("skipcosts_max", 0) : 0;
+    const double hours = static_cast<double>(ms) / 3'600'000.0;
+    if (hours < 1) return multiplier;
+    return std::min(story::roundHalfUp(hours * static_cast<double>(multiplier)), maximum);
+}
+
+NodeRecord* NodesModel::getCurrentNodeCached() const {
+    for (const auto& r : m_nodes)
+        if (r->isOpenOrWaiting()) return r.get();
+    return nullptr;
+}
+
+NodeRecord* NodesModel::getLatestNodeCached() const {
+    NodeRecord* best = nullptr;
+    for (const auto& r : m_nodes) {
+        bool candidate = r->type == "decision" ? r->status == status::kChosen : r->status == status::kFinished;
+        if (candidate && (!best || r->sort > best->sort)) best = r.get();
+    }
+    return best;
+}
+
+void NodesModel::syncNodesFrom(const std::string& modified, std::function<void()> callback) {
+    std::weak_ptr<bool> alive = m_alive;
+    app.db->query(Statement("SELECT * FROM nodes WHERE modified = ?", {modified}),
+                  [this, alive, callback = std::move(callback)](std::optional<Rows> rows) {
+                      if (!alive.lock()) return;
+                      if (rows) {
+                          for (const auto& row : *rows) {
+                              NodeRecord* record = getNodeById(rowInt(row, "id", 0));
+                              if (!record) {
+                                  addRecord(row);
+                              } else if (record->modified < rowText(row, "modified")) {
+                                  // The same object takes the new fields, so currentNodes sees them.
+                                  assignFromRow(*record, row);
+                              }
+                          }
+                      }
+                      if (callback) callback();
+                  });
+}
+
+// ---- reminders ---------------------------------------------------------------------------------
+
+void NodesModel::setNotifications(NodeRecord& node, int64_t chattypeId, int64_t dueTime) {
+    auto* notifications = app.notificationsModel;
+    const bool authorized = app.settingsModel && app.settingsModel->getString("push_auth") == "authorized";
+    if (node.type == "gameover" || !authorized || !notifications || !notifications->isSupported() ||
+        notifications->authStatus() != platform::notify::kAuthorised) {
+        execCB();
+        return;
+    }
+    notifications->cancelNotifications();
+
+    const ChatType* chatType = nullptr;
+    if (app.chatTypesModel)
+        chatType = chattypeId == -1 ? app.chatTypesModel->getActiveType() : app.chatTypesModel->getTypeById(chattypeId);
+    const std::string title = chatType ? chatType->username_left : std::string();
+
+    int64_t delay = story::roundHalfUp(static_cast<double>(dueTime - app.now()) / 1000.0);
+    const std::string language = app.settingsModel->getString("language");
+    std::string name;
+    if (app.variablesModel)
+        if (auto* v = app.variablesModel->getVariableByName("username")) name = story::toText(v->value);
+
+    for (size_t k = 0; k < notificationSteps.size(); ++k) {
+        const auto& pool = notificationSteps[k] >= 43200 ? notificationTextsOld() : notificationTextsNew();
+        std::string text;
+        if (name.empty()) {
+            text = pool.front().forLanguage(language);
+        } else {
+            text = pool[static_cast<size_t>(randomRange(0, static_cast<int64_t>(pool.size()) - 1))].forLanguage(language);
+            const std::string placeholder = "%username%";
+            for (size_t pos = 0; (pos = text.find(placeholder, pos)) != std::string::npos; pos += name.size())
+                text.replace(pos, placeholder.size(), name);
+        }
+        delay += notificationSteps[k];
+        notifications->sendNotification(node.id + static_cast<int64_t>(k), title, title, text, {{"node_id", node.id}}, "",
+                                        delay);
+    }
+    execCB();
+}
+
+void NodesModel::resetCurrentNotification() {
+    auto* notifications = app.notificationsModel;
+    const bool authorized = app.settingsModel && app.settingsModel->getString("push_auth") == "authorized";
+    if (!authorized || !notifications || !notifications->isSupported() ||
+        notifications->authStatus() != platform::notify::kAuthorised) {
+        execCB();
+        return;
+    }
+    notifications->cancelNotifications();
+    // Only dated nodes have a due time; an undated one would announce her return at once.
+    std::weak_ptr<bool> alive = m_alive;
+    app.db->query(Statement("SELECT id, status, date_start, payload FROM nodes WHERE status IN (?, ?, ?)"
+                            " AND date_start != -1 ORDER BY date_start DESC LIMIT 1",
+                            {"closed", "waiting", "-1"}),
+                  [this, alive](std::optional<Rows> rows) {
+                      if (!alive.lock() || !rows || rows->empty()) return;
+                      NodeRecord* node = getNodeById(rowInt((*rows)[0], "id", 0));
+                      if (!node) return;
+                      int64_t due = rowInt((*rows)[0], "date_start", -1) + getBusyTime(*node, false);
+                      setNotifications(*node, -1, due);
+                  });
+}
+
+}  // namespace velna

@@ -1,0 +1,146 @@
+// The story graph and its progress. Holds every node record in memory (in the order of the load:
+// `sort`, then `chapter_id`), keeps each in step with its row, and advances the story: passing a node,
+// reaching its children with the next value of the reach counter, dating the stretch ahead up to the
+// next stop in real time, scheduling the reminders for that stop, and handing the current nodes to
+// the chat controller. It also answers the condition and decision rules, read marks, skip prices, the
+// replay list of the active chat type and the merge of rows changed by a content update.
+//
+// One instance per run; it owns its records (raw pointers to them stay valid for its life). It reads
+// the other models of the run through the context, and writes only through the statement queue, so
+// writes run in the order they were made.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Signal.h"
+#include "velna/model/MainModel.h"
+#include "velna/model/NodeRecord.h"
+#include "velna/utils/connection/local/DBConnection.h"
+
+namespace velna {
+
+using NodeList = std::vector<NodeRecord*>;
+using NodesCallback = std::function<void(const NodeList&)>;
+// Length in milliseconds of a sound asset, or none when it is not found.
+using SoundLengthFn = std::function<std::optional<int64_t>(const std::string& filename)>;
+
+class NodesModel : public MainModel {
+public:
+    static constexpr int64_t WRITING_DELAY_MULT = 50;
+    static constexpr int64_t WRITING_DELAY_MIN = 3000;
+    static constexpr int64_t WRITING_DELAY_MAX = 5500;
+    // Gaps of the seven reminders in seconds, each to the one before, the first from the due time.
+    static constexpr std::array<int64_t, 7> notificationSteps = {0, 900, 3600, 43200, 43200, 43200, 43200};
+
+    static constexpr const char* MESSAGE_RECEIVED = "messageReceived";
+    static constexpr const char* MESSAGE_WAS_READ = "messageWasRead";
+
+    // Every node type of the content.
+    static const std::vector<std::string>& nodeTypes();
+
+    explicit NodesModel(AppContext& app);
+    ~NodesModel() override;
+
+    bool loaded() const { return m_loaded; }
+    const std::vector<std::unique_ptr<NodeRecord>>& nodes() const { return m_nodes; }
+    const NodeList& currentNodes() const { return m_currentNodes; }
+    const Rows& finishedNodes() const { return m_finishedNodes; }
+
+    NodeRecord* getNodeById(int64_t id) const;
+    static nlohmann::json cloneObject(const nlohmann::json& value) { return value; }
+
+    // The stretch from a node up to and including the next point where the story must stop (an
+    // input, a chat type switch, a stopping delay or a choice); init starts a new path.
+    std::vector<int64_t> getNodePath(int64_t id, bool init = true);
+    // Reads the replay list of the active chat type; callback gets it once.
+    void getFinishedNodes(std::function<void(const Rows&)> callback);
+    // Sets the given fields of the record (column -> value) and writes them to its row; callback runs
+    // once the write has run. Names that are no column of `nodes` are ignored.
+    void saveNode(NodeRecord& record, const nlohmann::json& fields, std::function<void()> callback = nullptr);
+
+    // Passes node (unless fetchOnly) and reaches its children; the new current nodes go to callback
+    // after dating. The callback stays set and receives every later hand-over.
+    void getNextNode(NodeRecord& node, NodesCallback callback, bool fetchOnly = false);
+    // Finds the current nodes after a start or reload; they go to callback (once) after dating.
+    void getCurrentNode(NodesCallback callback);
+    // Hands currentNodes to the pending callback.
+    void execCB();
+    // currentNodes becomes the records whose ids the rows carry, in row order.
+    void setCurrentNodes(const Rows& rows);
+
+    // The first node whose condition holds, or none.
+    NodeRecord* resolveCondition(const NodeList& nodes) const;
+    bool conditionHolds(const NodeRecord& node) const;
+    // Applies the decision's variable changes and writes each variable it names.
+    void resolveDecision(NodeRecord& node);
+    void setMessageRead(NodeRecord& node);
+    int getUnreadMessages() const;
+
+    // Dates the stretch ahead of a newly reached node; ends with the hand-over.
+    void setNodeDates(NodeRecord& node);
+    int64_t getWritingDelay(const NodeRecord& node) const;
+    // Busy time of a node in milliseconds: delay_busy scaled by the delay bonus and rounded; waits of
+    // 60 s or more get a fifth added when withAddedFifth is set. 0 when delay_busy is not given.
+    int64_t getBusyTime(const NodeRecord& node, bool withAddedFifth = true) const;
+    int64_t getSkipCosts(int64_t ms) const;
+    NodeRecord* getCurrentNodeCached() const;
+    NodeRecord* getLatestNodeCached() const;
+    // Merges the rows a content update marked with the time stamp modified; callback runs after.
+    void syncNodesFrom(const std::string& modified, std::function<void()> callback = nullptr);
+
+    // Schedules the seven reminders for a stop node; ends with the hand-over.
+    void setNotifications(NodeRecord& node, int64_t chattypeId, int64_t dueTime);
+    // Schedules the reminders again after the player granted permission.
+    void resetCurrentNotification();
+
+    // Hooks of other modules: the sound module's lengths, and whether the chat controller stopped
+    // the game (the model then refuses to advance).
+    void setSoundLength(SoundLengthFn fn) { m_soundLength = std::move(fn); }
+    void setGameStoppedCheck(std::function<bool()> fn) { m_gameStopped = std::move(fn); }
+
+    // A failure that was caught (inside a hand-over callback or the resumption); the story rests then.
+    engine::core::Signal<const std::string&> failureCaught;
+
+private:
+    void load();
+    NodeRecord* addRecord(const Row& row);
+    void assignFromRow(NodeRecord& record, const Row& row);
+    void writeColumns(const NodeRecord& record, const std::vector<const char*>& columns,
+                      std::function<void()> callback = nullptr);
+    void passNode(NodeRecord& node);
+    void childrenArrived(const std::optional<Rows>& rows, int64_t next);
+    void report(const nlohmann::json& event);
+    void cancelNotifications();
+    int64_t activeChatTypeId() const;
+    void guarded(const char* where, const std::function<void()>& fn);
+
+    std::vector<std::unique_ptr<NodeRecord>> m_nodes;
+    std::unordered_map<int64_t, NodeRecord*> m_byId;
+    NodeList m_currentNodes;
+    Rows m_finishedNodes;
+    bool m_loaded = false;
+
+    // Working state of the path rule.
+    std::vector<int64_t> m_currentNodePath;
+    bool m_decisionReached = false;
+    std::vector<int64_t> m_decisionChildren;
+    NodeList m_decisions;
+
+    NodesCallback m_cbCurrentNode;
+    NodesCallback m_cbNextNode;
+
+    SoundLengthFn m_soundLength;
+    std::function<bool()> m_gameStopped;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace velna
