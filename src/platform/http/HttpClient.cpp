@@ -233,6 +233,13 @@ void HttpClient::send(HttpRequest request, Callback done) {
 
 bool HttpClient::resolvesInside(const std::filesystem::path& path, const std::filesystem::path& root) {
     std::error_code ec;
+    // A dangling link on the way counts as leaving: nobody can tell where it will point later.
+    std::filesystem::path prefix;
+    for (const auto& part : path) {
+        prefix /= part;
+        auto st = std::filesystem::symlink_status(prefix, ec);
+        if (std::filesystem::is_symlink(st) && !std::filesystem::exists(prefix, ec)) return false;
+    }
     auto realRoot = std::filesystem::weakly_canonical(root, ec);
     if (ec) return false;
     auto realPath = std::filesystem::weakly_canonical(path, ec);
