@@ -101,9 +101,22 @@ std::string GameServer::baseUrl() const {
     return std::string(tls ? "https://" : "http://") + m_options.host + ":" + std::to_string(m_port.load());
 }
 
+nlohmann::json GameServer::config() const {
+    std::lock_guard lock(m_configMutex);
+    return m_config;
+}
+
+std::optional<std::string> GameServer::reloadConfig() {
+    nlohmann::json fresh;
+    if (auto e = loadConfig(m_options.dataDir, fresh)) return e;
+    std::lock_guard lock(m_configMutex);
+    m_config = std::move(fresh);
+    return std::nullopt;
+}
+
 nlohmann::json GameServer::settingValues() const {
     nlohmann::json out = {{"success", true}, {"message", false}};
-    const auto& s = m_config["settings"];
+    auto s = config()["settings"];
     for (const char* name : kSettingNames)
         if (s.contains(name)) out[name] = s[name];
     return out;
@@ -166,7 +179,7 @@ void GameServer::routes() {
     http.Post("/devices/fetchUnserespiele", [this](const httplib::Request& req, httplib::Response& res) {
         nlohmann::json user, data;
         if (!envelope(req, res, user, data)) return;
-        answer(res, {{"success", true}, {"message", false}, {"unserespiele", m_config["unserespiele"]}});
+        answer(res, {{"success", true}, {"message", false}, {"unserespiele", config()["unserespiele"]}});
     });
     http.Post("/annecy/checkForRewards", [this](const httplib::Request& req, httplib::Response& res) {
         nlohmann::json user, data;
@@ -201,7 +214,7 @@ void GameServer::routes() {
 
 std::optional<std::string> GameServer::start() {
     if (auto err = m_store.open(m_options.dataDir)) return err;
-    if (auto err = loadConfig(m_options.dataDir, m_config)) return err;
+    if (auto err = reloadConfig()) return err;
     if (!m_options.certFile.empty() || !m_options.keyFile.empty()) {
         if (m_options.certFile.empty() || m_options.keyFile.empty())
             return "HTTPS needs both a certificate and a key file";
@@ -211,6 +224,8 @@ std::optional<std::string> GameServer::start() {
     } else {
         m_http = std::make_unique<httplib::Server>();
     }
+    // An idle kept-alive connection holds one of the server's threads; let it go soon.
+    m_http->set_keep_alive_timeout(1);
     routes();
     int port = m_options.port == 0 ? m_http->bind_to_any_port(m_options.host)
                                    : (m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,7 +52,9 @@ public:
     std::string baseUrl() const;
 
     ServerStore& store() { return m_store; }
-    const nlohmann::json& config() const { return m_config; }
+    nlohmann::json config() const;
+    // Reads server.json of the data folder again (the command line does so on SIGHUP).
+    std::optional<std::string> reloadConfig();
 
     // The settings file of a data folder: read, or written with the defaults when missing.
     static std::optional<std::string> loadConfig(const std::filesystem::path& dataDir, nlohmann::json& out);
@@ -69,6 +72,7 @@ private:
     bool envelope(const httplib::Request& req, httplib::Response& res, nlohmann::json& userData, nlohmann::json& data);
 
     Options m_options;
+    mutable std::mutex m_configMutex;
     nlohmann::json m_config;
     ServerStore m_store;
     std::unique_ptr<httplib::Server> m_http;

@@ -22,7 +22,8 @@ const char* kHelp =
     "  velna-server serve [--port N] [--host ADDR] [--data DIR] [--cert FILE --key FILE]\n"
     "      Serves the game's POST interface and the updates under /updates/prod/. Listens on\n"
     "      127.0.0.1 unless --host says otherwise; --port 0 (the default) picks a free port.\n"
-    "      Prints the address it listens on. Stops on SIGINT or SIGTERM.\n"
+    "      Prints the address it listens on. Stops on SIGINT or SIGTERM; reads server.json again\n"
+    "      on SIGHUP.\n"
     "  velna-server credit APP_ID AMOUNT [--data DIR]\n"
     "      Credits AMOUNT Duviduzos to the device; its next offerwall check reports them once.\n"
     "  velna-server devices [--data DIR]\n"
@@ -133,6 +134,7 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     GameServer server(options);
@@ -142,8 +144,15 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     }
     out << "velna-server listening on " << server.baseUrl() << " (data " << options.dataDir.string() << ")"
         << std::endl;
-    int sig = 0;
-    sigwait(&set, &sig);
+    for (;;) {
+        int sig = 0;
+        sigwait(&set, &sig);
+        if (sig != SIGHUP) break;
+        if (auto e = server.reloadConfig())
+            err << "velna-server: server.json not reloaded: " << *e << std::endl;
+        else
+            out << "velna-server: server.json reloaded" << std::endl;
+    }
     server.stop();
     out << "velna-server stopped" << std::endl;
     return 0;

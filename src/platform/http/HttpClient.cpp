@@ -56,6 +56,9 @@ struct HttpClient::Impl {
         : loop(loop), deliverHook(std::move(hook)) {
         std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi = curl_multi_init();
+        // Like a browser: a burst of calls shares a few connections to the server instead of opening
+        // one each; the rest wait in curl's queue.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         worker = std::thread([this] { run(); });
     }
 
