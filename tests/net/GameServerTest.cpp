@@ -167,8 +167,6 @@ TEST(GameServer, CommandLineHelpAndMistakes) {
 }
 
 TEST(GameServer, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {
-    const char* bin = std::getenv("VELNA_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
     TempDir data;
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
@@ -176,7 +174,7 @@ TEST(GameServer, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {
     if (pid == 0) {
         dup2(pipeFds[1], 1);
         close(pipeFds[0]);
-        std::string exe = std::string(bin) + "/velna-server";
+        std::string exe = VELNA_SERVER_EXE;
         execl(exe.c_str(), exe.c_str(), "serve", "--port", "0", "--data", data.path().c_str(), nullptr);
         _exit(127);
     }
