@@ -10,6 +10,10 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/RunLoop.h"
 
+namespace platform::http {
+class HttpClient;
+}
+
 namespace velna {
 
 class Config;
@@ -42,6 +46,7 @@ struct AppContext {
     Config* config = nullptr;
     DBConnection* db = nullptr;
     RequestSender* con = nullptr;  // may be null: requests are then not sent
+    platform::http::HttpClient* http = nullptr;  // plain file downloads (content updates)
     LoadingSink* loading = nullptr;
 
     // Models of the current run; null until made.

@@ -105,25 +105,30 @@ Result SqlConnection::open(const OpenOptions& options) {
         return r;
     }
     m_path = options.path;
-    rc = sqlite3_key(m_db, options.key.data(), static_cast<int>(options.key.size()));
-    if (rc != SQLITE_OK) {
-        Result r = failure(m_db, rc);
-        close();
-        return r;
+    // An empty key opens a plain, unencrypted file (the reference server's store); the game always
+    // passes its 16-byte key.
+    if (!options.key.empty()) {
+        rc = sqlite3_key(m_db, options.key.data(), static_cast<int>(options.key.size()));
+        if (rc != SQLITE_OK) {
+            Result r = failure(m_db, rc);
+            close();
+            return r;
+        }
+        if (cipherVersion().empty()) {
+            Result r;
+            r.code = SQLITE_MISUSE;
+            r.error = "the SQLite library in use does not encrypt (PRAGMA cipher_version gave no row)";
+            close();
+            return r;
+        }
+        Result r = executeScript("PRAGMA cipher_page_size = " + std::to_string(options.pageSize) +
+                                 "; PRAGMA auto_vacuum = NONE;");
+        if (!r.ok) {
+            close();
+            return r;
+        }
     }
-    if (cipherVersion().empty()) {
-        Result r;
-        r.code = SQLITE_MISUSE;
-        r.error = "the SQLite library in use does not encrypt (PRAGMA cipher_version gave no row)";
-        close();
-        return r;
-    }
-    Result r = executeScript("PRAGMA cipher_page_size = " + std::to_string(options.pageSize) +
-                             "; PRAGMA auto_vacuum = NONE;");
-    if (!r.ok) {
-        close();
-        return r;
-    }
+    Result r;
     // The key is only checked when the first page is read.
     r = execute("SELECT count(*) AS n FROM sqlite_master");
     if (!r.ok) {

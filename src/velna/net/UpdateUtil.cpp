@@ -1,0 +1,297 @@
+#include "velna/net/UpdateUtil.h"
+
+#include <cmath>
+
+#include "engine/net/FormEncoding.h"
+#include "velna/Config.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/net/UpdateValidator.h"
+#include "velna/utils/connection/local/DBConnection.h"
+
+namespace velna {
+
+namespace {
+
+std::optional<double> number(const nlohmann::json& v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        if (s.empty()) return std::nullopt;
+        char* end = nullptr;
+        double d = std::strtod(s.c_str(), &end);
+        if (end && *end == '\0' && std::isfinite(d)) return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> nodeId(const nlohmann::json& v) {
+    auto d = number(v);
+    if (!d || *d != std::floor(*d) || std::fabs(*d) > 9e15) return std::nullopt;
+    return static_cast<int64_t>(*d);
+}
+
+bool flag(const nlohmann::json& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    auto d = number(v);
+    return d && *d != 0;
+}
+
+// Each segment percent-encoded, the slashes between them kept.
+std::string encodePath(const std::string& path) {
+    std::string out, segment;
+    for (char c : path) {
+        if (c == '/') {
+            out += engine::net::FormEncoding::percentEncode(segment) + '/';
+            segment.clear();
+        } else {
+            segment += c;
+        }
+    }
+    return out + engine::net::FormEncoding::percentEncode(segment);
+}
+
+nlohmann::json versionValue(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<int64_t>(v);
+    return v;
+}
+
+}  // namespace
+
+std::optional<std::vector<UpdateUtil::UpdateEntry>> UpdateUtil::parseUpdateList(const std::string& text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_array()) return std::nullopt;
+    std::vector<UpdateEntry> out;
+    for (const auto& e : json) {
+        if (!e.is_object()) continue;
+        auto version = number(e.value("app_version", nlohmann::json()));
+        const auto& path = e.value("update_path", nlohmann::json());
+        const auto& config = e.value("update_config", nlohmann::json());
+        if (!version || !path.is_string() || !config.is_string()) continue;
+        UpdateEntry entry;
+        entry.app_version = *version;
+        entry.update_path = path.get<std::string>();
+        entry.update_config = config.get<std::string>();
+        entry.restart_required = flag(e.value("restart_required", nlohmann::json(false)));
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+std::optional<UpdateUtil::UpdateDescription> UpdateUtil::parseDescription(const std::string& text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    UpdateDescription d;
+    d.app_version = number(json.value("app_version", nlohmann::json())).value_or(0);
+    if (json.contains("datetime") && json["datetime"].is_string()) d.datetime = json["datetime"].get<std::string>();
+    if (json.contains("files")) {
+        const auto& files = json["files"];
+        if (!files.is_array()) d.wellFormed = false;
+        else
+            for (const auto& f : files) {
+                if (!f.is_object() || !f.value("path", nlohmann::json()).is_string() ||
+                    !f.value("target", nlohmann::json()).is_string()) {
+                    d.wellFormed = false;
+                    continue;
+                }
+                d.files.push_back({f["path"].get<std::string>(), f["target"].get<std::string>()});
+            }
+    }
+    if (json.contains("database")) {
+        const auto& db = json["database"];
+        if (!db.is_array()) d.wellFormed = false;
+        else
+            for (const auto& s : db) {
+                if (!s.is_string()) {
+                    d.wellFormed = false;
+                    continue;
+                }
+                d.database.push_back(s.get<std::string>());
+            }
+    }
+    d.new_content = flag(json.value("new_content", nlohmann::json(false)));
+    d.last_id = nodeId(json.value("last_id", nlohmann::json()));
+    d.connected_id = nodeId(json.value("connected_id", nlohmann::json()));
+    d.start_id = nodeId(json.value("start_id", nlohmann::json()));
+    return d;
+}
+
+UpdateUtil::UpdateUtil(AppContext& ctx, UpdateHost& host) : m_ctx(ctx), m_host(host) {
+    if (ctx.settingsModel) {
+        auto v = number(ctx.settingsModel->getSetting("version"));
+        m_initialVersion = v.value_or(0);
+    }
+    m_currentVersion = m_initialVersion;
+}
+
+UpdateUtil::~UpdateUtil() { *m_alive = false; }
+
+std::string UpdateUtil::address(const std::string& relative) const {
+    return m_ctx.config->url() + "/updates/" + Config::ENV + "/" + encodePath(relative);
+}
+
+void UpdateUtil::get(const std::string& url, std::function<void(platform::http::HttpResponse)> done,
+                     const std::filesystem::path& writeTo) {
+    platform::http::HttpRequest request;
+    request.method = platform::http::HttpRequest::Method::Get;
+    request.url = url;
+    request.caFile = m_ctx.config->setting("server_ca_file");
+    if (!writeTo.empty()) {
+        request.writeTo = writeTo;
+        request.confineTo = m_ctx.config->storageDir / "assets";
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    m_ctx.http->send(std::move(request), [alive, done = std::move(done)](platform::http::HttpResponse r) {
+        if (alive.lock()) done(std::move(r));
+    });
+}
+
+void UpdateUtil::fetchUpdateFile() {
+    m_timer.cancel();
+    if (m_checking) return;
+    if (!m_ctx.http) return schedule();
+    m_checking = true;
+    m_problem.clear();
+    get(address("app_update.json"), [this](platform::http::HttpResponse r) { onList(r); });
+}
+
+void UpdateUtil::schedule() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_timer = m_ctx.loop->setTimeout(UPDATE_INTERVALL, [this, alive] {
+        if (alive.lock()) fetchUpdateFile();
+    });
+}
+
+void UpdateUtil::endCheck(bool setTimer, std::string problem) {
+    m_checking = false;
+    m_problem = std::move(problem);
+    if (setTimer) schedule();
+}
+
+void UpdateUtil::onList(const platform::http::HttpResponse& response) {
+    if (!response.ok()) return endCheck(true, "update list: " + response.error);
+    auto list = parseUpdateList(response.body);
+    if (!list) return endCheck(true, "update list is no JSON array");
+    m_remaining.assign(list->begin(), list->end());
+    nextUpdate();
+}
+
+void UpdateUtil::nextUpdate() {
+    for (;;) {
+        if (m_remaining.empty()) {
+            if (m_currentVersion > m_initialVersion) return afterApplying();
+            return endCheck(true);
+        }
+        UpdateEntry entry = std::move(m_remaining.front());
+        m_remaining.pop_front();
+        if (!(entry.app_version > m_currentVersion)) continue;
+        if (entry.restart_required) m_restart = true;
+        m_entry = entry;
+        get(address(entry.update_path + "/" + entry.update_config),
+            [this, entry](platform::http::HttpResponse r) { onDescription(entry, r); });
+        return;
+    }
+}
+
+void UpdateUtil::onDescription(const UpdateEntry& entry, const platform::http::HttpResponse& response) {
+    if (!response.ok()) return endCheck(true, "update description: " + response.error);
+    auto description = parseDescription(response.body);
+    if (!description) return nextUpdate();  // unreadable: this update is skipped
+    if (!m_haveTimestamp) {
+        m_timestamp = description->datetime;
+        m_haveTimestamp = true;
+    }
+    if (!(description->app_version > 0)) description->app_version = entry.app_version;
+    m_description = std::move(*description);
+    // Every target is judged before the first download, so a refused update writes nothing at all.
+    if (!m_description.wellFormed) return endCheck(true, "update description has files or statements of the wrong shape");
+    for (const auto& f : m_description.files) {
+        if (!UpdateValidator::isSafeTarget(m_ctx.config->storageDir, f.target))
+            return endCheck(true, "refused file target outside assets/");
+    }
+    nextFile(static_cast<int>(m_description.files.size()) - 1);
+}
+
+void UpdateUtil::nextFile(int index) {
+    // From the end of the list towards its start; the next file starts once the last write closed.
+    for (; index >= 0; --index) {
+        const auto& file = m_description.files[index];
+        auto target = m_ctx.config->storageDir / "assets" / file.target;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) continue;
+        std::string written = "assets/" + file.target;
+        get(
+            address(m_entry->update_path + "/" + file.path),
+            [this, index, written](platform::http::HttpResponse r) {
+                if (!r.ok()) return endCheck(true, "update file: " + r.error);
+                m_written.push_back(written);
+                nextFile(index - 1);
+            },
+            target);
+        return;
+    }
+    runDatabase();
+}
+
+void UpdateUtil::runDatabase() {
+    // The statements are judged and run on the database worker in one item, in queue order; the new
+    // version is written in the same transaction, so it rises exactly when the statements commit.
+    auto result = std::make_shared<UpdateValidator::RunResult>();
+    auto statements = m_description.database;
+    nlohmann::json version = versionValue(m_description.app_version);
+    std::weak_ptr<bool> alive = m_alive;
+    m_ctx.db->queue().withConnection(
+        [result, statements, version](platform::sql::SqlConnection& con) {
+            *result = UpdateValidator::checkAndRun(con, statements, {{"UPDATE settings SET version = ?", {version}}});
+        },
+        [this, alive, result, version] {
+            if (!alive.lock()) return;
+            if (!result->committed) {
+                // A refused or failed transaction ends the check without a timer; the next updater
+                // (after a start or reload) tries again.
+                return endCheck(false, result->reason);
+            }
+            m_currentVersion = m_description.app_version;
+            if (m_ctx.settingsModel) m_ctx.settingsModel->setLocal("version", version);
+            linkContent();
+        });
+}
+
+void UpdateUtil::linkContent() {
+    const auto& d = m_description;
+    if (!d.new_content || !d.last_id || !d.connected_id) return nextUpdate();
+    std::weak_ptr<bool> alive = m_alive;
+    auto startId = d.start_id;
+    bool known = m_host.linkNode(*d.last_id, *d.connected_id, [this, alive, startId] {
+        if (!alive.lock()) return;
+        if (m_host.hasOpenOrWaitingNode() || !startId) return nextUpdate();
+        m_trigger = true;
+        m_ctx.db->exec(Statement("UPDATE nodes SET status = 'open' WHERE id = ?", {*startId}),
+                       [this, alive](std::optional<int64_t>) {
+                           if (alive.lock()) nextUpdate();
+                       });
+    });
+    if (!known) nextUpdate();
+}
+
+void UpdateUtil::afterApplying() {
+    if (m_restart) {
+        m_checking = false;
+        m_host.reload();  // the new run makes a new updater; this one is dropped with it
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    m_host.syncNodes(m_timestamp, [this, alive] {
+        if (!alive.lock()) return;
+        m_host.reloadTexts();
+        auto handOver = [this, alive] {
+            if (alive.lock() && m_trigger) m_host.continueStory();
+        };
+        if (m_written.empty())
+            handOver();
+        else
+            m_host.loadFiles(m_written, handOver);
+        endCheck(true);
+    });
+}
+
+}  // namespace velna

@@ -1,0 +1,202 @@
+// The reference game server on its own: the envelope it accepts and answers, offerwall credits reported
+// once, the static updates, its command line, and the program started as a child process.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "NetFixture.h"
+#include "ServerCli.h"
+#include "ServerRig.h"
+#include "engine/net/Base64.h"
+#include "engine/net/FormEncoding.h"
+
+using namespace velna;
+using namespace velna::testing;
+using velna::server::GameServer;
+using velna::server::ServerCli;
+
+namespace {
+
+struct Posted {
+    int status = 0;
+    nlohmann::json answer;
+};
+
+Posted post(const std::string& url, const std::string& path, const nlohmann::json& user, const nlohmann::json& data) {
+    httplib::Client client(url);
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (!user.is_null()) fields.emplace_back("userdata", engine::net::Base64::encode(user.dump()));
+    if (!data.is_null()) fields.emplace_back("data", engine::net::Base64::encode(data.dump()));
+    auto res = client.Post(path.c_str(), engine::net::FormEncoding::encode(fields), "application/x-www-form-urlencoded");
+    Posted out;
+    if (!res) return out;
+    out.status = res->status;
+    if (auto d = GameServer::decodeField(res->body)) out.answer = *d;
+    return out;
+}
+
+nlohmann::json user(const std::string& appId) {
+    return {{"env", "prod"}, {"os", "win"}, {"lang", "de"}, {"app_id", appId}};
+}
+
+int cli(const std::vector<std::string>& args, std::string* out = nullptr) {
+    std::ostringstream o, e;
+    int rc = ServerCli::run(args, o, e);
+    if (out) *out = o.str() + e.str();
+    return rc;
+}
+
+}  // namespace
+
+TEST(GameServer, AnswersEveryCallInTheEnvelope) {
+    ServerRig rig(nlohmann::json{{"unserespiele", {{{"id", 4}, {"title_de", "Spiel"}}}}});
+    const std::string id = "0a1b2c3d4e";
+    auto info = post(rig.url(), "/devices/saveInfo", user(id),
+                     {{"app_id", id}, {"os", "win"}, {"language", "de-DE"}, {"device_string", "x"}, {"push_id", ""}});
+    EXPECT_EQ(info.status, 200);
+    EXPECT_EQ(info.answer["success"], true);
+    EXPECT_EQ(info.answer["message"], false);
+    for (const char* member : {"skipcosts_multiplier", "skipcosts_max", "reward_fbshare", "reward_storelink",
+                               "annecy_active", "ads_interval", "premium_currency_start"})
+        EXPECT_TRUE(info.answer.contains(member)) << member;
+
+    auto event = post(rig.url(), "/devices/saveEvent", user(id), {{"kind", "ad_link_clicked"}, {"id", 4}, {"title", "Spiel"}});
+    EXPECT_EQ(event.answer["success"], true);
+    EXPECT_TRUE(event.answer.contains("premium_currency_start"));
+    auto stored = rig.server.store().events();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(stored[0]["members"].get<std::string>()), (nlohmann::json{{"id", 4}, {"title", "Spiel"}}));
+
+    auto promo = post(rig.url(), "/devices/fetchUnserespiele", user(id), nlohmann::json::object());
+    EXPECT_EQ(promo.answer["unserespiele"][0]["title_de"], "Spiel");
+
+    // Refusals and broken envelopes.
+    EXPECT_EQ(post(rig.url(), "/devices/saveInfo", user(""), {{"app_id", "not-hex"}}).answer["success"], false);
+    EXPECT_EQ(post(rig.url(), "/devices/saveEvent", user(id), {{"no_kind", 1}}).answer["success"], false);
+    EXPECT_EQ(post(rig.url(), "/devices/saveEvent", nullptr, {{"kind", "x"}}).status, 400);
+    httplib::Client client(rig.url());
+    EXPECT_EQ(client.Post("/devices/saveEvent", "userdata=%7B%7D", "application/x-www-form-urlencoded")->status, 400);
+}
+
+TEST(GameServer, ReportsEveryOfferwallCreditExactlyOnce) {
+    ServerRig rig;
+    const std::string id = "00000000ff";
+    post(rig.url(), "/devices/saveInfo", user(id), {{"app_id", id}});
+    EXPECT_EQ(cli({"credit", id, "25", "--data", rig.dir.path().string()}), 0);
+    EXPECT_EQ(cli({"credit", id, "5", "--data", rig.dir.path().string()}), 0);
+    EXPECT_EQ(post(rig.url(), "/annecy/checkForRewards", user("ffffffffff"), nlohmann::json::object()).answer["reward_sum"], 0);
+    EXPECT_EQ(post(rig.url(), "/annecy/checkForRewards", user(id), nlohmann::json::object()).answer["reward_sum"], 30);
+    EXPECT_EQ(post(rig.url(), "/annecy/checkForRewards", user(id), nlohmann::json::object()).answer["reward_sum"], 0);
+
+    std::string out;
+    EXPECT_EQ(cli({"devices", "--data", rig.dir.path().string()}, &out), 0);
+    EXPECT_NE(out.find(id), std::string::npos);
+    EXPECT_NE(out.find("\t30\t0"), std::string::npos) << out;
+
+    // Credits need a known device and a positive whole amount.
+    EXPECT_EQ(cli({"credit", "1111111111", "5", "--data", rig.dir.path().string()}, &out), 1);
+    EXPECT_NE(out.find("no device"), std::string::npos);
+    EXPECT_EQ(cli({"credit", id, "-5", "--data", rig.dir.path().string()}), 2);
+    EXPECT_EQ(cli({"credit", id, "5x", "--data", rig.dir.path().string()}), 2);
+}
+
+TEST(GameServer, OffersTheOfferwallPageForADevice) {
+    ServerRig rig;
+    httplib::Client client(rig.url());
+    auto ok = client.Get("/annecy/redirectTo?app_id=0a1b2c3d4e");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_NE(ok->body.find("0a1b2c3d4e"), std::string::npos);
+    auto bad = client.Get("/annecy/redirectTo?app_id=%3Cscript%3E");
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_EQ(bad->body.find("<script>"), std::string::npos);
+}
+
+TEST(GameServer, PublishesUpdateFoldersAndServesThem) {
+    ServerRig rig;
+    TempDir source;
+    auto folder = source.path() / "chapter3";
+    std::filesystem::create_directories(folder);
+    nlohmann::json description = {{"app_version", 7},
+                                  {"datetime", "2026-02-01 10:00:00"},
+                                  {"files", {{{"path", "a.png"}, {"target", "files/a.png"}}}},
+                                  {"database", {"DELETE FROM texts WHERE id = 1"}}};
+    platform::fs::writeFileAtomic(folder / "update_7.json", description.dump());
+    platform::fs::writeFileAtomic(folder / "a.png", "PNG");
+    auto data = rig.dir.path().string();
+
+    EXPECT_EQ(cli({"publish", folder.string(), "--data", data, "--restart"}), 0);
+    std::string out;
+    EXPECT_EQ(cli({"publish", folder.string(), "--data", data, "--name", "again"}, &out), 1) << "version not above";
+    EXPECT_NE(out.find("not above"), std::string::npos) << out;
+
+    httplib::Client client(rig.url());
+    auto list = client.Get("/updates/prod/app_update.json");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(nlohmann::json::parse(list->body),
+              (nlohmann::json{{{"app_version", 7}, {"update_path", "chapter3"}, {"update_config", "update_7.json"},
+                               {"restart_required", true}}}));
+    EXPECT_EQ(client.Get("/updates/prod/chapter3/a.png")->body, "PNG");
+    EXPECT_EQ(client.Get("/updates/prod/chapter3/update_7.json")->status, 200);
+    EXPECT_NE(client.Get("/updates/prod/../server.db")->status, 200);
+
+    // Broken update folders are refused with a reason.
+    auto broken = source.path() / "broken";
+    std::filesystem::create_directories(broken);
+    platform::fs::writeFileAtomic(broken / "u.json",
+                                  nlohmann::json{{"app_version", 8}, {"files", {{{"path", "../x"}, {"target", "a"}}}}}.dump());
+    EXPECT_EQ(cli({"publish", broken.string(), "--data", data}, &out), 1);
+    EXPECT_NE(out.find("leaves the update folder"), std::string::npos) << out;
+}
+
+TEST(GameServer, CommandLineHelpAndMistakes) {
+    std::string out;
+    EXPECT_EQ(cli({"--help"}, &out), 0);
+    for (const char* command : {"serve", "credit", "devices", "events", "publish"})
+        EXPECT_NE(out.find(command), std::string::npos) << command;
+    EXPECT_EQ(cli({}), 2);
+    EXPECT_EQ(cli({"frobnicate"}, &out), 2);
+    EXPECT_EQ(cli({"serve", "--port", "seventy"}), 2);
+    EXPECT_EQ(cli({"devices", "--bogus"}), 2);
+}
+
+TEST(GameServer, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {
+    TempDir data;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        std::string exe = VELNA_SERVER_EXE;
+        execl(exe.c_str(), exe.c_str(), "serve", "--port", "0", "--data", data.path().c_str(), nullptr);
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    FILE* out = fdopen(pipeFds[0], "r");
+    char line[512] = {};
+    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
+    std::string text = line;
+    auto at = text.find("http://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string url = text.substr(at, text.find(' ', at) - at);
+
+    const std::string id = "abcdefabcd";
+    auto info = post(url, "/devices/saveInfo", user(id), {{"app_id", id}});
+    EXPECT_EQ(info.answer["success"], true);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fclose(out);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string listing;
+    cli({"devices", "--data", data.path().string()}, &listing);
+    EXPECT_NE(listing.find(id), std::string::npos);
+}

@@ -1,0 +1,92 @@
+#include "UpdateFixture.h"
+
+#include <stdexcept>
+
+#include "platform/fs/Paths.h"
+#include "velna/utils/connection/local/DBConnection.h"
+
+namespace velna::testing {
+
+FakeStory::FakeStory(AppContext& ctx) : m_ctx(ctx) {
+    bool done = false;
+    ctx.db->query("SELECT id, status, payload FROM nodes ORDER BY id", [&](std::optional<Rows> rows) {
+        for (auto& r : rows.value_or(Rows{}))
+            nodes[r["id"].get<int64_t>()] = {r["status"].get<std::string>(),
+                                              nlohmann::json::parse(r["payload"].get<std::string>(), nullptr, false)};
+        done = true;
+    });
+    ctx.loop->drain();
+    if (!done) throw std::runtime_error("nodes were not read");
+}
+
+bool FakeStory::linkNode(int64_t lastId, int64_t connectedId, std::function<void()> written) {
+    auto it = nodes.find(lastId);
+    if (it == nodes.end()) return false;
+    auto& payload = it->second.payload;
+    if (!payload.is_object()) payload = nlohmann::json::object();
+    if (!payload.contains("children") || !payload["children"].is_array()) payload["children"] = nlohmann::json::array();
+    payload["children"].push_back(connectedId);
+    m_ctx.db->exec(Statement("UPDATE nodes SET payload = ? WHERE id = ?", {payload.dump(), lastId}),
+                   [written](std::optional<int64_t>) { written(); });
+    return true;
+}
+
+bool FakeStory::hasOpenOrWaitingNode() const {
+    for (const auto& [id, n] : nodes)
+        if (n.status == "open" || n.status == "waiting") return true;
+    return false;
+}
+
+void FakeStory::syncNodes(const std::string& modified, std::function<void()> done) {
+    syncedStamps.push_back(modified);
+    m_ctx.db->query(Statement("SELECT id, status, payload FROM nodes WHERE modified = ?", {modified}),
+                    [this, done](std::optional<Rows> rows) {
+                        for (auto& r : rows.value_or(Rows{}))
+                            nodes[r["id"].get<int64_t>()] = {
+                                r["status"].get<std::string>(),
+                                nlohmann::json::parse(r["payload"].get<std::string>(), nullptr, false)};
+                        done();
+                    });
+}
+
+void FakeStory::loadFiles(const std::vector<std::string>& files, std::function<void()> done) {
+    loadedFiles.push_back(files);
+    done();
+}
+
+void FakeStory::continueStory() {
+    m_ctx.db->query("SELECT id FROM nodes WHERE status = 'open' ORDER BY id", [this](std::optional<Rows> rows) {
+        std::vector<int64_t> ids;
+        for (auto& r : rows.value_or(Rows{})) ids.push_back(r["id"].get<int64_t>());
+        handedOver.push_back(ids);
+    });
+}
+
+void UpdatePublisher::appendEntry(const nlohmann::json& entry) {
+    auto listFile = dataDir / "updates" / "prod" / "app_update.json";
+    auto text = platform::fs::readFile(listFile);
+    nlohmann::json list = text ? nlohmann::json::parse(*text) : nlohmann::json::array();
+    list.push_back(entry);
+    platform::fs::writeFileAtomic(listFile, list.dump());
+}
+
+void UpdatePublisher::publish(const std::string& name, double version, const nlohmann::json& description,
+                              const std::map<std::string, std::string>& files, bool restart,
+                              const std::string& configName) {
+    auto folder = dataDir / "updates" / "prod" / name;
+    std::filesystem::create_directories(folder);
+    platform::fs::writeFileAtomic(folder / configName, description.dump());
+    for (const auto& [path, content] : files) platform::fs::writeFileAtomic(folder / path, content);
+    appendEntry({{"app_version", version}, {"update_path", name}, {"update_config", configName},
+                 {"restart_required", restart}});
+}
+
+void UpdatePublisher::publishRaw(const std::string& name, double version, const std::string& descriptionText) {
+    auto folder = dataDir / "updates" / "prod" / name;
+    std::filesystem::create_directories(folder);
+    platform::fs::writeFileAtomic(folder / "update.json", descriptionText);
+    appendEntry({{"app_version", version}, {"update_path", name}, {"update_config", "update.json"},
+                 {"restart_required", false}});
+}
+
+}  // namespace velna::testing

@@ -1,0 +1,262 @@
+// The content updater end to end against the reference server on loopback: update lists and
+// descriptions published in its data folder, files written under the storage folder's "assets/",
+// statements run in the player's database, and what the updater asks of the story afterwards.
+#include <gtest/gtest.h>
+
+#include "GameServer.h"
+#include "NetFixture.h"
+#include "UpdateFixture.h"
+#include "platform/fs/Paths.h"
+#include "velna/net/UpdateUtil.h"
+
+using namespace velna;
+using namespace velna::testing;
+
+namespace {
+
+const char* kStamp = "2026-02-01 10:00:00";
+
+std::vector<std::string> storyNodes(const std::string& endStatus) {
+    return {
+        "INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start) VALUES "
+        "(1, 1, 'start', '{\"children\":[2]}', 'finished', 1, 0)",
+        "INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start) VALUES "
+        "(2, 1, 'chapterend', '{\"children\":[]}', '" + endStatus + "', 2, 0)",
+    };
+}
+
+nlohmann::json newChapter(double version, int64_t lastId = 2, int64_t firstNode = 10) {
+    std::string id = std::to_string(firstNode);
+    return {
+        {"app_version", version},
+        {"datetime", kStamp},
+        {"files", {{{"path", "a.png"}, {"target", "files/a.png"}}, {{"path", "b.mp3"}, {"target", "sounds/b.mp3"}}}},
+        {"database",
+         {"INSERT INTO nodes (id, chapter_id, type, payload, status, modified) VALUES (" + id +
+              ", 2, 'text', '{\"text_id\":\"t" + id + "\",\"children\":[]}', 'closed', '" + kStamp + "')",
+          "INSERT INTO texts (identifier, language, text, modified) VALUES ('t" + id + "', 'de', 'Da bin ich', '" +
+              kStamp + "')"}},
+        {"new_content", true},
+        {"last_id", lastId},
+        {"connected_id", firstNode},
+        {"start_id", firstNode},
+    };
+}
+
+const std::map<std::string, std::string> kFiles = {{"a.png", "PNG-new"}, {"b.mp3", "MP3"}};
+
+struct UpdateRig {
+    explicit UpdateRig(const std::string& endStatus = "finished")
+        : server({serverData.path()}), net(nlohmann::json{{"language", "de"}}, storyNodes(endStatus)) {
+        if (auto e = server.start()) throw std::runtime_error(*e);
+        publisher.dataDir = serverData.path();
+        net.setServer(server.baseUrl());
+        story = std::make_unique<FakeStory>(net.ctx());
+        updater = std::make_unique<UpdateUtil>(net.ctx(), *story);
+    }
+    void check() {
+        updater->fetchUpdateFile();
+        net.app.drain();
+    }
+    std::filesystem::path storage(const std::string& rel) const { return net.app.config.storageDir / rel; }
+    nlohmann::json row(const std::string& sql) {
+        if (!direct) direct = openDirect(net.app.workingPath());
+        auto r = direct->execute(sql);
+        return r.rows.empty() ? nlohmann::json() : r.rows[0];
+    }
+
+    TempDir serverData;
+    server::GameServer server;
+    UpdatePublisher publisher;
+    NetApp net;
+    std::unique_ptr<FakeStory> story;
+    std::unique_ptr<UpdateUtil> updater;
+    std::unique_ptr<platform::sql::SqlConnection> direct;
+};
+
+}  // namespace
+
+TEST(UpdateUtil, NothingNewOnlySetsTheTimerAndTheTimerChecksAgain) {
+    UpdateRig rig;
+    rig.publisher.publish("old5", 5, newChapter(5), kFiles);
+    rig.publisher.publish("old6", 6, newChapter(6), kFiles);
+    rig.check();
+    EXPECT_EQ(rig.updater->currentVersion(), 6);
+    EXPECT_TRUE(rig.updater->timerPending());
+    EXPECT_TRUE(rig.updater->writtenFiles().empty());
+    EXPECT_TRUE(rig.story->syncedStamps.empty());
+    EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/a.png")));
+
+    rig.publisher.publish("new7", 7, newChapter(7), kFiles);
+    rig.net.app.advance(UpdateUtil::UPDATE_INTERVALL - 1);
+    EXPECT_EQ(rig.updater->currentVersion(), 6);
+    rig.net.app.advance(1);
+    EXPECT_EQ(rig.updater->currentVersion(), 7) << rig.updater->lastProblem();
+}
+
+TEST(UpdateUtil, AppliesTwoUpdatesInListOrderWithOneReload) {
+    UpdateRig rig;
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    nlohmann::json second = {
+        {"app_version", 8},
+        {"datetime", "2026-03-01 00:00:00"},
+        {"files", {{{"path", "c.png"}, {"target", "files/c.png"}}}},
+        // Needs the node of the first update.
+        {"database", {"UPDATE nodes SET payload = '{\"children\":[]}', modified = '2026-03-01 00:00:00' WHERE id = 10"}},
+    };
+    rig.publisher.publish("u8", 8, second, {{"c.png", "C"}}, /*restart=*/true);
+    rig.check();
+
+    EXPECT_EQ(rig.updater->currentVersion(), 8) << rig.updater->lastProblem();
+    EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 8);
+    EXPECT_EQ(rig.net.settings->getInt("version"), 8);
+    EXPECT_EQ(rig.row("SELECT modified FROM nodes WHERE id = 10")["modified"], "2026-03-01 00:00:00");
+    EXPECT_EQ(rig.row("SELECT text FROM texts WHERE identifier = 't10'")["text"], "Da bin ich");
+    // Files from the end of each list towards its start.
+    EXPECT_EQ(rig.updater->writtenFiles(),
+              (std::vector<std::string>{"assets/sounds/b.mp3", "assets/files/a.png", "assets/files/c.png"}));
+    EXPECT_EQ(*platform::fs::readFile(rig.storage("assets/files/a.png")), "PNG-new");
+    EXPECT_EQ(rig.story->reloads, 1);
+    EXPECT_TRUE(rig.story->syncedStamps.empty()) << "a reload replaces the sync";
+    EXPECT_EQ(rig.updater->syncTimestamp(), kStamp) << "the first description's time stamp is kept";
+}
+
+TEST(UpdateUtil, PlayerWaitingAtTheEndContinuesAtStartId) {
+    UpdateRig rig("finished");
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    rig.check();
+
+    EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[10]}");
+    EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "open");
+    EXPECT_TRUE(rig.updater->triggerFlag());
+    EXPECT_EQ(rig.story->syncedStamps, (std::vector<std::string>{kStamp}));
+    EXPECT_EQ(rig.story->nodes.count(10), 1u) << "the sync merged the new node";
+    EXPECT_EQ(rig.story->textReloads, 1);
+    ASSERT_EQ(rig.story->loadedFiles.size(), 1u);
+    EXPECT_EQ(rig.story->loadedFiles[0], rig.updater->writtenFiles());
+    EXPECT_EQ(rig.story->handedOver, (std::vector<std::vector<int64_t>>{{10}}));
+    EXPECT_EQ(rig.story->reloads, 0);
+    EXPECT_TRUE(rig.updater->timerPending());
+
+    // A later check of the same updater that finds nothing new runs the after-applying steps again.
+    rig.check();
+    EXPECT_EQ(rig.story->syncedStamps.size(), 2u);
+    EXPECT_EQ(rig.story->handedOver.size(), 2u);
+    EXPECT_EQ(rig.updater->currentVersion(), 7);
+}
+
+TEST(UpdateUtil, PlayerWithAnOpenNodeOnlyGetsTheLink) {
+    UpdateRig rig("open");
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    rig.check();
+    EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[10]}");
+    EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "closed");
+    EXPECT_FALSE(rig.updater->triggerFlag());
+    EXPECT_TRUE(rig.story->handedOver.empty());
+    EXPECT_EQ(rig.story->syncedStamps.size(), 1u);
+}
+
+TEST(UpdateUtil, UnknownLastIdAppliesEverythingButLinksNothing) {
+    UpdateRig rig;
+    rig.publisher.publish("u7", 7, newChapter(7, /*lastId=*/999), kFiles);
+    rig.check();
+    EXPECT_EQ(rig.updater->currentVersion(), 7);
+    EXPECT_EQ(rig.row("SELECT count(*) AS n FROM nodes WHERE id = 10")["n"], 1);
+    EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[]}");
+    EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "closed");
+    EXPECT_EQ(rig.updater->writtenFiles().size(), 2u);
+    EXPECT_FALSE(rig.updater->triggerFlag());
+}
+
+TEST(UpdateUtil, AnExistingTargetIsNotReplaced) {
+    UpdateRig rig;
+    ASSERT_TRUE(platform::fs::writeFileAtomic(rig.storage("assets/files/a.png"), "PNG-old").ok);
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    rig.check();
+    EXPECT_EQ(*platform::fs::readFile(rig.storage("assets/files/a.png")), "PNG-old");
+    EXPECT_EQ(rig.updater->writtenFiles(), (std::vector<std::string>{"assets/sounds/b.mp3"}));
+}
+
+TEST(UpdateUtil, AnUnreadableDescriptionIsSkipped) {
+    UpdateRig rig;
+    rig.publisher.publishRaw("u7", 7, "{ this is no JSON");
+    rig.publisher.publish("u8", 8, newChapter(8), kFiles);
+    rig.check();
+    EXPECT_EQ(rig.updater->currentVersion(), 8);
+    EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "open");
+}
+
+TEST(UpdateUtil, AFailedDownloadEndsTheCheckAndKeepsWrittenFiles) {
+    UpdateRig rig;
+    auto d = newChapter(7);
+    nlohmann::json missing = {{"path", "missing.png"}, {"target", "files/missing.png"}};
+    d["files"].insert(d["files"].begin(), missing);
+    rig.publisher.publish("u7", 7, d, kFiles);
+    rig.check();
+    EXPECT_EQ(rig.updater->currentVersion(), 6);
+    EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
+    EXPECT_TRUE(rig.updater->timerPending());
+    EXPECT_FALSE(rig.updater->lastProblem().empty());
+    EXPECT_TRUE(std::filesystem::exists(rig.storage("assets/sounds/b.mp3"))) << "files written before stay";
+    EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/missing.png")));
+
+    // Published later, the file arrives with the next check; the others are not fetched again.
+    platform::fs::writeFileAtomic(rig.serverData.path() / "updates/prod/u7/missing.png", "late");
+    rig.net.app.advance(UpdateUtil::UPDATE_INTERVALL);
+    EXPECT_EQ(rig.updater->currentVersion(), 7) << rig.updater->lastProblem();
+    EXPECT_EQ(rig.updater->writtenFiles(),
+              (std::vector<std::string>{"assets/sounds/b.mp3", "assets/files/a.png", "assets/files/missing.png"}));
+}
+
+TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
+    struct Case {
+        const char* name;
+        std::string statement;  // replaces the update's statements when set
+        std::string target;     // replaces the first file's target when set
+        bool timerAfter;        // refused statements end like a failed transaction: no timer
+    };
+    const Case cases[] = {
+        {"two statements", "INSERT INTO texts (text) VALUES ('x'); UPDATE settings SET premium_currency = 999", "", false},
+        {"settings write", "UPDATE settings SET premium_currency = 999", "", false},
+        {"drop", "DROP TABLE nodes", "", false},
+        {"trigger", "CREATE TRIGGER t AFTER INSERT ON texts BEGIN UPDATE settings SET premium_currency = 999; END", "", false},
+        {"attach", "ATTACH DATABASE 'evil.db' AS evil", "", false},
+        {"pragma", "PRAGMA writable_schema = 1", "", false},
+        {"parent folder", "", "../x.png", true},
+        {"absolute", "", "/tmp/velna-evil-target.png", true},
+        {"link out of assets", "", "files/escape/x.png", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRig rig;
+        TempDir outside;
+        std::filesystem::create_directories(rig.storage("assets/files"));
+        std::filesystem::create_symlink(outside.path(), rig.storage("assets/files/escape"));
+        auto d = newChapter(7);
+        if (!c.statement.empty()) d["database"] = {c.statement};
+        if (!c.target.empty()) d["files"][0]["target"] = c.target;
+        rig.publisher.publish("u7", 7, d, kFiles);
+        rig.check();
+        EXPECT_EQ(rig.updater->currentVersion(), 6);
+        EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
+        EXPECT_EQ(rig.row("SELECT premium_currency FROM settings")["premium_currency"], 0);
+        EXPECT_EQ(rig.row("SELECT count(*) AS n FROM nodes")["n"], 2);
+        EXPECT_EQ(rig.row("SELECT count(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'table') AND name IN ('t', 'evil')")["n"], 0);
+        EXPECT_EQ(rig.updater->timerPending(), c.timerAfter);
+        EXPECT_FALSE(rig.updater->lastProblem().empty());
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("x.png")));
+        EXPECT_FALSE(std::filesystem::exists("/tmp/velna-evil-target.png"));
+        if (!c.target.empty()) EXPECT_TRUE(rig.updater->writtenFiles().empty()) << "targets are judged before any download";
+    }
+}
+
+TEST(UpdateUtil, ADroppedUpdaterRunsNothingMore) {
+    UpdateRig rig;
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    rig.updater->fetchUpdateFile();
+    rig.updater.reset();
+    rig.net.app.drain();
+    EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
+    EXPECT_EQ(rig.net.app.loop.timerCount(), 0u);
+}
