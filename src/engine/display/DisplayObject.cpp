@@ -28,7 +28,8 @@ void DisplayObject::setTint(uint32_t rgb) {
 void DisplayObject::setVisible(bool v) {
     if (v == m_visible) return;
     m_visible = v;
-    geometryChanged();
+    // Not a geometry change: scrollers measure hidden entries too, so hiding one moves nothing.
+    markChanged();
 }
 
 void DisplayObject::geometryChanged() {
@@ -147,16 +148,22 @@ void DisplayObject::render(RenderState parentState) const {
 
 void DisplayObject::drawRect(const RenderState& state, const Rect& r, const Texture* texture, const Rect& uv,
                              uint32_t rgb, float alphaFactor) const {
+    Point corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+    drawCorners(state, corners, texture, uv, rgb, alphaFactor);
+}
+
+void DisplayObject::drawCorners(const RenderState& state, const Point corners[4], const Texture* texture,
+                                const Rect& uv, uint32_t rgb, float alphaFactor) const {
     QuadCommand q;
     q.texture = texture;
     q.source = this;
     const Matrix& m = state.matrix;
-    Point p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.width, r.y}), p2 = m.apply({r.x, r.y + r.height}),
-          p3 = m.apply({r.x + r.width, r.y + r.height});
-    q.v[0] = {p0.x, p0.y, uv.x, uv.y};
-    q.v[1] = {p1.x, p1.y, uv.x + uv.width, uv.y};
-    q.v[2] = {p2.x, p2.y, uv.x, uv.y + uv.height};
-    q.v[3] = {p3.x, p3.y, uv.x + uv.width, uv.y + uv.height};
+    const float us[4] = {uv.x, uv.x + uv.width, uv.x, uv.x + uv.width};
+    const float vs[4] = {uv.y, uv.y, uv.y + uv.height, uv.y + uv.height};
+    for (int i = 0; i < 4; ++i) {
+        Point p = m.apply(corners[i]);
+        q.v[i] = {p.x, p.y, us[i], vs[i]};
+    }
     q.r = ((rgb >> 16) & 0xFF) / 255.f;
     q.g = ((rgb >> 8) & 0xFF) / 255.f;
     q.b = (rgb & 0xFF) / 255.f;

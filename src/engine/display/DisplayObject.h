@@ -127,6 +127,9 @@ protected:
     // Helper for subclasses: pushes one textured or solid quad of the given local rectangle.
     void drawRect(const RenderState& state, const Rect& local, const Texture* texture, const Rect& uv,
                   uint32_t rgb, float alphaFactor = 1.f) const;
+    // The same for any four local corners (top-left, top-right, bottom-left, bottom-right).
+    void drawCorners(const RenderState& state, const Point corners[4], const Texture* texture, const Rect& uv,
+                     uint32_t rgb, float alphaFactor = 1.f) const;
 
     template <typename T>
     void setField(T& field, T value) {
