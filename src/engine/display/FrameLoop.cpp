@@ -1,0 +1,129 @@
+#include "engine/display/FrameLoop.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::display {
+
+namespace {
+// After a pause the first frame reports at most this much elapsed time, so enter-frame physics does
+// not leap over the idle time.
+constexpr double kMaxFrameElapsedMs = 250.0;
+}  // namespace
+
+FrameLoop::FrameLoop(core::RunLoop& runLoop, Stage& stage) : m_runLoop(runLoop), m_stage(stage) {}
+
+void FrameLoop::startRendering() {
+    if (m_rendering) return;
+    m_rendering = true;
+    int64_t now = m_runLoop.now();
+    for (Ticker* t : m_tickers) t->skipTo(now);
+    m_haveFrame = false;
+    m_stage.setNeedsRender();
+}
+
+void FrameLoop::stopRendering() { m_rendering = false; }
+
+bool FrameLoop::animating() const {
+    int64_t now = m_runLoop.now();
+    for (const Ticker* t : m_tickers)
+        if (t->msUntilNextChange(now) == 0) return true;
+    return false;
+}
+
+bool FrameLoop::wantsFrame() const {
+    if (!m_rendering) return false;
+    return m_stage.needsRender() || m_stage.frameRequested() || animating();
+}
+
+int64_t FrameLoop::msUntilNextEvent() const {
+    int64_t now = m_runLoop.now();
+    int64_t best = -1;
+    int64_t due = m_runLoop.nextDueTime();
+    if (due >= 0) best = std::max<int64_t>(0, due - now);
+    if (m_rendering) {
+        for (const Ticker* t : m_tickers) {
+            int64_t d = t->msUntilNextChange(now);
+            if (d >= 0) best = best < 0 ? d : std::min(best, d);
+        }
+    }
+    return best;
+}
+
+void FrameLoop::runFrame(int64_t now) {
+    double elapsed = m_haveFrame ? std::min<double>(static_cast<double>(now - m_lastFrameMs), kMaxFrameElapsedMs) : 0.0;
+    m_haveFrame = true;
+    m_lastFrameMs = now;
+    for (Ticker* t : m_tickers) t->advanceTo(now);
+    m_stage.advanceFrame(elapsed);
+    if (m_stage.needsRender()) {
+        if (m_renderer)
+            m_stage.render(*m_renderer);
+        else
+            m_stage.clearNeedsRender();
+        ++m_renders;
+    }
+    ++m_frames;
+}
+
+bool FrameLoop::tick() {
+    if (m_input && !m_input->pollEvents(m_stage)) {
+        m_quit = true;
+        m_runLoop.quit();
+    }
+    m_runLoop.runPending();
+    if (!wantsFrame()) return false;
+    int64_t now = m_runLoop.now();
+    if (m_haveFrame && static_cast<double>(now - m_lastFrameMs) < std::floor(kFrameIntervalMs) && now >= m_lastFrameMs)
+        return false;  // too soon: the next frame slot comes first
+    runFrame(now);
+    return true;
+}
+
+void FrameLoop::run() {
+    m_quit = false;
+    while (!m_quit && !m_runLoop.quitRequested()) {
+        tick();
+        if (m_quit || m_runLoop.quitRequested()) break;
+        int64_t wait;
+        int64_t now = m_runLoop.now();
+        if (wantsFrame()) {
+            double next = static_cast<double>(m_lastFrameMs) + kFrameIntervalMs;
+            wait = m_haveFrame ? std::max<int64_t>(0, static_cast<int64_t>(std::ceil(next - static_cast<double>(now)))) : 0;
+        } else {
+            wait = msUntilNextEvent();
+            if (m_input && m_input->needsPolling()) wait = wait < 0 ? kIdleInputPollMs : std::min(wait, kIdleInputPollMs);
+        }
+        if (wait != 0) m_runLoop.waitAndRun(wait);
+    }
+}
+
+void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
+    int64_t target = clock.nowMs() + std::max<int64_t>(0, ms);
+    m_runLoop.advance(clock, 0);
+    for (;;) {
+        int64_t now = clock.nowMs();
+        if (wantsFrame()) {
+            int64_t frameAt =
+                m_haveFrame ? static_cast<int64_t>(std::ceil(static_cast<double>(m_lastFrameMs) + kFrameIntervalMs)) : now;
+            if (frameAt <= now) {
+                runFrame(now);
+                continue;
+            }
+            if (now >= target) break;
+            m_runLoop.advance(clock, std::min(frameAt, target) - now);
+        } else {
+            if (now >= target) break;
+            int64_t next = msUntilNextEvent();
+            if (next < 0 || now + next >= target) {
+                m_runLoop.advance(clock, target - now);
+                // Whatever the last timers changed is drawn at the target time.
+                if (wantsFrame()) runFrame(clock.nowMs());
+                break;
+            }
+            m_runLoop.advance(clock, std::max<int64_t>(next, 0));
+        }
+    }
+}
+
+}  // namespace engine::display

@@ -1,0 +1,212 @@
+#include "engine/text/BitmapFont.h"
+
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "engine/text/Utf8.h"
+
+namespace engine::text {
+
+namespace {
+
+struct XmlElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    size_t line = 1;
+};
+
+std::string decodeEntities(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '&') {
+            out += s[i];
+            continue;
+        }
+        size_t semi = s.find(';', i);
+        if (semi == std::string_view::npos) {
+            out += s[i];
+            continue;
+        }
+        std::string_view ent = s.substr(i + 1, semi - i - 1);
+        if (ent == "amp") out += '&';
+        else if (ent == "lt") out += '<';
+        else if (ent == "gt") out += '>';
+        else if (ent == "quot") out += '"';
+        else if (ent == "apos") out += '\'';
+        else if (!ent.empty() && ent[0] == '#') {
+            char32_t cp = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X')
+                              ? static_cast<char32_t>(std::stoul(std::string(ent.substr(2)), nullptr, 16))
+                              : static_cast<char32_t>(std::stoul(std::string(ent.substr(1))));
+            appendUtf8(out, cp);
+        } else {
+            out.append(s.substr(i, semi - i + 1));
+        }
+        i = semi;
+    }
+    return out;
+}
+
+// The start tags of a small XML document, in order. Enough for BMFont files: no DTDs, no CDATA.
+std::vector<XmlElement> parseStartTags(const std::string& xml) {
+    std::vector<XmlElement> out;
+    size_t i = 0, line = 1;
+    auto fail = [&](const std::string& what) {
+        throw std::runtime_error("bitmap font XML, line " + std::to_string(line) + ": " + what);
+    };
+    auto countLines = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to && k < xml.size(); ++k)
+            if (xml[k] == '\n') ++line;
+    };
+    while (true) {
+        size_t lt = xml.find('<', i);
+        if (lt == std::string::npos) break;
+        countLines(i, lt);
+        if (xml.compare(lt, 4, "<!--") == 0) {
+            size_t end = xml.find("-->", lt);
+            if (end == std::string::npos) fail("unterminated comment");
+            countLines(lt, end);
+            i = end + 3;
+            continue;
+        }
+        if (xml.compare(lt, 2, "<?") == 0 || xml.compare(lt, 2, "<!") == 0) {
+            size_t end = xml.find('>', lt);
+            if (end == std::string::npos) fail("unterminated declaration");
+            i = end + 1;
+            continue;
+        }
+        if (xml.compare(lt, 2, "</") == 0) {
+            size_t end = xml.find('>', lt);
+            if (end == std::string::npos) fail("unterminated end tag");
+            i = end + 1;
+            continue;
+        }
+        XmlElement el;
+        el.line = line;
+        size_t p = lt + 1;
+        while (p < xml.size() && !std::isspace(static_cast<unsigned char>(xml[p])) && xml[p] != '>' && xml[p] != '/')
+            el.name += xml[p++];
+        if (el.name.empty()) fail("element without a name");
+        for (;;) {
+            while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) {
+                if (xml[p] == '\n') ++line;
+                ++p;
+            }
+            if (p >= xml.size()) fail("unterminated element <" + el.name + ">");
+            if (xml[p] == '>') {
+                ++p;
+                break;
+            }
+            if (xml[p] == '/' && p + 1 < xml.size() && xml[p + 1] == '>') {
+                p += 2;
+                break;
+            }
+            std::string key;
+            while (p < xml.size() && xml[p] != '=' && !std::isspace(static_cast<unsigned char>(xml[p])) && xml[p] != '>')
+                key += xml[p++];
+            while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) ++p;
+            if (p >= xml.size() || xml[p] != '=') fail("attribute " + key + " of <" + el.name + "> has no value");
+            ++p;
+            while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) ++p;
+            if (p >= xml.size() || (xml[p] != '"' && xml[p] != '\''))
+                fail("attribute " + key + " of <" + el.name + "> is not quoted");
+            char quote = xml[p++];
+            size_t close = xml.find(quote, p);
+            if (close == std::string::npos) fail("unterminated value of attribute " + key);
+            el.attributes[key] = decodeEntities(std::string_view(xml).substr(p, close - p));
+            p = close + 1;
+        }
+        out.push_back(std::move(el));
+        i = p;
+    }
+    return out;
+}
+
+float number(const XmlElement& el, const char* key, bool required = true, float fallback = 0) {
+    auto it = el.attributes.find(key);
+    if (it == el.attributes.end()) {
+        if (!required) return fallback;
+        throw std::runtime_error("bitmap font XML, line " + std::to_string(el.line) + ": <" + el.name +
+                                 "> lacks the attribute " + key);
+    }
+    try {
+        size_t used = 0;
+        float v = std::stof(it->second, &used);
+        return v;
+    } catch (const std::exception&) {
+        throw std::runtime_error("bitmap font XML, line " + std::to_string(el.line) + ": attribute " + key +
+                                 " of <" + el.name + "> is not a number: \"" + it->second + "\"");
+    }
+}
+
+}  // namespace
+
+BitmapFont::BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> page) : m_page(std::move(page)) {
+    if (!m_page) throw std::runtime_error("bitmap font: no page texture given");
+    auto elements = parseStartTags(xmlText);
+    if (elements.empty() || elements.front().name != "font")
+        throw std::runtime_error("bitmap font XML: the root element is not <font>");
+    bool haveCommon = false;
+    for (const auto& el : elements) {
+        if (el.name == "info") {
+            auto it = el.attributes.find("face");
+            if (it != el.attributes.end()) m_face = it->second;
+            m_size = std::abs(number(el, "size"));
+            m_bold = number(el, "bold", false) != 0;
+            m_italic = number(el, "italic", false) != 0;
+        } else if (el.name == "common") {
+            m_lineHeight = number(el, "lineHeight");
+            m_base = number(el, "base", false, m_lineHeight);
+            if (number(el, "pages", false, 1) > 1)
+                throw std::runtime_error("bitmap font XML: fonts with more than one page are not supported");
+            haveCommon = true;
+        } else if (el.name == "page") {
+            auto it = el.attributes.find("file");
+            if (it != el.attributes.end()) m_pageFile = it->second;
+        } else if (el.name == "char") {
+            Glyph g;
+            g.id = static_cast<char32_t>(number(el, "id"));
+            g.x = number(el, "x");
+            g.y = number(el, "y");
+            g.width = number(el, "width");
+            g.height = number(el, "height");
+            g.xOffset = number(el, "xoffset", false);
+            g.yOffset = number(el, "yoffset", false);
+            g.xAdvance = number(el, "xadvance");
+            if (g.width > 0 && g.height > 0) {
+                if (g.x < 0 || g.y < 0 || g.x + g.width > m_page->width() + 0.5f ||
+                    g.y + g.height > m_page->height() + 0.5f)
+                    throw std::runtime_error("bitmap font XML, line " + std::to_string(el.line) + ": glyph " +
+                                             std::to_string(g.id) + " lies outside the page texture");
+                const auto& r = m_page->region();
+                g.texture = m_page->sub({r.x + g.x, r.y + g.y, g.width, g.height}, m_page->name());
+            }
+            m_glyphs[g.id] = std::move(g);
+        } else if (el.name == "kerning") {
+            auto first = static_cast<char32_t>(number(el, "first"));
+            auto second = static_cast<char32_t>(number(el, "second"));
+            m_kernings[{first, second}] = number(el, "amount");
+        }
+    }
+    if (!haveCommon) throw std::runtime_error("bitmap font XML: <common> is missing");
+    if (m_size <= 0) m_size = m_lineHeight;
+    if (m_size <= 0) throw std::runtime_error("bitmap font XML: the font has no size");
+}
+
+const Glyph* BitmapFont::glyph(char32_t cp) const {
+    auto it = m_glyphs.find(cp);
+    if (it != m_glyphs.end()) return &it->second;
+    if (cp == 0xA0) return glyph(U' ');  // no-break space
+    it = m_glyphs.find(U'?');
+    return it != m_glyphs.end() ? &it->second : nullptr;
+}
+
+float BitmapFont::kerning(char32_t first, char32_t second) const {
+    if (m_kernings.empty()) return 0;
+    auto it = m_kernings.find({first, second});
+    return it == m_kernings.end() ? 0 : it->second;
+}
+
+}  // namespace engine::text

@@ -1,0 +1,181 @@
+#include "engine/text/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/text/Utf8.h"
+
+namespace engine::text {
+
+namespace {
+
+// One code point with everything the layout needs to place it.
+struct Item {
+    char32_t cp;
+    const Glyph* glyph;  // null for a line break or a missing glyph
+    const BitmapFont* font;
+    float scale;
+    uint32_t color;
+    bool bold, italic;
+    bool lineBreak;
+    float advance;
+};
+
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+
+std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& format, const FontRegistry& fonts,
+                          bool& missing) {
+    std::vector<Item> items;
+    for (const TextRun& run : runs) {
+        if (run.lineBreak) {
+            items.push_back({U'\n', nullptr, nullptr, 1, 0, false, false, true, 0});
+            continue;
+        }
+        ResolvedFont rf = fonts.resolve(run.face ? *run.face : format.font, run.bold, run.italic);
+        if (!rf.font && run.face) rf = fonts.resolve(format.font, run.bold, run.italic);
+        if (!rf.font) {
+            missing = true;
+            continue;
+        }
+        float size = run.size ? *run.size : (format.size > 0 ? format.size : rf.font->size());
+        float scale = size / rf.font->size();
+        uint32_t color = run.color ? *run.color : format.color;
+        float boldExtra = rf.syntheticBold ? std::max(1.f, size / 24.f) : 0.f;
+        for (char32_t cp : decodeUtf8(run.text)) {
+            if (cp == U'\r') continue;
+            if (cp == U'\t') cp = U' ';
+            const Glyph* g = rf.font->glyph(cp);
+            float adv = g ? g->xAdvance * scale + boldExtra : 0;
+            items.push_back({cp, g, rf.font.get(), scale, color, rf.syntheticBold, rf.syntheticItalic, false, adv});
+        }
+    }
+    return items;
+}
+
+float kern(const Item& a, const Item& b) {
+    if (a.font != b.font || a.lineBreak || b.lineBreak) return 0;
+    return a.font->kerning(a.cp, b.cp) * a.scale;
+}
+
+// Splits items into lines: index ranges [begin, end) without the spaces at a wrap.
+std::vector<std::pair<size_t, size_t>> breakLines(const std::vector<Item>& items, const TextFormat& format) {
+    std::vector<std::pair<size_t, size_t>> lines;
+    bool wrap = format.wordWrap && format.width > 0;
+    size_t lineStart = 0;
+    float x = 0;
+    size_t lastSpace = SIZE_MAX;  // index of the space run's first space within the current line
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if (it.lineBreak) {
+            lines.emplace_back(lineStart, i);
+            lineStart = i + 1, x = 0, lastSpace = SIZE_MAX;
+            continue;
+        }
+        float adv = it.advance + (i > lineStart ? kern(items[i - 1], it) : 0);
+        if (isSpace(it.cp)) {
+            if (lastSpace == SIZE_MAX || !isSpace(items[i - 1].cp)) lastSpace = i;
+            x += adv;
+            continue;
+        }
+        if (wrap && x + adv > format.width + 0.01f && i > lineStart) {
+            if (lastSpace != SIZE_MAX && lastSpace > lineStart) {
+                // Break at the last space: the spaces vanish, the word moves down.
+                size_t wordStart = lastSpace;
+                while (wordStart < i && isSpace(items[wordStart].cp)) ++wordStart;
+                lines.emplace_back(lineStart, lastSpace);
+                lineStart = wordStart;
+                i = wordStart - 1;  // re-measure the moved word on the new line
+            } else {
+                lines.emplace_back(lineStart, i);
+                lineStart = i;
+                --i;
+            }
+            x = 0, lastSpace = SIZE_MAX;
+            continue;
+        }
+        x += adv;
+    }
+    lines.emplace_back(lineStart, items.size());
+    return lines;
+}
+
+}  // namespace
+
+TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& format, const FontRegistry& fonts) {
+    TextLayoutResult out;
+    std::vector<Item> items = itemsOf(runs, format, fonts, out.fontMissing);
+    auto base = fonts.get(format.font);
+    float baseScale = base ? (format.size > 0 ? format.size : base->size()) / base->size() : 1.f;
+    float defaultLineHeight = base ? base->lineHeight() * baseScale : (format.size > 0 ? format.size : 0);
+    float defaultBase = base ? base->baseline() * baseScale : defaultLineHeight;
+    if (items.empty()) return out;
+
+    auto lines = breakLines(items, format);
+    struct LineInfo {
+        float width, height, base;
+    };
+    std::vector<LineInfo> infos;
+    for (auto [b, e] : lines) {
+        // Trailing spaces count for nothing (alignment and width).
+        size_t end = e;
+        while (end > b && isSpace(items[end - 1].cp)) --end;
+        float w = 0, h = 0, bl = 0;
+        for (size_t i = b; i < e; ++i) {
+            const Item& it = items[i];
+            if (it.lineBreak) continue;
+            h = std::max(h, it.font->lineHeight() * it.scale);
+            bl = std::max(bl, it.font->baseline() * it.scale);
+            if (i < end) w += it.advance + (i > b ? kern(items[i - 1], it) : 0);
+        }
+        if (h == 0) h = defaultLineHeight, bl = defaultBase;
+        infos.push_back({w, h, bl});
+        out.width = std::max(out.width, w);
+    }
+    float box = format.width > 0 ? format.width : out.width;
+    float top = 0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        auto [b, e] = lines[li];
+        const LineInfo& info = infos[li];
+        float x = 0;
+        if (format.align == Align::Center) x = (box - info.width) / 2;
+        if (format.align == Align::Right) x = box - info.width;
+        for (size_t i = b; i < e; ++i) {
+            const Item& it = items[i];
+            if (it.lineBreak) continue;
+            if (i > b) x += kern(items[i - 1], it);
+            if (it.glyph && it.glyph->texture) {
+                float s = it.scale;
+                float baselineShift = info.base - it.font->baseline() * s;
+                out.glyphs.push_back({it.glyph->texture,
+                                      {x + it.glyph->xOffset * s, top + baselineShift + it.glyph->yOffset * s,
+                                       it.glyph->width * s, it.glyph->height * s},
+                                      it.color, it.bold, it.italic});
+            }
+            x += it.advance;
+        }
+        out.lineWidths.push_back(info.width);
+        top += info.height;
+        if (li + 1 < lines.size()) top += format.lineSpacing;
+    }
+    out.height = top;
+    return out;
+}
+
+float measureLine(const std::vector<TextRun>& runs, const TextFormat& format, const FontRegistry& fonts) {
+    TextFormat oneLine = format;
+    oneLine.wordWrap = false;
+    bool missing = false;
+    std::vector<Item> items = itemsOf(runs, oneLine, fonts, missing);
+    auto lines = breakLines(items, oneLine);
+    float widest = 0;
+    for (auto [b, e] : lines) {
+        size_t end = e;
+        while (end > b && isSpace(items[end - 1].cp)) --end;
+        float w = 0;
+        for (size_t i = b; i < end; ++i) w += items[i].advance + (i > b ? kern(items[i - 1], items[i]) : 0);
+        widest = std::max(widest, w);
+    }
+    return widest;
+}
+
+}  // namespace engine::text

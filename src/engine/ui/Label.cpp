@@ -1,0 +1,122 @@
+#include "engine/ui/Label.h"
+
+#include "engine/display/Picture.h"
+
+namespace engine::ui {
+
+namespace {
+bool g_htmlByDefault = false;
+constexpr float kItalicSlant = 0.2f;  // horizontal shift per pixel of height for synthetic italics
+}  // namespace
+
+void Label::setHtmlByDefault(bool on) { g_htmlByDefault = on; }
+bool Label::htmlByDefault() { return g_htmlByDefault; }
+
+Label::Label(std::string text, text::TextFormat format)
+    : m_text(std::move(text)), m_html(g_htmlByDefault), m_format(std::move(format)),
+      m_fonts(&text::FontRegistry::shared()) {}
+
+void Label::invalidate() {
+    m_dirty = true;
+    geometryChanged();
+}
+
+void Label::setText(std::string t) {
+    if (t == m_text) return;
+    m_text = std::move(t);
+    invalidate();
+}
+
+void Label::setHtml(bool on) {
+    if (on == m_html) return;
+    m_html = on;
+    invalidate();
+}
+
+void Label::setFormat(text::TextFormat format) {
+    m_format = std::move(format);
+    invalidate();
+}
+
+void Label::setFont(std::string name) {
+    m_format.font = std::move(name);
+    invalidate();
+}
+void Label::setFontSize(float size) {
+    m_format.size = size;
+    invalidate();
+}
+void Label::setColor(uint32_t rgb) {
+    m_format.color = rgb & 0xFFFFFF;
+    invalidate();
+}
+void Label::setAlign(text::Align align) {
+    m_format.align = align;
+    invalidate();
+}
+void Label::setLineSpacing(float pixels) {
+    m_format.lineSpacing = pixels;
+    invalidate();
+}
+void Label::setWordWrap(bool on) {
+    m_format.wordWrap = on;
+    invalidate();
+}
+void Label::setBoxWidth(float width) {
+    m_format.width = std::max(0.f, width);
+    invalidate();
+}
+void Label::setFontRegistry(const text::FontRegistry* fonts) {
+    m_fonts = fonts ? fonts : &text::FontRegistry::shared();
+    invalidate();
+}
+
+std::vector<text::TextRun> Label::runs() const {
+    return m_html ? text::parseHtml(m_text) : text::plainRuns(m_text);
+}
+
+const text::TextLayoutResult& Label::layout() const {
+    if (m_dirty || m_fontGeneration != m_fonts->generation()) {
+        m_layout = text::layoutText(runs(), m_format, *m_fonts);
+        m_dirty = false;
+        m_fontGeneration = m_fonts->generation();
+    }
+    return m_layout;
+}
+
+float Label::textWidth() const { return layout().width; }
+float Label::textHeight() const { return layout().height; }
+int Label::lineCount() const { return static_cast<int>(layout().lineWidths.size()); }
+float Label::measureOneLine() const { return text::measureLine(runs(), m_format, *m_fonts); }
+
+display::Rect Label::localBounds() const {
+    const auto& l = layout();
+    return {0, 0, m_format.width > 0 ? m_format.width : l.width, l.height};
+}
+
+float Label::width() const { return localBounds().width * std::abs(scaleX()); }
+float Label::height() const { return localBounds().height * std::abs(scaleY()); }
+void Label::setWidth(float w) { setBoxWidth(scaleX() != 0 ? w / std::abs(scaleX()) : w); }
+
+void Label::draw(const display::RenderState& state) const {
+    const auto& l = layout();
+    if (l.glyphs.empty()) return;
+    display::Rect box = display::transformRect(state.matrix, localBounds());
+    state.renderer.annotateText(m_text, box, state.alpha, m_format.color);
+    for (const auto& g : l.glyphs) {
+        const auto& r = g.rect;
+        float slant = g.syntheticItalic ? kItalicSlant * r.height : 0;
+        display::Point c[4] = {{r.x + slant, r.y}, {r.x + r.width + slant, r.y}, {r.x, r.y + r.height},
+                               {r.x + r.width, r.y + r.height}};
+        display::Rect full{0, 0, g.texture->width(), g.texture->height()};
+        display::Rect uv = display::textureUv(*g.texture, full);
+        drawCorners(state, c, g.texture.get(), uv, g.color);
+        if (g.syntheticBold) {
+            float dx = std::max(1.f, r.height / 24.f);
+            for (auto& p : c) p.x += dx;
+            drawCorners(state, c, g.texture.get(), uv, g.color);
+        }
+    }
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,120 @@
+// The frame loop on the manual clock: frames at 60 Hz while something animates, none while idle,
+// timers at their own times, skipped renders for unchanged frames, and stopped rendering.
+#include <gtest/gtest.h>
+
+#include "engine/anim/Juggler.h"
+#include "engine/display/FrameLoop.h"
+#include "engine/display/NullRenderer.h"
+#include "engine/display/Quad.h"
+
+using namespace engine;
+using namespace engine::display;
+
+namespace {
+
+class FrameLoopTest : public ::testing::Test {
+protected:
+    FrameLoopTest() : loop(clock), stage(640, 1136, &clock), juggler(clock), frames(loop, stage) {
+        frames.setRenderer(&renderer);
+        frames.addTicker(&juggler);
+        quad = stage.addNew<Quad>(10.f, 10.f);
+    }
+    core::ManualClock clock;
+    core::RunLoop loop;
+    Stage stage;
+    anim::Juggler juggler;
+    NullRenderer renderer;
+    FrameLoop frames;
+    Quad* quad;
+};
+
+TEST_F(FrameLoopTest, IdleStageDrawsOnceThenSleeps) {
+    frames.advance(clock, 10'000);
+    EXPECT_EQ(renderer.frameCount(), 1) << "the first frame draws, then nothing changes";
+    EXPECT_EQ(frames.frameCount(), 1);
+    EXPECT_FALSE(frames.wantsFrame());
+    EXPECT_FALSE(frames.tick());
+}
+
+TEST_F(FrameLoopTest, TweenRunsFramesAtSixtyHertzAndStopsWhenDone) {
+    frames.advance(clock, 100);
+    int64_t before = frames.frameCount();
+    auto fade = juggler.tween(*quad, 1.0, {.alpha = 0.f});
+    frames.advance(clock, 60'000);
+    int64_t during = frames.frameCount() - before;
+    EXPECT_GE(during, 60);
+    EXPECT_LE(during, 62);
+    EXPECT_FLOAT_EQ(quad->alpha(), 0.f);
+    EXPECT_FALSE(fade.active());
+    // After the tween nothing more: a minute of idle time adds no frames.
+    int64_t after = frames.frameCount();
+    frames.advance(clock, 60'000);
+    EXPECT_EQ(frames.frameCount(), after);
+}
+
+TEST_F(FrameLoopTest, TimersFireAtTheirTimeAndTheirChangesAreDrawnThen) {
+    frames.advance(clock, 16);
+    int64_t start = clock.nowMs();
+    std::vector<int64_t> firedAt;
+    auto t1 = loop.setTimeout(5'000, [&] {
+        firedAt.push_back(clock.nowMs() - start);
+        quad->setX(50);
+    });
+    auto t2 = loop.setTimeout(30'000, [&] { firedAt.push_back(clock.nowMs() - start); });
+    int drawnBefore = renderer.frameCount();
+    frames.advance(clock, 60'000);
+    EXPECT_EQ(firedAt, (std::vector<int64_t>{5'000, 30'000}));
+    EXPECT_EQ(renderer.frameCount(), drawnBefore + 1) << "one redraw for the one change";
+    EXPECT_FLOAT_EQ(renderer.draws().at(0).bounds.x, 50);
+}
+
+TEST_F(FrameLoopTest, DelayedCallsFireOnTimeWhileIdle) {
+    int64_t start = clock.nowMs();
+    int64_t calledAt = -1;
+    auto call = juggler.delayedCall(2.5, [&] { calledAt = clock.nowMs() - start; });
+    frames.advance(clock, 10'000);
+    EXPECT_EQ(calledAt, 2'500);
+    EXPECT_LT(frames.frameCount(), 5) << "waiting for a delayed call needs no frames";
+}
+
+TEST_F(FrameLoopTest, EnterFrameDrivenAnimationKeepsFramesOnlyWhileItAsks) {
+    int framesSeen = 0;
+    auto c = quad->enterFrame().connect([&](double) {
+        if (++framesSeen < 30) stage.requestFrame();
+    });
+    frames.advance(clock, 10'000);
+    EXPECT_EQ(framesSeen, 30);
+}
+
+TEST_F(FrameLoopTest, StoppedRenderingFreezesAnimationButNotTimers) {
+    frames.advance(clock, 16);
+    auto move = juggler.tween(*quad, 1.0, {.x = 100.f});
+    frames.advance(clock, 500);
+    float halfway = quad->x();
+    EXPECT_NEAR(halfway, 50, 2);
+    bool fired = false;
+    auto t = loop.setTimeout(1'000, [&] { fired = true; });
+    frames.stopRendering();
+    int drawn = renderer.frameCount();
+    frames.advance(clock, 5'000);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(renderer.frameCount(), drawn);
+    EXPECT_FLOAT_EQ(quad->x(), halfway);
+    frames.startRendering();
+    frames.advance(clock, 250);
+    EXPECT_NEAR(quad->x(), 75, 2) << "the tween resumes where it stopped";
+}
+
+TEST_F(FrameLoopTest, InputBetweenAdvancesIsDrawnOnTheNextFrame) {
+    frames.advance(clock, 100);
+    int drawn = renderer.frameCount();
+    auto c = quad->touched().connect([&](TouchEvent& e) {
+        if (e.phase == TouchPhase::Began) quad->setTint(0x00FF00);
+    });
+    stage.handleTouch(0, TouchPhase::Began, 5, 5);
+    frames.advance(clock, 100);
+    EXPECT_EQ(renderer.frameCount(), drawn + 1);
+    EXPECT_EQ(renderer.draws().at(0).tint, 0x00FF00u);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Bitmap fonts, the HTML subset and text layout, with a small hand-written font: width measurement,
+// word wrap, line spacing, alignment, UTF-8 (umlauts and sharp s) and what a label draws.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/display/NullRenderer.h"
+#include "engine/display/Stage.h"
+#include "engine/text/TextLayout.h"
+#include "engine/text/Utf8.h"
+#include "engine/ui/Label.h"
+
+using namespace engine;
+using namespace engine::text;
+
+namespace {
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::string(TEXT_FIXTURES) + "/" + name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class TextTest : public ::testing::Test {
+protected:
+    TextTest() {
+        page = display::NullRenderer::makeTexture(128, 64, "mini_0");
+        font = std::make_shared<BitmapFont>(readFixture("mini-font.xml"), page);
+        fonts.add("Mini", font);
+    }
+    TextFormat format(float size = 20, bool wrap = false, float width = 0) {
+        TextFormat f;
+        f.font = "Mini";
+        f.size = size;
+        f.wordWrap = wrap;
+        f.width = width;
+        return f;
+    }
+    std::shared_ptr<display::Texture> page;
+    std::shared_ptr<BitmapFont> font;
+    FontRegistry fonts;
+};
+
+TEST_F(TextTest, ParsesInfoCommonCharsAndKerning) {
+    EXPECT_EQ(font->face(), "Mini");
+    EXPECT_FLOAT_EQ(font->size(), 20);
+    EXPECT_FLOAT_EQ(font->lineHeight(), 24);
+    EXPECT_EQ(font->glyphCount(), 14u);
+    EXPECT_FLOAT_EQ(font->kerning(U'A', U'V'), -2);
+    const Glyph* ae = font->glyph(U'ä');
+    ASSERT_NE(ae, nullptr);
+    ASSERT_TRUE(ae->texture);
+    EXPECT_FLOAT_EQ(ae->texture->region().y, 20);
+    EXPECT_EQ(ae->texture->source(), page->source()) << "glyphs are sub-textures of the page";
+    EXPECT_EQ(font->glyph(U'z'), font->glyph(U'?')) << "a missing character shows as ?";
+}
+
+TEST_F(TextTest, BrokenFontFilesAreRefusedWithAReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<notafont/>", "root element"},
+        {"<font><info face=\"x\" size=\"10\"/></font>", "<common> is missing"},
+        {"<font><common lineHeight=\"12\"/><char id=\"97\" x=\"200\" y=\"0\" width=\"10\" height=\"10\" "
+         "xadvance=\"10\"/></font>",
+         "outside the page"},
+        {"<font><common lineHeight=\"twelve\"/></font>", "not a number"},
+        {"<font><common lineHeight=\"12\" pages=\"2\"/></font>", "more than one page"},
+        {"<font><common lineHeight=\"12\"", "unterminated"},
+    };
+    for (auto [xml, reason] : cases) {
+        try {
+            BitmapFont f(xml, page);
+            ADD_FAILURE() << "accepted: " << xml;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+struct MeasureCase {
+    const char* text;
+    float size;
+    float width;
+};
+
+TEST_F(TextTest, OneLineWidthCountsAdvancesKerningAndScale) {
+    const MeasureCase cases[] = {
+        {"abc", 20, 30},  {"abc", 10, 15},     {"a b", 20, 25},    {"AV", 20, 18},
+        {"Wa", 20, 26},   {"äöüß", 20, 40},    {"abc  ", 20, 30},  {"", 20, 0},
+        {"ab\ncde", 20, 30},  // the widest line
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(measureLine(plainRuns(c.text), format(c.size), fonts), c.width) << c.text;
+}
+
+struct WrapCase {
+    const char* text;
+    float width;
+    std::vector<float> lineWidths;
+};
+
+TEST_F(TextTest, WordWrapBreaksAtSpacesAndSplitsOverlongWords) {
+    const WrapCase cases[] = {
+        {"abc abc abc", 80, {65, 30}},      // "abc abc" = 65 fits, the third word moves down
+        {"abc abc abc", 65, {65, 30}},      // exactly fitting
+        {"abc abc abc", 64, {30, 30, 30}},
+        {"abcdeabcde", 45, {40, 40, 20}},   // no space: broken between letters
+        {"ab   cd", 30, {20, 20}},          // the spaces at a break vanish
+        {"abc\n\nabc", 200, {30, 0, 30}},   // an empty line stays
+    };
+    for (const auto& c : cases) {
+        auto l = layoutText(plainRuns(c.text), format(20, true, c.width), fonts);
+        EXPECT_EQ(l.lineWidths, c.lineWidths) << c.text << " at " << c.width;
+    }
+}
+
+TEST_F(TextTest, LineSpacingAlignmentAndGlyphPlacement) {
+    auto f = format(20, true, 100);
+    f.lineSpacing = -4;
+    f.align = Align::Center;
+    auto l = layoutText(plainRuns("ab\nb"), f, fonts);
+    EXPECT_FLOAT_EQ(l.height, 24 + 24 - 4);
+    ASSERT_EQ(l.glyphs.size(), 3u);
+    EXPECT_FLOAT_EQ(l.glyphs[0].rect.x, 40);  // (100 - 20) / 2
+    EXPECT_FLOAT_EQ(l.glyphs[0].rect.y, 4);   // the "a" sits 4 below the top (yoffset)
+    EXPECT_FLOAT_EQ(l.glyphs[2].rect.x, 45);  // second line "b" centred
+    EXPECT_FLOAT_EQ(l.glyphs[2].rect.y, 20);  // 24 - 4
+    f.align = Align::Right;
+    l = layoutText(plainRuns("ab"), f, fonts);
+    EXPECT_FLOAT_EQ(l.glyphs[0].rect.x, 80);
+}
+
+TEST(HtmlTest, SubsetParsesToStyledRuns) {
+    auto runs = parseHtml("a <b>bold <i>both</i></b> <font color=\"#ff0000\">red</font><br/>x &amp; y &lt;3 < 4");
+    std::vector<std::string> texts;
+    for (auto& r : runs) texts.push_back(r.lineBreak ? "|" : r.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"a ", "bold ", "both", " ", "red", "|", "x & y <3 < 4"}));
+    EXPECT_TRUE(runs[1].bold && !runs[1].italic);
+    EXPECT_TRUE(runs[2].bold && runs[2].italic);
+    EXPECT_FALSE(runs[3].bold);
+    EXPECT_EQ(runs[4].color, 0xFF0000u);
+    // Unknown tags vanish, their text stays; a <br> without slash works too.
+    auto other = parseHtml("<span>x</span><BR>y");
+    ASSERT_EQ(other.size(), 3u);
+    EXPECT_EQ(other[0].text, "x");
+    EXPECT_TRUE(other[1].lineBreak);
+    EXPECT_EQ(parseColor("#abc"), 0xAABBCCu);
+    EXPECT_FALSE(parseColor("red").has_value());
+}
+
+TEST(Utf8Test, DecodesInvalidBytesAsReplacementAndRemovesWholeCharacters) {
+    EXPECT_EQ(decodeUtf8("Grüße"), (std::vector<char32_t>{U'G', U'r', U'ü', U'ß', U'e'}));
+    EXPECT_EQ(decodeUtf8("a\xFF" "b"), (std::vector<char32_t>{U'a', 0xFFFD, U'b'}));
+    EXPECT_EQ(decodeUtf8("\xC3"), (std::vector<char32_t>{0xFFFD}));
+    std::string s = "Maß";
+    popLastCodePoint(s);
+    EXPECT_EQ(s, "Ma");
+    EXPECT_EQ(utf8Length("äöü"), 3u);
+}
+
+TEST_F(TextTest, LabelDrawsGlyphsInItsColourAndReportsItsText) {
+    fonts.setStyleFont("Mini", true, false, "Mini");  // bold maps onto the same font: no synthetic pass
+    display::Stage stage(640, 1136);
+    auto* label = stage.addNew<ui::Label>("ab", format());
+    label->setFontRegistry(&fonts);
+    label->setColor(0x112233);
+    label->setPosition(100, 200);
+    display::NullRenderer r;
+    stage.render(r);
+    ASSERT_EQ(r.draws().size(), 2u);
+    EXPECT_EQ(r.draws()[0].texture, "mini_0");
+    EXPECT_EQ(r.draws()[0].tint, 0x112233u);
+    EXPECT_FLOAT_EQ(r.draws()[1].bounds.x, 110);
+    ASSERT_NE(r.findText("ab"), nullptr);
+    EXPECT_FLOAT_EQ(label->width(), 20);
+    EXPECT_FLOAT_EQ(label->height(), 24);
+
+    label->setHtml(true);
+    label->setText("<b>a</b><i>b</i>");
+    stage.render(r);
+    // Bold uses the style font (one quad), italic is synthetic: one slanted quad.
+    ASSERT_EQ(r.draws().size(), 2u);
+    label->setText("<b>a</b>x");
+    fonts.setStyleFont("Mini", true, false, "Missing");
+    stage.render(r);
+    EXPECT_EQ(r.draws().size(), 3u) << "a bold font that is not registered draws bold twice, ? once";
+}
+
+TEST_F(TextTest, LabelLaysOutAgainWhenItsFontArrivesLater) {
+    FontRegistry later;
+    ui::Label label("abc", format());
+    label.setFontRegistry(&later);
+    EXPECT_FLOAT_EQ(label.textWidth(), 0);
+    later.add("Mini", font);
+    EXPECT_FLOAT_EQ(label.textWidth(), 30);
+    label.setBoxWidth(25);
+    label.setWordWrap(true);
+    EXPECT_EQ(label.lineCount(), 2);
+    EXPECT_FLOAT_EQ(label.measureOneLine(), 30) << "one-line width ignores the wrap";
+    EXPECT_FLOAT_EQ(label.width(), 25);
+}
+
+}  // namespace
