@@ -1,0 +1,560 @@
+// How a load runs. loadQueue() turns the queue into a batch; its files become jobs that wait in one
+// queue shared by all batches, of which at most kMaxParallelFiles run at once. A job reads (or fetches)
+// its file and decodes it on a worker thread, then posts the result back. Results are committed in the
+// batch's own order as soon as every earlier one is in: pictures are uploaded here, on the main thread.
+// When all files are in, atlas and font descriptions are paired with their pictures, and the batch
+// reports 1.
+#include "engine/assets/AssetManager.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "engine/assets/XmlTags.h"
+#include "platform/image/ImageCodec.h"
+
+namespace engine::assets {
+
+namespace stdfs = std::filesystem;
+using nlohmann::json;
+
+enum class Kind { Missing, Failed, Texture, Sound, Object, Atlas, Font, Bytes };
+
+struct AssetManager::Decoded {
+    Kind kind = Kind::Failed;
+    std::string source;
+    std::string name;
+    std::string error;
+    display::Image image;
+    std::shared_ptr<sound::Sound> sound;
+    std::shared_ptr<const json> object;
+    AtlasDescription atlas;
+    std::string xml;       // font description
+    std::string fontPage;  // page picture named by the font
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
+struct AssetManager::Batch {
+    std::vector<Item> items;
+    std::vector<std::unique_ptr<Decoded>> results;
+    std::vector<bool> done;
+    size_t committed = 0;
+    Progress onProgress;
+    double reported = -1;
+    struct Pending {
+        std::string source;
+        std::string name;
+        AtlasDescription atlas;
+        std::string xml;
+        std::string page;
+        bool font = false;
+    };
+    std::vector<Pending> builds;
+
+    void report(double value) {
+        if (value <= reported || value >= 1) return;
+        reported = value;
+        if (onProgress) onProgress(value);
+    }
+};
+
+// A fixed pool of worker threads that run decoding jobs in order.
+class AssetManager::Workers {
+public:
+    explicit Workers(int count) {
+        for (int i = 0; i < count; ++i) m_threads.emplace_back([this] { run(); });
+    }
+    ~Workers() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_jobs.clear();
+        }
+        m_cv.notify_all();
+        for (auto& t : m_threads) t.join();
+    }
+    void push(std::function<void()> job) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_stop) return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    bool m_stop = false;
+};
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isRemote(const std::string& s) {
+    std::string l = lower(s.substr(0, 8));
+    return l.starts_with("http://") || l.starts_with("https://");
+}
+
+// The extension of a path or address, lower case, without the dot.
+std::string extensionOf(const std::string& source) {
+    std::string path = source;
+    if (isRemote(path)) path = path.substr(0, path.find_first_of("?#"));
+    size_t slash = path.find_last_of("/\\");
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = file.find_last_of('.');
+    return dot == std::string::npos ? std::string() : lower(file.substr(dot + 1));
+}
+
+char firstNonBlank(const std::vector<uint8_t>& b) {
+    size_t i = 0;
+    if (b.size() >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) i = 3;  // UTF-8 byte order mark
+    for (; i < b.size(); ++i)
+        if (!std::isspace(b[i])) return static_cast<char>(b[i]);
+    return 0;
+}
+
+void decodeXml(AssetManager::Decoded& d, const std::string& text, bool mustBeAsset) {
+    std::string error;
+    auto doc = scanXml(text, &error);
+    if (!doc) {
+        d.kind = mustBeAsset ? Kind::Failed : Kind::Bytes;
+        d.error = "not readable XML: " + error;
+        return;
+    }
+    if (doc->root == "TextureAtlas") {
+        auto atlas = TextureAtlas::parseXml(text, &error);
+        if (!atlas) {
+            d.kind = Kind::Failed;
+            d.error = "broken atlas description: " + error;
+            return;
+        }
+        d.kind = Kind::Atlas;
+        d.atlas = std::move(*atlas);
+        return;
+    }
+    if (doc->root == "font") {
+        if (!doc->complete) {
+            d.kind = Kind::Failed;
+            d.error = "broken font description: it ends before </font>";
+            return;
+        }
+        for (auto& t : doc->tags) {
+            if (t.name == "page" && t.attributes.count("file")) {
+                d.fontPage = t.attributes.at("file");
+                break;
+            }
+        }
+        if (d.fontPage.empty()) {
+            d.kind = Kind::Failed;
+            d.error = "broken font description: no page picture";
+            return;
+        }
+        d.kind = Kind::Font;
+        d.xml = text;
+        return;
+    }
+    d.kind = Kind::Bytes;
+}
+
+void decodeJson(AssetManager::Decoded& d, const std::vector<uint8_t>& bytes, bool mustBeJson) {
+    try {
+        d.object = std::make_shared<const json>(json::parse(bytes.begin(), bytes.end()));
+        d.kind = Kind::Object;
+    } catch (const json::exception& e) {
+        d.kind = mustBeJson ? Kind::Failed : Kind::Bytes;
+        d.error = std::string("invalid JSON: ") + e.what();
+    }
+}
+
+// Runs on a worker thread: classifies the bytes by extension and content and decodes them.
+void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::SoundSystem* sounds) {
+    std::string ext = extensionOf(d.source);
+    if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif") {
+        auto img = platform::image::decode(bytes.data(), bytes.size());
+        if (!img.ok()) {
+            d.kind = Kind::Failed;
+            d.error = "not a readable picture: " + img.error;
+            return;
+        }
+        d.kind = Kind::Texture;
+        d.image = display::Image{img.width, img.height, std::move(img.rgba)};
+        return;
+    }
+    if ((ext == "mp3" || ext == "wav" || ext == "ogg") && sounds) {
+        std::string error;
+        d.sound = sounds->decode(bytes.data(), bytes.size(), &error);
+        if (!d.sound) {
+            d.kind = Kind::Failed;
+            d.error = "not a readable sound: " + error;
+            return;
+        }
+        d.kind = Kind::Sound;
+        return;
+    }
+    char first = firstNonBlank(bytes);
+    if (ext == "json" || first == '{' || first == '[') {
+        decodeJson(d, bytes, ext == "json");
+        if (d.kind != Kind::Bytes) return;
+    } else if (ext == "xml" || ext == "fnt" || first == '<') {
+        decodeXml(d, std::string(bytes.begin(), bytes.end()), ext == "xml" || ext == "fnt");
+        if (d.kind != Kind::Bytes) return;
+    }
+    d.kind = Kind::Bytes;
+    d.error.clear();
+    d.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot be opened";
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (error) *error = "read error";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+AssetManager::AssetManager(core::RunLoop& loop, display::TextureFactory& textures, sound::SoundSystem* sounds,
+                           std::unique_ptr<Fetcher> fetcher, Log log)
+    : m_loop(loop),
+      m_textureFactory(textures),
+      m_sounds(sounds),
+      m_fetcher(fetcher ? std::move(fetcher) : std::make_unique<NoNetworkFetcher>()),
+      m_log(log ? std::move(log) : Log([](const std::string& line) { std::cerr << line << '\n'; })),
+      m_workers(std::make_unique<Workers>(kMaxParallelFiles)) {}
+
+AssetManager::~AssetManager() {
+    m_alive.reset();
+    m_workers.reset();  // joins; results still posted are dropped by the alive check
+}
+
+void AssetManager::setFetcher(std::unique_ptr<Fetcher> fetcher) {
+    m_fetcher = fetcher ? std::move(fetcher) : std::make_unique<NoNetworkFetcher>();
+}
+
+std::string AssetManager::assetName(const std::string& pathOrUrl) {
+    std::string path = pathOrUrl;
+    if (isRemote(path)) path = path.substr(0, path.find_first_of("?#"));
+    size_t slash = path.find_last_of("/\\");
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) file.resize(dot);
+    for (size_t p; (p = file.find("%20")) != std::string::npos;) file.replace(p, 3, " ");
+    return file;
+}
+
+void AssetManager::enqueue(const std::vector<std::string>& items) {
+    for (auto& i : items) enqueue(i);
+}
+
+void AssetManager::enqueue(const std::string& item) {
+    if (item.empty()) return;
+    if (isRemote(item)) {
+        m_queue.push_back(Item{item, true});
+        return;
+    }
+    std::error_code ec;
+    auto status = stdfs::status(item, ec);
+    if (ec || !stdfs::exists(status)) return;
+    if (stdfs::is_directory(status)) enqueueFolder(item);
+    else if (stdfs::is_regular_file(status)) m_queue.push_back(Item{item, false});
+}
+
+void AssetManager::enqueueFolder(const std::string& folder) {
+    // Sorted, so that a folder loads (and replaces by name) the same way on every machine.
+    std::vector<stdfs::path> entries;
+    std::error_code ec;
+    for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;  // hidden files and folders
+        entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    for (auto& p : entries) {
+        std::error_code sec;
+        if (stdfs::is_directory(p, sec)) enqueueFolder(p.string());
+        else if (stdfs::is_regular_file(p, sec)) m_queue.push_back(Item{p.string(), false});
+    }
+}
+
+void AssetManager::loadQueue(Progress onProgress) {
+    auto batch = std::make_shared<Batch>();
+    batch->items = std::exchange(m_queue, {});
+    batch->onProgress = std::move(onProgress);
+    if (batch->items.empty()) {
+        if (batch->onProgress) batch->onProgress(1.0);
+        return;
+    }
+    batch->results.resize(batch->items.size());
+    batch->done.assign(batch->items.size(), false);
+    m_batches.push_back(batch);
+    for (size_t i = 0; i < batch->items.size(); ++i) m_waiting.push_back(Job{batch, i});
+    startJobs();
+}
+
+void AssetManager::startJobs() {
+    while (m_inFlight < kMaxParallelFiles && !m_waiting.empty()) {
+        Job job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        ++m_inFlight;
+        startJob(std::move(job));
+    }
+}
+
+void AssetManager::startJob(Job job) {
+    const Item& item = job.batch->items[job.index];
+    std::weak_ptr<bool> alive = m_alive;
+    auto batch = job.batch;
+    size_t index = job.index;
+    std::string source = item.source;
+    sound::SoundSystem* sounds = m_sounds;
+    core::RunLoop* loop = &m_loop;
+
+    auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop](
+                              std::optional<std::vector<uint8_t>> fetched) {
+        auto token = std::make_shared<core::WorkToken>(loop->beginWork());
+        m_workers->push([this, alive, batch, index, source, sounds, loop, token,
+                         fetched = std::move(fetched)]() mutable {
+            auto d = std::make_unique<Decoded>();
+            d->source = source;
+            d->name = assetName(source);
+            std::optional<std::vector<uint8_t>> bytes = std::move(fetched);
+            if (!bytes) {
+                std::error_code ec;
+                if (!stdfs::is_regular_file(source, ec)) {
+                    d->kind = Kind::Missing;  // gone since it was enqueued: skipped without a word
+                } else {
+                    bytes = readWholeFile(source, &d->error);
+                    if (!bytes) d->kind = Kind::Failed;
+                }
+            }
+            if (bytes) decodeBytes(*d, std::move(*bytes), sounds);
+            auto shared = std::shared_ptr<Decoded>(d.release());
+            loop->post([this, alive, batch, index, shared] {
+                if (!alive.lock()) return;
+                jobDone(batch, index, std::unique_ptr<Decoded>(new Decoded(std::move(*shared))));
+            });
+            token.reset();
+        });
+    };
+
+    if (!item.remote) {
+        decodeOnWorker(std::nullopt);
+        return;
+    }
+    m_fetcher->fetch(source, [this, alive, batch, index, source, decodeOnWorker](
+                                 std::optional<std::vector<uint8_t>> bytes, const std::string& error) {
+        if (!alive.lock()) return;
+        if (!bytes) {
+            auto d = std::make_unique<Decoded>();
+            d->source = source;
+            d->name = assetName(source);
+            d->kind = Kind::Failed;
+            d->error = "could not be fetched: " + error;
+            jobDone(batch, index, std::move(d));
+            return;
+        }
+        decodeOnWorker(std::move(bytes));
+    });
+}
+
+void AssetManager::jobDone(const std::shared_ptr<Batch>& batch, size_t index, std::unique_ptr<Decoded> result) {
+    --m_inFlight;
+    batch->results[index] = std::move(result);
+    batch->done[index] = true;
+    commitReady(batch);
+    startJobs();
+}
+
+void AssetManager::commitReady(const std::shared_ptr<Batch>& batch) {
+    while (batch->committed < batch->items.size() && batch->done[batch->committed]) {
+        auto& d = batch->results[batch->committed];
+        if (d->kind == Kind::Atlas || d->kind == Kind::Font) {
+            Batch::Pending p;
+            p.source = d->source;
+            p.font = d->kind == Kind::Font;
+            if (p.font) {
+                p.xml = std::move(d->xml);
+                p.page = d->fontPage;
+                p.name = assetName(d->fontPage);
+            } else {
+                p.atlas = std::move(d->atlas);
+                p.name = p.atlas.imagePath.empty() ? d->name : assetName(p.atlas.imagePath);
+            }
+            batch->builds.push_back(std::move(p));
+        } else {
+            commit(*d);
+        }
+        d.reset();
+        ++batch->committed;
+        batch->report(0.9 * static_cast<double>(batch->committed) / static_cast<double>(batch->items.size()));
+    }
+    if (batch->committed == batch->items.size()) finishBatch(batch);
+}
+
+void AssetManager::skip(const std::string& source, const std::string& why) {
+    m_log("assets: skipped " + source + ": " + why);
+}
+
+void AssetManager::commit(Decoded& d) {
+    switch (d.kind) {
+    case Kind::Missing:
+        return;
+    case Kind::Failed:
+        skip(d.source, d.error);
+        return;
+    case Kind::Texture: {
+        auto source = m_textureFactory.createTexture(d.image);
+        if (!source) {
+            skip(d.source, "the picture could not be uploaded");
+            return;
+        }
+        m_sourceFiles[source.get()] = d.source;
+        m_textures[d.name] = display::Texture::whole(std::move(source), d.name);
+        return;
+    }
+    case Kind::Sound:
+        m_soundAssets[d.name] = std::move(d.sound);
+        return;
+    case Kind::Object:
+        m_objects[d.name] = std::move(d.object);
+        return;
+    case Kind::Bytes:
+        m_bytes[d.name] = std::move(d.bytes);
+        return;
+    case Kind::Atlas:
+    case Kind::Font:
+        return;  // built once every file of the batch is in
+    }
+}
+
+void AssetManager::finishBatch(const std::shared_ptr<Batch>& batch) {
+    size_t n = batch->builds.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto& p = batch->builds[i];
+        auto picture = m_textures.find(p.name);
+        if (picture == m_textures.end()) {
+            skip(p.source, "its picture \"" + p.name + "\" is not loaded");
+        } else if (p.font) {
+            m_fonts[p.name] = FontAsset{std::move(p.xml), picture->second};
+            m_textures.erase(picture);
+        } else {
+            m_atlases[p.name] = std::make_shared<TextureAtlas>(picture->second, std::move(p.atlas.regions));
+            m_textures.erase(picture);
+        }
+        batch->report(0.9 + 0.1 * static_cast<double>(i + 1) / static_cast<double>(n));
+    }
+    std::erase(m_batches, batch);
+    if (batch->onProgress) batch->onProgress(1.0);
+}
+
+std::shared_ptr<display::Texture> AssetManager::getTexture(const std::string& name) const {
+    if (auto it = m_textures.find(name); it != m_textures.end()) return it->second;
+    for (auto& [atlasName, atlas] : m_atlases)
+        if (auto t = atlas->getTexture(name)) return t;
+    return nullptr;
+}
+
+std::vector<std::string> AssetManager::getTextureNames(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (auto it = m_textures.lower_bound(prefix); it != m_textures.end() && it->first.starts_with(prefix); ++it)
+        out.push_back(it->first);
+    for (auto& [atlasName, atlas] : m_atlases) {
+        auto names = atlas->getNames(prefix);
+        out.insert(out.end(), names.begin(), names.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::shared_ptr<TextureAtlas> AssetManager::getTextureAtlas(const std::string& name) const {
+    auto it = m_atlases.find(name);
+    return it == m_atlases.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<sound::Sound> AssetManager::getSound(const std::string& name) const {
+    auto it = m_soundAssets.find(name);
+    return it == m_soundAssets.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const json> AssetManager::getObject(const std::string& name) const {
+    auto it = m_objects.find(name);
+    return it == m_objects.end() ? nullptr : it->second;
+}
+
+std::optional<FontAsset> AssetManager::getFont(const std::string& name) const {
+    auto it = m_fonts.find(name);
+    if (it == m_fonts.end()) return std::nullopt;
+    return it->second;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> AssetManager::getByteArray(const std::string& name) const {
+    auto it = m_bytes.find(name);
+    return it == m_bytes.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<sound::SoundChannel> AssetManager::playSound(const std::string& name, int64_t startMs, int loops,
+                                                             double volume) {
+    auto sound = getSound(name);
+    if (!sound || !m_sounds) return nullptr;
+    return m_sounds->play(sound, startMs, loops, volume);
+}
+
+void AssetManager::removeTexture(const std::string& name) {
+    if (auto it = m_textures.find(name); it != m_textures.end()) {
+        m_sourceFiles.erase(it->second->source().get());
+        m_textures.erase(it);
+    }
+}
+
+void AssetManager::removeTextureAtlas(const std::string& name) {
+    if (auto it = m_atlases.find(name); it != m_atlases.end()) {
+        m_sourceFiles.erase(it->second->texture()->source().get());
+        m_atlases.erase(it);
+    }
+}
+
+void AssetManager::removeSound(const std::string& name) { m_soundAssets.erase(name); }
+void AssetManager::removeObject(const std::string& name) { m_objects.erase(name); }
+
+std::optional<display::Image> AssetManager::reloadPixels(const display::TextureSource* source) const {
+    auto it = m_sourceFiles.find(source);
+    if (it == m_sourceFiles.end() || isRemote(it->second)) return std::nullopt;
+    auto bytes = readWholeFile(it->second, nullptr);
+    if (!bytes) return std::nullopt;
+    auto img = platform::image::decode(bytes->data(), bytes->size());
+    if (!img.ok()) return std::nullopt;
+    return display::Image{img.width, img.height, std::move(img.rgba)};
+}
+
+}  // namespace engine::assets

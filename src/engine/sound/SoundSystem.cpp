@@ -1,0 +1,162 @@
+// Playback bookkeeping. Every device channel that ends produces exactly one finished notice (posted from
+// the audio thread). A channel that was stopped, or whose device channel was reused before its notice
+// arrived, is settled at once and its pending notice is counted off in m_ignoreFinished, so a notice can
+// never end the wrong sound.
+#include "engine/sound/SoundSystem.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/sound/SoundProbe.h"
+#include "platform/audio/MixerDevice.h"
+
+namespace engine::sound {
+
+void SoundChannel::setVolume(double volume) {
+    volume = std::clamp(volume, 0.0, 1.0);
+    m_volume = volume;
+    if (m_system && m_playing) m_system->setChannelVolume(*this, volume);
+}
+
+void SoundChannel::stop() {
+    if (m_system && m_playing) m_system->stopChannel(*this);
+    m_playing = false;
+}
+
+SoundSystem::SoundSystem(core::RunLoop& loop, bool useDevice) : m_loop(loop) {
+    if (!useDevice) return;
+    auto device = std::make_unique<platform::audio::MixerDevice>();
+    if (!device->open()) {
+        m_deviceError = device->error();
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    device->setOnFinished([this, alive, &loop](int channel) {
+        loop.post([this, alive, channel] {
+            if (alive.lock()) onDeviceFinished(channel);
+        });
+    });
+    m_device = std::move(device);
+}
+
+SoundSystem::~SoundSystem() {
+    m_alive.reset();
+    for (auto& [id, ch] : m_channels) {
+        ch->m_playing = false;
+        ch->m_system = nullptr;
+        ch->m_endTimer.cancel();
+    }
+    if (m_device) m_device->setOnFinished(nullptr);
+    m_device.reset();
+}
+
+std::shared_ptr<Sound> SoundSystem::decode(const uint8_t* data, size_t size, std::string* error) const {
+    if (m_device) {
+        auto chunk = m_device->decode(data, size, error);
+        if (!chunk) return nullptr;
+        return std::make_shared<Sound>(chunk->lengthMs(), chunk);
+    }
+    auto length = probeLengthMs(data, size, error);
+    if (!length) return nullptr;
+    return std::make_shared<Sound>(*length);
+}
+
+std::shared_ptr<SoundChannel> SoundSystem::play(const std::shared_ptr<Sound>& sound, int64_t startMs, int loops,
+                                                double volume) {
+    if (!sound) return nullptr;
+    startMs = std::max<int64_t>(0, startMs);
+    if (startMs >= sound->lengthMs()) return nullptr;
+    volume = std::clamp(volume, 0.0, 1.0);
+    std::shared_ptr<SoundChannel> channel(new SoundChannel(this, m_nextId++, volume));
+    if (m_device && sound->chunk()) {
+        int dc = m_device->play(sound->chunk(), startMs, loops, volume);
+        if (dc < 0) return nullptr;
+        // A device channel still listed here has ended and its notice is on the way.
+        if (auto it = m_byDeviceChannel.find(dc); it != m_byDeviceChannel.end()) {
+            ++m_ignoreFinished[dc];
+            finish(it->second);
+        }
+        channel->m_deviceChannel = dc;
+        m_byDeviceChannel[dc] = channel->m_id;
+        if (m_paused) m_device->pauseAll();
+    } else if (loops >= 0) {
+        int64_t pass = sound->lengthMs() - startMs;
+        int64_t total = pass * (static_cast<int64_t>(loops) + 1);
+        channel->m_remainingMs = total;
+        if (!m_paused) armEndTimer(*channel, total);
+    }
+    m_channels[channel->m_id] = channel;
+    return channel;
+}
+
+void SoundSystem::armEndTimer(SoundChannel& channel, int64_t delayMs) {
+    channel.m_endsAt = m_loop.now() + delayMs;
+    uint64_t id = channel.m_id;
+    channel.m_endTimer = m_loop.setTimeout(delayMs, [this, id] { finish(id); });
+}
+
+void SoundSystem::finish(uint64_t id) {
+    auto it = m_channels.find(id);
+    if (it == m_channels.end()) return;
+    auto channel = it->second;
+    m_channels.erase(it);
+    if (channel->m_deviceChannel >= 0) m_byDeviceChannel.erase(channel->m_deviceChannel);
+    channel->m_playing = false;
+    channel->m_endTimer.cancel();
+    channel->m_ended.emit();
+}
+
+void SoundSystem::onDeviceFinished(int deviceChannel) {
+    if (auto ig = m_ignoreFinished.find(deviceChannel); ig != m_ignoreFinished.end()) {
+        if (--ig->second == 0) m_ignoreFinished.erase(ig);
+        return;
+    }
+    auto it = m_byDeviceChannel.find(deviceChannel);
+    if (it != m_byDeviceChannel.end()) finish(it->second);
+}
+
+void SoundSystem::stopChannel(SoundChannel& channel) {
+    auto keep = m_channels.find(channel.m_id);
+    if (keep == m_channels.end()) return;
+    if (channel.m_deviceChannel >= 0) {
+        ++m_ignoreFinished[channel.m_deviceChannel];
+        m_byDeviceChannel.erase(channel.m_deviceChannel);
+        m_device->stop(channel.m_deviceChannel);
+    }
+    channel.m_endTimer.cancel();
+    channel.m_playing = false;
+    m_channels.erase(keep);
+}
+
+void SoundSystem::setChannelVolume(SoundChannel& channel, double volume) {
+    if (m_device && channel.m_deviceChannel >= 0) m_device->setVolume(channel.m_deviceChannel, volume);
+}
+
+void SoundSystem::pauseAll() {
+    if (m_paused) return;
+    m_paused = true;
+    if (m_device) m_device->pauseAll();
+    for (auto& [id, ch] : m_channels) {
+        if (ch->m_deviceChannel >= 0 || ch->m_endsAt < 0) continue;
+        ch->m_remainingMs = std::max<int64_t>(0, ch->m_endsAt - m_loop.now());
+        ch->m_endsAt = -1;
+        ch->m_endTimer.cancel();
+    }
+}
+
+void SoundSystem::resumeAll() {
+    if (!m_paused) return;
+    m_paused = false;
+    if (m_device) m_device->resumeAll();
+    for (auto& [id, ch] : m_channels) {
+        if (ch->m_deviceChannel >= 0 || ch->m_remainingMs < 0) continue;
+        armEndTimer(*ch, ch->m_remainingMs);
+    }
+}
+
+void SoundSystem::stopAll() {
+    auto channels = m_channels;
+    for (auto& [id, ch] : channels) ch->stop();
+}
+
+}  // namespace engine::sound

@@ -1,0 +1,112 @@
+// Sound playback for the game. SoundSystem decodes sounds (MP3, WAV, OGG) and plays them on channels
+// with a start position, a loop count and a volume; each channel announces its end on the main thread.
+// With an audio device (SDL2_mixer) the device plays them; without one (a server, a test) the system
+// runs silently on the RunLoop's clock: lengths are read from the file headers and end notices fall due
+// when the sound would have ended. The system owns every playing channel until it ends or is stopped;
+// callers keep a shared_ptr to a channel only to change or stop it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/RunLoop.h"
+#include "engine/core/Signal.h"
+
+namespace platform::audio {
+class MixerDevice;
+class MixerChunk;
+}  // namespace platform::audio
+
+namespace engine::sound {
+
+class SoundSystem;
+
+// A decoded sound asset.
+class Sound {
+public:
+    explicit Sound(int64_t lengthMs, std::shared_ptr<platform::audio::MixerChunk> chunk = nullptr)
+        : m_lengthMs(lengthMs), m_chunk(std::move(chunk)) {}
+    // Length of one pass in milliseconds.
+    int64_t lengthMs() const { return m_lengthMs; }
+    const std::shared_ptr<platform::audio::MixerChunk>& chunk() const { return m_chunk; }
+
+private:
+    int64_t m_lengthMs;
+    std::shared_ptr<platform::audio::MixerChunk> m_chunk;
+};
+
+// One sound being played.
+class SoundChannel {
+public:
+    // Raised once on the main thread when the sound has played to its end (not after stop()).
+    core::Signal<>& ended() { return m_ended; }
+    double volume() const { return m_volume; }
+    void setVolume(double volume);
+    // Stops at once; no end notice follows. Safe to call twice or after the end.
+    void stop();
+    bool playing() const { return m_playing; }
+
+private:
+    friend class SoundSystem;
+    SoundChannel(SoundSystem* system, uint64_t id, double volume) : m_system(system), m_id(id), m_volume(volume) {}
+
+    SoundSystem* m_system;
+    uint64_t m_id;
+    double m_volume;
+    bool m_playing = true;
+    int m_deviceChannel = -1;
+    int64_t m_remainingMs = -1;  // clock mode: time left when paused; -1 for endless
+    int64_t m_endsAt = -1;       // clock mode: due time of the end, -1 for endless
+    core::Timer m_endTimer;
+    core::Signal<> m_ended;
+};
+
+class SoundSystem {
+public:
+    // Tries the audio device when useDevice is set; falls back to the silent clock mode.
+    explicit SoundSystem(core::RunLoop& loop, bool useDevice = true);
+    ~SoundSystem();
+    SoundSystem(const SoundSystem&) = delete;
+    SoundSystem& operator=(const SoundSystem&) = delete;
+
+    bool hasDevice() const { return m_device != nullptr; }
+    // Why the device could not be opened (empty when it was, or was not asked for).
+    const std::string& deviceError() const { return m_deviceError; }
+
+    // Thread-safe. Null, with error set, when the bytes are not a sound.
+    std::shared_ptr<Sound> decode(const uint8_t* data, size_t size, std::string* error = nullptr) const;
+
+    // Plays from startMs, repeating loops more times (0 once, -1 forever); volume 0..1. Null when the
+    // start lies beyond the end or no channel is free.
+    std::shared_ptr<SoundChannel> play(const std::shared_ptr<Sound>& sound, int64_t startMs = 0, int loops = 0,
+                                       double volume = 1.0);
+
+    // Holds every channel where it is; end notices wait too.
+    void pauseAll();
+    void resumeAll();
+    bool paused() const { return m_paused; }
+    void stopAll();
+    size_t playingCount() const { return m_channels.size(); }
+
+private:
+    friend class SoundChannel;
+    void stopChannel(SoundChannel& channel);
+    void setChannelVolume(SoundChannel& channel, double volume);
+    void finish(uint64_t id);
+    void onDeviceFinished(int deviceChannel);
+    void armEndTimer(SoundChannel& channel, int64_t delayMs);
+
+    core::RunLoop& m_loop;
+    std::unique_ptr<platform::audio::MixerDevice> m_device;
+    std::string m_deviceError;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::map<uint64_t, std::shared_ptr<SoundChannel>> m_channels;
+    std::map<int, uint64_t> m_byDeviceChannel;
+    std::map<int, int> m_ignoreFinished;  // device notices that belong to channels already settled
+    uint64_t m_nextId = 1;
+    bool m_paused = false;
+};
+
+}  // namespace engine::sound

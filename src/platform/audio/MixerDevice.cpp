@@ -1,0 +1,152 @@
+// SDL2_mixer behind MixerDevice. A start position is applied by playing a chunk that shares the
+// decoded samples from that offset on (Mix_QuickLoad_RAW over the same buffer), so no copy is made;
+// the offset chunk lives until its channel is stopped or given to the next sound.
+#include "platform/audio/MixerDevice.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace platform::audio {
+
+namespace {
+
+// The finished callback runs on the audio thread (or inside Mix_HaltChannel); it only forwards the
+// channel number. Nothing here is held while SDL_mixer runs, so the audio lock is never taken under ours.
+std::mutex g_mutex;
+std::function<void(int)> g_onFinished;
+
+void channelFinished(int channel) {
+    std::function<void(int)> fn;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        fn = g_onFinished;
+    }
+    if (fn) fn(channel);
+}
+
+int toMixVolume(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME + 0.5); }
+
+}  // namespace
+
+MixerChunk::~MixerChunk() {
+    if (m_chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(m_chunk));
+}
+
+MixerDevice::MixerDevice() = default;
+
+MixerDevice::~MixerDevice() {
+    if (!m_open) return;
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& [ch, c] : m_offsetChunks) Mix_FreeChunk(c);
+    m_offsetChunks.clear();
+    m_playing.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool MixerDevice::open(int channels) {
+    if (m_open) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        m_error = SDL_GetError();
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        m_error = Mix_GetError();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Uint16 format = 0;
+    Mix_QuerySpec(&m_freq, &format, &m_channels);
+    m_bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
+    Mix_AllocateChannels(channels);
+    Mix_ChannelFinished(channelFinished);
+    m_open = true;
+    return true;
+}
+
+std::shared_ptr<MixerChunk> MixerDevice::decode(const uint8_t* data, size_t size, std::string* error) {
+    if (!m_open) {
+        if (error) *error = "audio device is not open";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk || chunk->alen == 0) {
+        if (chunk) Mix_FreeChunk(chunk);
+        if (error) *error = chunk ? "no samples" : Mix_GetError();
+        return nullptr;
+    }
+    int64_t bytesPerMs = static_cast<int64_t>(m_freq) * m_channels * m_bytesPerSample;
+    int64_t lengthMs = static_cast<int64_t>(chunk->alen) * 1000 / bytesPerMs;
+    return std::make_shared<MixerChunk>(chunk, lengthMs);
+}
+
+int MixerDevice::play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs, int loops, double volume) {
+    if (!m_open || !chunk) return -1;
+    auto* base = static_cast<Mix_Chunk*>(chunk->raw());
+    Mix_Chunk* toPlay = base;
+    Mix_Chunk* offset = nullptr;
+    if (startMs > 0) {
+        int frame = m_channels * m_bytesPerSample;
+        Uint32 skip = static_cast<Uint32>(startMs * m_freq / 1000) * frame;
+        if (skip >= base->alen) return -1;  // starts after its end: nothing to play
+        offset = Mix_QuickLoad_RAW(base->abuf + skip, base->alen - skip);
+        if (!offset) return -1;
+        toPlay = offset;
+    }
+    int channel = Mix_PlayChannel(-1, toPlay, loops);
+    if (channel < 0) {
+        if (offset) Mix_FreeChunk(offset);
+        return -1;
+    }
+    Mix_Volume(channel, toMixVolume(volume));
+    // The channel was free, so whatever it played before is no longer mixed and can be let go.
+    releaseChannel(channel);
+    m_playing[channel] = chunk;
+    if (offset) m_offsetChunks[channel] = offset;
+    return channel;
+}
+
+void MixerDevice::releaseChannel(int channel) {
+    if (auto it = m_offsetChunks.find(channel); it != m_offsetChunks.end()) {
+        Mix_FreeChunk(it->second);
+        m_offsetChunks.erase(it);
+    }
+    m_playing.erase(channel);
+}
+
+void MixerDevice::setVolume(int channel, double volume) {
+    if (m_open && channel >= 0) Mix_Volume(channel, toMixVolume(volume));
+}
+
+void MixerDevice::stop(int channel) {
+    if (!m_open || channel < 0) return;
+    Mix_HaltChannel(channel);
+    releaseChannel(channel);
+}
+
+void MixerDevice::pauseAll() {
+    if (m_open) Mix_Pause(-1);
+}
+
+void MixerDevice::resumeAll() {
+    if (m_open) Mix_Resume(-1);
+}
+
+bool MixerDevice::playing(int channel) const { return m_open && channel >= 0 && Mix_Playing(channel) != 0; }
+
+void MixerDevice::setOnFinished(std::function<void(int)> fn) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_onFinished = [inner = std::move(fn)](int channel) {
+        if (inner) inner(channel);
+    };
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,74 @@
+// The sound card as SDL2_mixer sees it. One MixerDevice per process opens the audio output; chunks are
+// decoded sounds in the device's format, channels play them. Opening fails on a machine without an
+// audio device; the caller then runs silently. The channel-finished callback comes on SDL's audio
+// thread: the device hands it to the onFinished function, which must only post work elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace platform::audio {
+
+class MixerChunk;
+
+class MixerDevice {
+public:
+    MixerDevice();
+    ~MixerDevice();
+    MixerDevice(const MixerDevice&) = delete;
+    MixerDevice& operator=(const MixerDevice&) = delete;
+
+    // Opens the audio output (44.1 kHz stereo). Returns false, with error() set, when there is none.
+    bool open(int channels = 32);
+    bool isOpen() const { return m_open; }
+    const std::string& error() const { return m_error; }
+
+    // Decodes a whole file (MP3, WAV, OGG) into the device format. Null when it is not a sound.
+    std::shared_ptr<MixerChunk> decode(const uint8_t* data, size_t size, std::string* error);
+
+    // Starts a chunk on a free channel; loops 0 plays once, -1 forever. Returns the channel or -1.
+    int play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs, int loops, double volume);
+    void setVolume(int channel, double volume);
+    void stop(int channel);
+    void pauseAll();
+    void resumeAll();
+    bool playing(int channel) const;
+
+    // Called on the audio thread with the channel that ended (by itself or by stop()).
+    void setOnFinished(std::function<void(int channel)> fn);
+
+private:
+    void releaseChannel(int channel);
+
+    bool m_open = false;
+    // Main thread only: what each channel plays, kept alive until the channel is reused or stopped.
+    std::map<int, std::shared_ptr<MixerChunk>> m_playing;
+    std::map<int, Mix_Chunk*> m_offsetChunks;
+    std::string m_error;
+    int m_freq = 0;
+    int m_channels = 0;
+    int m_bytesPerSample = 0;
+};
+
+// One decoded sound. Its length comes from the decoded byte count: alen * 1000 / (freq * channels * bytes).
+class MixerChunk {
+public:
+    MixerChunk(void* chunk, int64_t lengthMs) : m_chunk(chunk), m_lengthMs(lengthMs) {}
+    ~MixerChunk();
+    MixerChunk(const MixerChunk&) = delete;
+    MixerChunk& operator=(const MixerChunk&) = delete;
+    int64_t lengthMs() const { return m_lengthMs; }
+    void* raw() const { return m_chunk; }
+
+private:
+    void* m_chunk;
+    int64_t m_lengthMs;
+};
+
+}  // namespace platform::audio

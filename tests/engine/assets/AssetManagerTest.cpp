@@ -1,0 +1,325 @@
+// The asset store's promises: names, kinds, order of replacement, progress, skipped files, the limit of
+// three files at a time, atlases and fonts paired with their pictures, and removal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/assets/FakeTextureFactory.h"
+#include "engine/assets/AssetManager.h"
+#include "platform/image/ImageCodec.h"
+#include "engine/sound/SoundFixtures.h"
+
+using namespace engine;
+using engine::assets::AssetManager;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AssetStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("velna_assets_" + std::to_string(rd()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& rel) const { return (dir / rel).string(); }
+
+    void write(const std::string& rel, const std::string& text) {
+        fs::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel, std::ios::binary) << text;
+    }
+    void write(const std::string& rel, const std::vector<uint8_t>& bytes) {
+        write(rel, std::string(bytes.begin(), bytes.end()));
+    }
+    void png(const std::string& rel, int w, int h) {
+        fs::create_directories((dir / rel).parent_path());
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0x80);
+        ASSERT_TRUE(platform::image::writePng(path(rel), w, h, px));
+    }
+    std::string bytesOf(const std::string& rel) {
+        std::ifstream in(dir / rel, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // Loads the queue to its end and returns every progress value reported.
+    std::vector<double> load() {
+        std::vector<double> progress;
+        store.loadQueue([&](double p) { progress.push_back(p); });
+        loop.drain();
+        return progress;
+    }
+
+    fs::path dir;
+    core::ManualClock clock;
+    core::RunLoop loop{clock};
+    FakeTextureFactory factory;
+    sound::SoundSystem sounds{loop, false};
+    std::vector<std::string> log;
+    AssetManager store{loop, factory, &sounds, nullptr, [this](const std::string& l) { log.push_back(l); }};
+};
+
+// Holds every request until the test answers it, to watch how many run at once.
+class HeldFetcher : public assets::Fetcher {
+public:
+    struct Request {
+        std::string url;
+        Done done;
+    };
+    void fetch(const std::string& url, Done done) override {
+        pending.push_back({url, std::move(done)});
+        maxPending = std::max(maxPending, pending.size());
+    }
+    std::vector<Request> pending;
+    size_t maxPending = 0;
+};
+
+}  // namespace
+
+TEST(AssetName, isTheFileNameWithoutFolderAndExtension) {
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"assets/sounds/click.mp3", "click"},
+        {"/abs/path/trans2.png", "trans2"},
+        {"assets/animations/preloading/loader%20blase.png", "loader blase"},
+        {"https://example.org/ads/card%20one.jpg?v=3#x", "card one"},
+        {"noext", "noext"},
+        {"archive.tar.gz", "archive.tar"},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(AssetManager::assetName(in), out) << in;
+}
+
+TEST_F(AssetStore, emptyQueueMissingFilesAndEmptyFoldersReportOneAtOnce) {
+    std::vector<std::vector<std::string>> cases = {{}, {path("nothing.png"), path("no/folder/")}, {path("empty")}};
+    fs::create_directories(dir / "empty");
+    for (auto& items : cases) {
+        store.enqueue(items);
+        std::vector<double> progress;
+        store.loadQueue([&](double p) { progress.push_back(p); });
+        EXPECT_EQ(progress, std::vector<double>{1.0});  // synchronously, before any loop turn
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(AssetStore, progressRisesThroughFilesAndBuildsAndEndsWithOneExactlyOnce) {
+    for (int i = 0; i < 6; ++i) png("pics/p" + std::to_string(i) + ".png", 4, 4);
+    png("ui/main.png", 32, 32);
+    write("ui/main.xml", R"(<TextureAtlas imagePath="main.png"><SubTexture name="x" x="0" y="0" width="8" height="8"/></TextureAtlas>)");
+    png("ui/other.png", 16, 16);
+    write("ui/other.xml", R"(<TextureAtlas imagePath="other.png"><SubTexture name="y" x="0" y="0" width="8" height="8"/></TextureAtlas>)");
+    store.enqueue({path("pics"), path("ui")});
+    auto progress = load();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 1.0), 1);
+    EXPECT_EQ(progress.back(), 1.0);
+    for (size_t i = 1; i < progress.size(); ++i) EXPECT_LT(progress[i - 1], progress[i]);
+    // Ten files take the range up to 0.9, the two atlases the rest.
+    EXPECT_NEAR(progress[9], 0.9, 1e-12);
+    EXPECT_NEAR(progress[10], 0.95, 1e-12);
+    EXPECT_TRUE(store.getTextureAtlas("main"));
+    EXPECT_TRUE(store.getTextureAtlas("other"));
+}
+
+TEST_F(AssetStore, brokenFilesAreSkippedWithOneLineNamingEachAndTheRestLoads) {
+    png("good.png", 8, 8);
+    std::string goodPng = bytesOf("good.png");
+    write("trunc.png", goodPng.substr(0, goodPng.size() / 2));
+    write("garbage.jpg", std::string(300, 'j'));
+    write("empty.gif", std::string());
+    write("noise.mp3", std::string(3000, 'm'));
+    auto wav = soundtest::makeWav(200);
+    write("cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 30));
+    write("broken.json", R"({"a": [1, 2)");
+    write("cut_atlas.xml", R"(<TextureAtlas imagePath="good.png"><SubTexture name="q" x="0" y="0" wid)");
+    write("cut_font.fnt", R"(<font><info face="Lato"/><page id="0" file="good.png"/><chars count="1">)");
+    write("orphan.xml", R"(<TextureAtlas imagePath="absent.png"><SubTexture name="z" x="0" y="0" width="1" height="1"/></TextureAtlas>)");
+    write("fine.json", R"({"ok": true})");
+    store.enqueue(path(""));
+    auto progress = load();
+    EXPECT_EQ(progress.back(), 1.0);
+    std::vector<std::string> broken = {"trunc.png",  "garbage.jpg",   "empty.gif",    "noise.mp3", "cut.wav",
+                                       "broken.json", "cut_atlas.xml", "cut_font.fnt", "orphan.xml"};
+    EXPECT_EQ(log.size(), broken.size());
+    for (auto& name : broken) {
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& l) { return l.find(name) != std::string::npos; }),
+                  1)
+            << name;
+    }
+    EXPECT_TRUE(store.getTexture("good"));
+    EXPECT_TRUE(store.getObject("fine"));
+    EXPECT_FALSE(store.getTexture("trunc"));
+    EXPECT_FALSE(store.getSound("noise"));
+    EXPECT_FALSE(store.getObject("broken"));
+    EXPECT_FALSE(store.getTextureAtlas("good"));
+}
+
+TEST_F(AssetStore, plainTextureWinsOverAtlasSubTextureAndNamesCoverBoth) {
+    png("atlas/main.png", 64, 64);
+    write("atlas/main.xml", R"(<TextureAtlas imagePath="main.png">
+        <SubTexture name="btn_send" x="0" y="0" width="30" height="20"/>
+        <SubTexture name="btn_send_off" x="30" y="0" width="30" height="20"/>
+        <SubTexture name="bubble" x="0" y="20" width="10" height="10"/>
+      </TextureAtlas>)");
+    png("plain/btn_send.png", 5, 5);
+    png("plain/btn_skip.png", 6, 6);
+    store.enqueue({path("atlas"), path("plain")});
+    load();
+    auto send = store.getTexture("btn_send");
+    ASSERT_TRUE(send);
+    EXPECT_FLOAT_EQ(send->width(), 5);  // the plain picture, not the 30 × 20 region
+    auto off = store.getTexture("btn_send_off");
+    ASSERT_TRUE(off);
+    EXPECT_FLOAT_EQ(off->width(), 30);
+    EXPECT_EQ(off->source(), store.getTextureAtlas("main")->texture()->source());
+    EXPECT_FALSE(store.getTexture("main"));  // the atlas picture is no plain texture any more
+    EXPECT_EQ(store.getTextureNames("btn_"), (std::vector<std::string>{"btn_send", "btn_send_off", "btn_skip"}));
+    EXPECT_EQ(store.getTextureNames("bu"), std::vector<std::string>{"bubble"});
+    EXPECT_TRUE(store.getTextureNames("zzz").empty());
+
+    store.removeTexture("btn_send");
+    EXPECT_FLOAT_EQ(store.getTexture("btn_send")->width(), 30);  // now the sub-texture shows through
+    store.removeTextureAtlas("main");
+    EXPECT_FALSE(store.getTexture("btn_send"));
+    EXPECT_FALSE(store.getTextureAtlas("main"));
+    EXPECT_EQ(store.getTextureNames(""), std::vector<std::string>{"btn_skip"});
+}
+
+TEST_F(AssetStore, laterAssetOfTheSameNameAndKindReplacesTheEarlier) {
+    png("a/pic.png", 4, 4);
+    png("b/pic.png", 9, 9);
+    write("a/data.json", R"({"v": 1})");
+    write("b/data.json", R"({"v": 2})");
+    store.enqueue({path("a"), path("b")});
+    load();
+    EXPECT_FLOAT_EQ(store.getTexture("pic")->width(), 9);  // same batch: the one enqueued later
+    EXPECT_EQ((*store.getObject("data"))["v"], 2);
+    auto earlier = store.getTexture("pic");
+    store.enqueue(path("a/pic.png"));
+    load();
+    EXPECT_FLOAT_EQ(store.getTexture("pic")->width(), 4);  // a later load replaces it again
+    EXPECT_FLOAT_EQ(earlier->width(), 9);                  // holders of the old one keep it
+    // A picture and a JSON object of the same name are different kinds and both stay.
+    write("c/pic.json", "[1]");
+    store.enqueue(path("c"));
+    load();
+    EXPECT_TRUE(store.getTexture("pic"));
+    EXPECT_TRUE(store.getObject("pic"));
+}
+
+TEST_F(AssetStore, hiddenFilesAndFoldersAreSkipped) {
+    png("f/visible.png", 2, 2);
+    png("f/.hidden.png", 2, 2);
+    png("f/.git/inside.png", 2, 2);
+    png("f/sub/deep.png", 2, 2);
+    store.enqueue(path("f"));
+    EXPECT_EQ(store.queueLength(), 2u);
+    load();
+    EXPECT_EQ(store.getTextureNames(), (std::vector<std::string>{"deep", "visible"}));
+    EXPECT_EQ(factory.uploads, 2);
+}
+
+TEST_F(AssetStore, atMostThreeFilesAtATimeAndAddressesAreNamedLikeFiles) {
+    auto fetcher = std::make_unique<HeldFetcher>();
+    HeldFetcher* held = fetcher.get();
+    store.setFetcher(std::move(fetcher));
+    png("src.png", 3, 3);
+    std::string pngBytes = bytesOf("src.png");
+    for (int i = 0; i < 7; ++i) store.enqueue("https://cdn.example/ads/card%20" + std::to_string(i) + ".png?x=1");
+    std::vector<double> progress;
+    store.loadQueue([&](double p) { progress.push_back(p); });
+    EXPECT_EQ(held->pending.size(), 3u);
+    int answered = 0;
+    while (!held->pending.empty()) {
+        auto req = std::move(held->pending.front());
+        held->pending.erase(held->pending.begin());
+        if (answered++ == 4) req.done(std::nullopt, "HTTP 404");
+        else req.done(std::vector<uint8_t>(pngBytes.begin(), pngBytes.end()), "");
+        loop.drain();
+        EXPECT_LE(held->pending.size(), 3u);
+    }
+    EXPECT_EQ(held->maxPending, 3u);
+    EXPECT_EQ(progress.back(), 1.0);
+    EXPECT_EQ(store.getTextureNames("card "), (std::vector<std::string>{"card 0", "card 1", "card 2", "card 3",
+                                                                       "card 5", "card 6"}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("card%204"), std::string::npos);
+    EXPECT_NE(log[0].find("HTTP 404"), std::string::npos);
+}
+
+TEST_F(AssetStore, theDefaultFetcherFailsAddressesWithALine) {
+    store.enqueue("http://example.org/a.png");
+    auto progress = load();
+    EXPECT_EQ(progress, (std::vector<double>{0.9, 1.0}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("http://example.org/a.png"), std::string::npos);
+}
+
+TEST_F(AssetStore, fontsPairWithTheirPageAndOtherKindsLoad) {
+    png("fonts/Lato-Light.png", 32, 32);
+    std::string fontXml = R"(<?xml version="1.0"?><font><info face="Lato Light" size="64"/>
+      <common lineHeight="77" base="63" scaleW="32" scaleH="32" pages="1"/>
+      <pages><page id="0" file="Lato-Light.png"/></pages><chars count="0"></chars></font>)";
+    write("fonts/Lato-Light.fnt", fontXml);
+    write("sounds/click.wav", soundtest::makeWav(120));
+    write("misc/charset.txt", "abc");
+    write("misc/loading_skeleton.json", R"({"armatures": []})");
+    write("misc/sniffed.dat", "  [1, 2, 3]");
+    store.enqueue({path("fonts"), path("sounds"), path("misc")});
+    load();
+    auto font = store.getFont("Lato-Light");
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->xml, fontXml);
+    ASSERT_TRUE(font->page);
+    EXPECT_FLOAT_EQ(font->page->width(), 32);
+    EXPECT_FALSE(store.getTexture("Lato-Light"));
+    auto click = store.getSound("click");
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->lengthMs(), 120);
+    EXPECT_EQ(*store.getByteArray("charset"), std::vector<uint8_t>({'a', 'b', 'c'}));
+    EXPECT_TRUE(store.getObject("loading_skeleton")->is_object());
+    EXPECT_EQ(store.getObject("sniffed")->size(), 3u);
+
+    int ended = 0;
+    auto channel = store.playSound("click", 20, 1, 0.5);
+    ASSERT_TRUE(channel);
+    auto conn = channel->ended().connect([&] { ++ended; });
+    loop.advance(clock, 199);
+    EXPECT_EQ(ended, 0);
+    loop.advance(clock, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(store.playSound("no_such_sound"), nullptr);
+    store.removeSound("click");
+    EXPECT_FALSE(store.getSound("click"));
+}
+
+TEST_F(AssetStore, overlappingLoadsEachEndOnceAndPixelsCanBeReloaded) {
+    png("one/a.png", 2, 2);
+    png("two/b.png", 3, 3);
+    std::vector<double> first, second;
+    store.enqueue(path("one"));
+    store.loadQueue([&](double p) { first.push_back(p); });
+    store.enqueue(path("two"));
+    store.loadQueue([&](double p) { second.push_back(p); });
+    loop.drain();
+    EXPECT_EQ(first, (std::vector<double>{0.9, 1.0}));
+    EXPECT_EQ(second, (std::vector<double>{0.9, 1.0}));
+    auto pixels = store.reloadPixels(store.getTexture("b")->source().get());
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 3);
+    EXPECT_EQ(pixels->rgba.size(), 3u * 3 * 4);
+}
+
+TEST_F(AssetStore, destroyingTheStoreMidLoadCallsNothingBack) {
+    for (int i = 0; i < 20; ++i) png("many/p" + std::to_string(i) + ".png", 16, 16);
+    int calls = 0;
+    {
+        AssetManager local(loop, factory, &sounds);
+        local.enqueue(path("many"));
+        local.loadQueue([&](double) { ++calls; });
+    }
+    loop.drain();
+    EXPECT_EQ(calls, 0);
+}

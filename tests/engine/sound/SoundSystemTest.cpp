@@ -1,0 +1,149 @@
+// Playback bookkeeping: in the silent mode end notices fall due on the manual clock; with the dummy
+// SDL audio driver the real device path decodes, measures and reports ends in real time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/core/RunLoop.h"
+#include "engine/sound/SoundSystem.h"
+#include "engine/sound/SoundFixtures.h"
+
+using namespace engine;
+
+namespace {
+
+struct Silent : ::testing::Test {
+    core::ManualClock clock;
+    core::RunLoop loop{clock};
+    sound::SoundSystem sounds{loop, false};
+    std::shared_ptr<sound::Sound> oneSecond() {
+        auto wav = soundtest::makeWav(1000);
+        return sounds.decode(wav.data(), wav.size());
+    }
+};
+
+}  // namespace
+
+TEST_F(Silent, endNoticeFallsDueAfterTheRemainingPasses) {
+    auto sound = oneSecond();
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(sounds.hasDevice());
+    EXPECT_EQ(sound->lengthMs(), 1000);
+    struct Case {
+        int64_t start;
+        int loops;
+        int64_t endsAfter;
+    };
+    for (Case c : {Case{0, 0, 1000}, Case{400, 0, 600}, Case{0, 2, 3000}, Case{250, 1, 1500}}) {
+        int ended = 0;
+        auto ch = sounds.play(sound, c.start, c.loops, 0.5);
+        ASSERT_TRUE(ch);
+        auto conn = ch->ended().connect([&] { ++ended; });
+        loop.advance(clock, c.endsAfter - 1);
+        EXPECT_EQ(ended, 0) << c.start << "/" << c.loops;
+        EXPECT_TRUE(ch->playing());
+        loop.advance(clock, 1);
+        EXPECT_EQ(ended, 1) << c.start << "/" << c.loops;
+        EXPECT_FALSE(ch->playing());
+        loop.advance(clock, 10'000);
+        EXPECT_EQ(ended, 1);
+    }
+    EXPECT_EQ(sounds.playingCount(), 0u);
+}
+
+TEST_F(Silent, pauseHoldsTheEndAndStopSilencesIt) {
+    auto sound = oneSecond();
+    int ended = 0;
+    auto ch = sounds.play(sound);
+    auto conn = ch->ended().connect([&] { ++ended; });
+    loop.advance(clock, 300);
+    sounds.pauseAll();
+    loop.advance(clock, 5000);
+    EXPECT_EQ(ended, 0);
+    sounds.resumeAll();
+    loop.advance(clock, 699);
+    EXPECT_EQ(ended, 0);
+    loop.advance(clock, 1);
+    EXPECT_EQ(ended, 1);
+
+    auto stopped = sounds.play(sound);
+    auto conn2 = stopped->ended().connect([&] { ++ended; });
+    stopped->stop();
+    stopped->stop();
+    loop.advance(clock, 5000);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(stopped->playing());
+}
+
+TEST_F(Silent, endlessLoopsAndVolumes) {
+    auto sound = oneSecond();
+    int ended = 0;
+    auto forever = sounds.play(sound, 0, -1, 2.0);
+    auto conn = forever->ended().connect([&] { ++ended; });
+    EXPECT_DOUBLE_EQ(forever->volume(), 1.0);  // clamped to 0..1
+    forever->setVolume(0.25);
+    EXPECT_DOUBLE_EQ(forever->volume(), 0.25);
+    loop.advance(clock, 3'600'000);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(forever->playing());
+    sounds.stopAll();
+    EXPECT_FALSE(forever->playing());
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(Silent, refusesStartsBeyondTheEndAndNonSounds) {
+    auto sound = oneSecond();
+    EXPECT_EQ(sounds.play(sound, 1000), nullptr);
+    EXPECT_EQ(sounds.play(nullptr), nullptr);
+    std::vector<uint8_t> junk(100, 'x');
+    std::string error;
+    EXPECT_EQ(sounds.decode(junk.data(), junk.size(), &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Silent, channelOutlivingTheSystemIsHarmless) {
+    std::shared_ptr<sound::SoundChannel> ch;
+    {
+        sound::SoundSystem local(loop, false);
+        auto wav = soundtest::makeWav(1000);
+        ch = local.play(local.decode(wav.data(), wav.size()));
+    }
+    ch->setVolume(0.3);
+    ch->stop();
+    loop.advance(clock, 2000);
+    EXPECT_FALSE(ch->playing());
+}
+
+// The real device path with SDL_AUDIODRIVER=dummy (set for every test run): decoding through SDL2_mixer
+// gives the length from the decoded samples, and the end comes back on the main thread.
+TEST(DeviceSound, dummyDriverDecodesPlaysAndReportsTheEnd) {
+    struct RealClock : core::Clock {
+        int64_t nowMs() const override {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        }
+    } clock;
+    core::RunLoop loop(clock);
+    sound::SoundSystem sounds(loop, true);
+    if (!sounds.hasDevice()) GTEST_SKIP() << "no audio driver: " << sounds.deviceError();
+    auto wav = soundtest::makeWav(300, 44100, 2);
+    auto sound = sounds.decode(wav.data(), wav.size());
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(static_cast<double>(sound->lengthMs()), 300, 1);
+
+    int ended = 0;
+    auto ch = sounds.play(sound, 100, 0, 0.2);
+    ASSERT_TRUE(ch);
+    auto conn = ch->ended().connect([&] { ++ended; });
+    auto stopped = sounds.play(sound, 0, -1, 0.2);
+    ASSERT_TRUE(stopped);
+    int stoppedEnded = 0;
+    auto conn2 = stopped->ended().connect([&] { ++stoppedEnded; });
+    stopped->stop();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ended == 0 && std::chrono::steady_clock::now() < deadline) loop.waitAndRun(50);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(stoppedEnded, 0);
+    EXPECT_EQ(sounds.playingCount(), 0u);
+}

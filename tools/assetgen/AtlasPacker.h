@@ -1,0 +1,26 @@
+// Packs pictures into one texture: a shelf packer over the pictures sorted by height (then name, so the
+// result never depends on the order of the inputs), growing a power-of-two page until all fit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+struct PackItem {
+    std::string name;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    int x = 0, y = 0;  // set by pack()
+};
+
+struct PackedPage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Places every item with `padding` pixels around it; false when they do not fit in maxSize².
+bool pack(std::vector<PackItem>& items, int padding, int maxSize, PackedPage& page, std::string* error);
+
+}  // namespace assetgen
