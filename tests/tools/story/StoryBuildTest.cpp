@@ -143,6 +143,51 @@ TEST(StoryBuild, IdsAndTextKeysStayWhenTheSourceAroundThemChanges) {
     for (const auto& [key, text] : textsA) EXPECT_EQ(textsB[key], text) << key;
 }
 
+TEST(StoryBuild, AchievementsAndRewardsCarryTheirTexts) {
+    TempDir dir;
+    auto sources = testing::seedSources();
+    sources.emplace_back("extras.story", R"(achievement 1
+title_id: 500010
+velna_points: 10
+chapter_id: 1
+title.de: Erste Hilfe
+title.en: First aid
+
+reward 1
+kind: picture
+points_needed: 20
+file_name: reward_1
+file_ext: png
+sort: 1
+title_id: 600010
+desc_id: 600011
+title.de: Ein Foto
+title.en: A photo
+desc.de: Velna am Fenster
+desc.en: Velna at the window
+)");
+    auto db = velna::testing::openDirect(buildSeed(dir, sources, "a"), shippedKey());
+    auto achievement = rows(*db, "SELECT * FROM achievements");
+    ASSERT_EQ(achievement.size(), 1u);
+    EXPECT_EQ(achievement[0], nlohmann::json::parse(
+                                  R"({"id": 1, "title_id": 500010, "velna_points": 10, "chapter_id": 1, "unlocked": 0})"));
+    auto reward = rows(*db, "SELECT * FROM rewards");
+    ASSERT_EQ(reward.size(), 1u);
+    EXPECT_EQ(reward[0]["file_name"], "reward_1");
+    EXPECT_EQ(reward[0]["desc_id"], 600011);
+    auto desc = rows(*db, "SELECT text FROM texts WHERE identifier = '600011' AND language = 'en'");
+    ASSERT_EQ(desc.size(), 1u);
+    EXPECT_EQ(desc[0]["text"], "Velna at the window");
+
+    // A title written in one language only is refused like any other text.
+    sources.back().second += "\nachievement 2\ntitle_id: 500020\nvelna_points: 5\nchapter_id: 1\ntitle.de: Nur so\n";
+    Diagnostics diag;
+    testing::loadChecked(sources, diag);
+    ASSERT_TRUE(diag.hasErrors());
+    EXPECT_NE(diag.all().front().format().find("extras.story:25: error: text 500020 has no en text"), std::string::npos)
+        << diag.all().front().format();
+}
+
 TEST(StoryBuild, AWriteThatCannotFinishLeavesNoPartialFile) {
     TempDir dir;
     // The target is taken by a folder, so the finished file cannot be moved into place.
