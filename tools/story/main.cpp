@@ -95,7 +95,7 @@ std::string readKey(const fs::path& config, std::string& error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) return usage("no command given");
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
@@ -175,4 +175,14 @@ int main(int argc, char** argv) {
         return diag.hasErrors() ? 1 : 0;
     }
     return usage("unknown command " + command);
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        // Anything unforeseen ends the run with a message instead of an abort; no file is half written.
+        std::cerr << "velna-story: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -72,6 +72,7 @@ const BrokenCase kBrokenCases[] = {
     {"unknown language", "node 9000 text\nde: a\nen: b\nfr: c\n", 4, "unknown language \"fr\""},
     {"children written as a payload key", "node 9000 payment\nchildren: [1]\n", 2, "children are written \"next:"},
     {"node id that is no number", "node abc text\n", 1, "the node id must be a whole number above 0"},
+    {"text that is not UTF-8", "node 9000 text\nde: Gr\xFC\xDFe\nen: Hi\n", 2, "not valid UTF-8"},
 };
 
 TEST(StoryCheck, BrokenSnippetsAreRefusedWithFileAndLine) {
@@ -142,10 +143,15 @@ TEST(StoryCheck, FaultsInTheSeedFilesAreRefused) {
 
 TEST(StoryCheck, UnreachableNodesAndUnknownPlaceholdersAreWarningsOnly) {
     Sources sources = testing::seedSources();
-    sources.emplace_back("broken.story", "node 9000 text\nde: Hallo %nickname%\nen: Hello %nickname%\n");
+    sources.emplace_back("broken.story", "node 9000 text\nde: Hallo %nickname%\nen: Hello %nickname%\nnext: 9001\n"
+                                         "node 9001 fadetext\nde: Später\nen: Later\ntext_id: later_key\n");
     Diagnostics diag;
-    testing::loadChecked(sources, diag);
+    Story story = testing::loadChecked(sources, diag);
     EXPECT_FALSE(diag.hasErrors()) << listed(diag);
+    // Language lines before an explicit key are filed under that key.
+    EXPECT_EQ(story.node(9001)->payload["text_id"], "later_key");
+    EXPECT_EQ(story.text("later_key")->byLanguage.at("en"), "Later");
+    EXPECT_EQ(story.text("90010"), nullptr);
     std::string all = listed(diag);
     EXPECT_NE(all.find("broken.story:1: warning: node 9000 is reached from no start node"), std::string::npos) << all;
     EXPECT_NE(all.find("broken.story:2: warning: text 90000 (de) holds %nickname%"), std::string::npos) << all;
