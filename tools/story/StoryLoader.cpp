@@ -88,7 +88,13 @@ ojson StoryLoader::parseLiteral(const std::string& value, std::string* error) {
             return ojson(value);
         }
     }
-    if (std::regex_match(value, decimal)) return ojson(std::stod(value));
+    if (std::regex_match(value, decimal)) {
+        try {
+            return ojson(std::stod(value));
+        } catch (const std::exception&) {
+            return ojson(value);  // beyond a double: kept as text, and the form checks say what is wrong
+        }
+    }
     if (value == "true") return ojson(true);
     if (value == "false") return ojson(false);
     return ojson(value);
