@@ -2,6 +2,7 @@
 #include "tools/story/SourceParser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 namespace tools::story {
@@ -17,6 +18,27 @@ std::string trim(const std::string& s) {
 }
 
 bool isKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
+
+// Whether s is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0) return false;
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= s.size()) return false;
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 0x2) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
 
 std::vector<std::string> words(const std::string& s) {
     std::vector<std::string> out;
@@ -46,6 +68,10 @@ std::vector<Block> SourceParser::parse(const std::string& text, const std::strin
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         SourcePos pos{file, lineNo};
+        if (!isUtf8(line)) {
+            diagnostics.error(pos, "the line is not valid UTF-8; save the file as UTF-8");
+            continue;
+        }
 
         auto firstEnd = line.find_first_of(" \t");
         std::string first = line.substr(0, firstEnd);

@@ -88,7 +88,13 @@ ojson StoryLoader::parseLiteral(const std::string& value, std::string* error) {
             return ojson(value);
         }
     }
-    if (std::regex_match(value, decimal)) return ojson(std::stod(value));
+    if (std::regex_match(value, decimal)) {
+        try {
+            return ojson(std::stod(value));
+        } catch (const std::exception&) {
+            return ojson(value);  // beyond a double: kept as text, and the form checks say what is wrong
+        }
+    }
     if (value == "true") return ojson(true);
     if (value == "false") return ojson(false);
     return ojson(value);
@@ -192,11 +198,8 @@ void StoryLoader::loadText(const Block& b, Story& story) {
         m_diag.error(b.pos, "a text header is \"text KEY\"");
         return;
     }
-    if (story.textIndex.count(b.rest) && !story.texts[story.textIndex[b.rest]].byLanguage.empty())
-        m_diag.error(b.pos, "text " + b.rest + " is already written at " +
-                                where(story.texts[story.textIndex[b.rest]].pos));
+    // A key written twice is reported per language line, where the second text stands.
     noteTextUse(story, b.rest, b.pos);
-    story.texts[story.textIndex[b.rest]].pos = b.pos;
     for (const auto& p : b.props) {
         auto tp = textProp(p.key);
         if (!tp || !tp->first.empty()) {
@@ -407,11 +410,13 @@ void StoryLoader::loadNode(const Block& b, int chapter, Story& story) {
                                                     {"title", StoryLoader::titleTextKey(n.id)},
                                                     {"busy", StoryLoader::busyTextKey(n.id)}};
     const std::map<std::string, std::string> slotKey = {{"", "text_id"}, {"title", "title_id"}, {"busy", "text_busy_id"}};
+    std::set<std::string> explicitSlots;
     for (const auto& p : b.props)
         for (const auto& [slot, key] : slotKey)
             if (p.key == key && !p.value.empty()) {
                 auto lit = parseLiteral(p.value);
                 keyOfSlot[slot] = lit.is_string() ? lit.get<std::string>() : lit.dump();
+                explicitSlots.insert(slot);
             }
 
     ojson changes = ojson::array();
@@ -421,7 +426,7 @@ void StoryLoader::loadNode(const Block& b, int chapter, Story& story) {
         if (auto tp = textProp(p.key); tp && slotKey.count(tp->first)) {
             const std::string& key = keyOfSlot[tp->first];
             addText(story, key, tp->second, p.value, p.pos);
-            if (!n.keyPos.count(slotKey.at(tp->first))) {
+            if (!explicitSlots.count(tp->first) && !n.keyPos.count(slotKey.at(tp->first))) {
                 n.payload[slotKey.at(tp->first)] = key;
                 n.keyPos[slotKey.at(tp->first)] = p.pos;
             }

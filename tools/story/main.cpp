@@ -58,8 +58,8 @@ int usage(const std::string& problem) {
     return 2;
 }
 
-// Loads and validates one source folder; prints the diagnostics.
-bool loadChecked(const fs::path& source, const std::string& assets, Story& story) {
+// Loads and validates one source folder; prints the diagnostics, under a heading when one is given.
+bool loadChecked(const fs::path& source, const std::string& assets, Story& story, const char* heading = nullptr) {
     Diagnostics diag;
     StoryLoader loader(diag);
     story = loader.loadFolder(source);
@@ -68,6 +68,7 @@ bool loadChecked(const fs::path& source, const std::string& assets, Story& story
         validator.validate(story, source.string());
         if (!assets.empty()) validator.checkAssets(story, assets);
     }
+    if (heading && !diag.all().empty()) std::cerr << heading << " " << source.string() << ":\n";
     diag.print(std::cerr);
     if (diag.hasErrors())
         std::cerr << source.string() << ": " << diag.errorCount() << (diag.errorCount() == 1 ? " error" : " errors")
@@ -94,7 +95,7 @@ std::string readKey(const fs::path& config, std::string& error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) return usage("no command given");
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
@@ -158,10 +159,8 @@ int main(int argc, char** argv) {
         std::string datetime = opt.count("--datetime") ? opt["--datetime"] : utcNow();
         if (!isTimeStamp(datetime)) return usage("--datetime is written YYYY-MM-DD HH:MM:SS");
         Story oldStory, newStory;
-        std::cerr << "old source:\n";
-        if (!loadChecked(opt["--old"], "", oldStory)) return 1;
-        std::cerr << "new source:\n";
-        if (!loadChecked(opt["--new"], opt["--assets"], newStory)) return 1;
+        if (!loadChecked(opt["--old"], "", oldStory, "old source")) return 1;
+        if (!loadChecked(opt["--new"], opt["--assets"], newStory, "new source")) return 1;
 
         UpdateBuilder::Options o;
         o.version = std::stoi(opt["--version"]);
@@ -176,4 +175,14 @@ int main(int argc, char** argv) {
         return diag.hasErrors() ? 1 : 0;
     }
     return usage("unknown command " + command);
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        // Anything unforeseen ends the run with a message instead of an abort; no file is half written.
+        std::cerr << "velna-story: " << e.what() << "\n";
+        return 1;
+    }
 }

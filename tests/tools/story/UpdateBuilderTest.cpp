@@ -1,0 +1,269 @@
+// Content updates made from two versions of the seed story: what the statements do to a shipped
+// database (and what they leave alone), the link to the end of the old story, the files, and the
+// updates that must be refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "SeedSources.h"
+#include "support/TestDatabase.h"
+#include "tools/story/DatabaseWriter.h"
+#include "tools/story/UpdateBuilder.h"
+#include "velna/utils/connection/local/Schema.h"
+
+namespace tools::story {
+namespace {
+
+using velna::testing::TempDir;
+using testing::Sources;
+
+const char* kNextChapter = R"(chapter 2
+
+node 100 text
+de: Velnas Tür steht offen. „Hallo?“
+en: Velna's door is open. 'Hello?'
+next: 101
+
+node 101 image
+filename: stairwell
+next: 102
+
+node 102 chapterend
+next_chapter_id: 3
+)";
+
+Sources withNextChapter() {
+    Sources s = testing::seedSources();
+    testing::replaceIn(s, "chapters/01_velna.story", "node 68 chapterend\nnext_chapter_id: 2",
+                       "node 68 chapterend\nnext_chapter_id: 2\nnext: 100");
+    s.emplace_back("chapters/03_next.story", kNextChapter);
+    return s;
+}
+
+Story load(const Sources& sources) {
+    Diagnostics diag;
+    Story story = testing::loadChecked(sources, diag);
+    std::string all;
+    for (const auto& d : diag.all()) all += d.format() + "\n";
+    EXPECT_FALSE(diag.hasErrors()) << all;
+    return story;
+}
+
+UpdateBuilder::Options options(int version = 7) {
+    UpdateBuilder::Options o;
+    o.version = version;
+    o.datetime = "2027-03-04 05:06:07";
+    return o;
+}
+
+// The check the app makes before it runs an update's statements: one statement, which only inserts,
+// updates or deletes rows of content tables.
+bool acceptedByTheApp(platform::sql::SqlConnection& db, const std::string& sql) {
+    const auto& content = velna::schema::contentTables();
+    auto isContent = [&](const std::string& t) { return std::find(content.begin(), content.end(), t) != content.end(); };
+    auto check = db.check(sql, [&](const platform::sql::AuthRequest& r) {
+        namespace a = platform::sql::action;
+        if (r.action == a::kInsert || r.action == a::kUpdate || r.action == a::kDelete || r.action == a::kRead)
+            return isContent(r.arg1);
+        return false;
+    });
+    return check.ok && !check.hasTail;
+}
+
+// Builds the old story's database, lets the player get along in it, and runs the statements.
+struct AppliedUpdate {
+    TempDir dir;
+    std::unique_ptr<platform::sql::SqlConnection> db;
+
+    AppliedUpdate(const Story& oldStory, const UpdateBuilder::Plan& plan) {
+        auto path = dir.path() / "VelnaDB.db";
+        EXPECT_EQ(DatabaseWriter(velna::testing::kTestKey, "2026-01-01 00:00:00").write(oldStory, path), "");
+        db = velna::testing::openDirect(path);
+        db->execute("UPDATE nodes SET status = 'finished', sort = 4, date_start = 1000 WHERE id IN (10, 11, 12, 13)");
+        db->execute("UPDATE variables SET value = 'Mia' WHERE name = 'username'");
+        EXPECT_TRUE(db->execute("BEGIN").ok);
+        for (const auto& sql : plan.statements) {
+            EXPECT_TRUE(acceptedByTheApp(*db, sql)) << sql;
+            auto r = db->execute(sql);
+            EXPECT_TRUE(r.ok) << r.error << " in " << sql;
+        }
+        EXPECT_TRUE(db->execute("COMMIT").ok);
+    }
+    nlohmann::json row(const std::string& sql) {
+        auto r = db->execute(sql);
+        EXPECT_TRUE(r.ok && r.rows.size() == 1) << sql << " " << r.error;
+        return r.rows.empty() ? nlohmann::json() : r.rows[0];
+    }
+};
+
+TEST(UpdateBuilder, NewChapterIsAppendedToTheEndOfTheStory) {
+    Story oldStory = load(testing::seedSources());
+    Story newStory = load(withNextChapter());
+    Diagnostics diag;
+    auto plan = UpdateBuilder(diag).plan(oldStory, newStory, options());
+    ASSERT_FALSE(diag.hasErrors());
+    ASSERT_TRUE(plan.lastId && plan.connectedId);
+    EXPECT_EQ(*plan.lastId, 68);
+    EXPECT_EQ(*plan.connectedId, 100);
+    for (const auto& s : plan.statements) EXPECT_EQ(s.find("WHERE id = 68"), std::string::npos) << s;
+
+    auto d = UpdateBuilder::description(plan, options());
+    EXPECT_EQ(d["app_version"], 7);
+    EXPECT_EQ(d["datetime"], "2027-03-04 05:06:07");
+    EXPECT_EQ(d["new_content"], true);
+    EXPECT_EQ(d["last_id"], 68);
+    EXPECT_EQ(d["connected_id"], 100);
+    EXPECT_EQ(d["start_id"], 100);
+
+    AppliedUpdate applied(oldStory, plan);
+    auto added = applied.row("SELECT * FROM nodes WHERE id = 100");
+    EXPECT_EQ(added["status"], "closed");
+    EXPECT_EQ(added["chapter_id"], 2);
+    EXPECT_EQ(added["date_start"], -1);
+    EXPECT_EQ(added["modified"], "2027-03-04 05:06:07");
+    EXPECT_EQ(nlohmann::json::parse(added["payload"].get<std::string>())["children"], nlohmann::json({101}));
+    // The end node stays as the player's database has it; the app appends the new part itself.
+    auto end = applied.row("SELECT payload FROM nodes WHERE id = 68");
+    EXPECT_EQ(nlohmann::json::parse(end["payload"].get<std::string>())["children"], nlohmann::json::array());
+    EXPECT_EQ(applied.row("SELECT text FROM texts WHERE identifier = '1000' AND language = 'en'")["text"],
+              "Velna's door is open. 'Hello?'");
+    EXPECT_EQ(applied.row("SELECT count(*) AS n FROM nodes_parents WHERE node_id = 100 AND parent_id = 68")["n"], 1);
+    // What the player did is kept.
+    EXPECT_EQ(applied.row("SELECT status FROM nodes WHERE id = 11")["status"], "finished");
+    EXPECT_EQ(applied.row("SELECT value FROM variables WHERE name = 'username'")["value"], "Mia");
+}
+
+TEST(UpdateBuilder, ChangedContentIsUpdatedWithoutTouchingPlayerState) {
+    Sources changed = testing::seedSources();
+    testing::replaceIn(changed, "chapters/01_velna.story", "en: I'm Velna. I know this sounds strange, but I need help.",
+                       "en: It's me, Velna. I know how this sounds; I still need help.");
+    testing::replaceIn(changed, "chapters/01_velna.story", "node 11 text\nonline_status: 1",
+                       "node 11 text\nonline_status: 1\ndelay_writing: 4");
+    testing::replaceIn(changed, "interface.story", "text gestern\nde: Gestern\nen: Yesterday\n", "");
+    changed.emplace_back("gestern.story", "text gestern\nde: Gestern\nen: Yesterday\n");
+    testing::replaceIn(changed, "setup.story", "username_left: Mira", "username_left: Mira B.");
+    testing::replaceIn(changed, "setup.story", "title_en: Night Train", "title_en: The Night's Train");
+    Story oldStory = load(testing::seedSources());
+    Story newStory = load(changed);
+    Diagnostics diag;
+    auto plan = UpdateBuilder(diag).plan(oldStory, newStory, options());
+    ASSERT_FALSE(diag.hasErrors());
+    EXPECT_FALSE(plan.lastId);
+    EXPECT_EQ(plan.statements.size(), 4u) << "a moved text is no change";
+    EXPECT_EQ(UpdateBuilder::description(plan, options())["new_content"], false);
+
+    AppliedUpdate applied(oldStory, plan);
+    auto node = applied.row("SELECT * FROM nodes WHERE id = 11");
+    EXPECT_EQ(nlohmann::json::parse(node["payload"].get<std::string>())["delay_writing"], 4);
+    EXPECT_EQ(node["status"], "finished");
+    EXPECT_EQ(node["sort"], 4);
+    EXPECT_EQ(node["date_start"], 1000);
+    EXPECT_EQ(node["modified"], "2027-03-04 05:06:07");
+    EXPECT_EQ(applied.row("SELECT text FROM texts WHERE identifier = '120' AND language = 'en'")["text"],
+              "It's me, Velna. I know how this sounds; I still need help.");
+    EXPECT_EQ(applied.row("SELECT text FROM texts WHERE identifier = '120' AND language = 'de'")["text"],
+              "Ich bin Velna. Ich weiß, das klingt seltsam, aber ich brauche Hilfe.");
+    auto mira = applied.row("SELECT * FROM chat_types WHERE id = 2");
+    EXPECT_EQ(mira["username_left"], "Mira B.");
+    EXPECT_EQ(mira["active"], 0);
+    EXPECT_EQ(applied.row("SELECT title_en FROM ads WHERE id = 1")["title_en"], "The Night's Train");
+}
+
+struct RefusedCase {
+    const char* what;
+    std::function<void(Sources& oldSources, Sources& newSources)> change;
+    int version;
+    const char* message;
+};
+
+TEST(UpdateBuilder, UpdatesThatWouldBreakPlayersDatabasesAreRefused) {
+    const RefusedCase cases[] = {
+        {"node removed",
+         [](Sources&, Sources& n) {
+             testing::replaceIn(n, "chapters/02_mira.story", "node 54 payment\nnext: 55\n", "");
+             testing::replaceIn(n, "chapters/02_mira.story", "next: 54", "next: 55");
+         },
+         7, "node 54 (payment) is gone from the new source"},
+        {"node retyped",
+         [](Sources&, Sources& n) { testing::replaceIn(n, "chapters/01_velna.story", "node 13 textstatus", "node 13 text"); },
+         7, "node 13 changes its type from textstatus to text"},
+        {"variable removed",
+         [](Sources&, Sources& n) {
+             testing::replaceIn(n, "setup.story", "variable 3 courage\ntype: decision\nvalue: 0\n", "");
+             testing::replaceIn(n, "chapters/01_velna.story", "add: courage 1\n", "");
+         },
+         7, "variable courage (id 3) is gone"},
+        {"version not above the fresh database", [](Sources&, Sources&) {}, 6, "the update version must be above 6"},
+        {"two ends continued",
+         [](Sources& o, Sources& n) {
+             const char* end = "node 9000 text\nde: a\nen: b\n";
+             o.emplace_back("end.story", end);
+             n.emplace_back("end.story", std::string(end) + "next: 9001\nnode 9001 payment\n");
+         },
+         7, "an update continues the story at one end only"},
+        {"end node changed beyond its new child",
+         [](Sources&, Sources& n) {
+             testing::replaceIn(n, "chapters/01_velna.story", "next_chapter_id: 2\nnext: 100", "next_chapter_id: 4\nnext: 100");
+         },
+         7, "nothing else of it may change"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sources o = testing::seedSources();
+        Sources n = withNextChapter();
+        c.change(o, n);
+        Story oldStory = load(o), newStory = load(n);
+        Diagnostics diag;
+        UpdateBuilder(diag).plan(oldStory, newStory, options(c.version));
+        std::string all;
+        for (const auto& d : diag.all()) all += d.format() + "\n";
+        EXPECT_NE(all.find(c.message), std::string::npos) << all;
+        EXPECT_TRUE(diag.hasErrors());
+    }
+}
+
+TEST(UpdateBuilder, WritesTheUpdateFolderWithNewAssetsAndTheListEntry) {
+    TempDir dir;
+    auto assets = dir.path() / "app" / "assets";
+    std::filesystem::create_directories(assets / "graphics/content/pictures");
+    std::ofstream(assets / "graphics/content/pictures/stairwell.png") << "png";
+    std::ofstream(assets / "graphics/content/pictures/velna_window.png") << "old";
+    auto list = dir.path() / "server" / "app_update.json";
+    std::filesystem::create_directories(list.parent_path());
+    std::ofstream(list) << R"([{"app_version": 7, "update_path": "old", "update_config": "update.json",
+                               "restart_required": false}])";
+
+    UpdateBuilder::Options o = options(7);
+    o.assetsFolder = assets;
+    o.outFolder = dir.path() / "server" / "chapter2";
+    o.listFile = list;
+    Diagnostics diag;
+    UpdateBuilder(diag).build(load(testing::seedSources()), load(withNextChapter()), o);
+    ASSERT_FALSE(diag.hasErrors());
+
+    std::ifstream descIn(o.outFolder / "update.json");
+    auto desc = nlohmann::json::parse(descIn);
+    EXPECT_EQ(desc["files"], nlohmann::json::parse(R"([{"path": "files/stairwell.png", "target": "files/stairwell.png"}])"));
+    EXPECT_TRUE(std::filesystem::exists(o.outFolder / "files/stairwell.png"));
+    EXPECT_FALSE(desc["database"].empty());
+
+    std::ifstream listIn(list);
+    auto entries = nlohmann::json::parse(listIn);
+    ASSERT_EQ(entries.size(), 1u) << "the entry of the same version is replaced";
+    EXPECT_EQ(entries[0], nlohmann::json::parse(R"({"app_version": 7, "update_path": "chapter2",
+                                                    "update_config": "update.json", "restart_required": false})"));
+}
+
+TEST(UpdateBuilder, MissingAssetOfTheNewPartIsAnError) {
+    TempDir dir;
+    UpdateBuilder::Options o = options(7);
+    o.assetsFolder = dir.path();
+    Diagnostics diag;
+    auto plan = UpdateBuilder(diag).plan(load(testing::seedSources()), load(withNextChapter()), o);
+    ASSERT_TRUE(diag.hasErrors());
+    EXPECT_NE(diag.all().back().message.find("asset stairwell is not in"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tools::story
