@@ -17,8 +17,21 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.help = true;
         else if (a == "--version")
             o.version = true;
-        else if (a == "--headless")
+        else if (a == "--headless" || a == "--driver")
             o.headless = true;
+        else if (a == "--offline")
+            o.offline = true;
+        else if (a == "--start-time") {
+            std::optional<std::filesystem::path> v;
+            value(v);
+            if (v) {
+                try {
+                    o.startTime = std::stoll(v->string());
+                } catch (const std::exception&) {
+                    o.error = "--start-time needs milliseconds since 1970";
+                }
+            }
+        }
         else if (a == "--data-dir")
             value(o.dataDir);
         else if (a == "--app-dir")
@@ -36,7 +49,11 @@ std::string usage() {
     return "Usage: velna [options]\n"
            "\n"
            "Options:\n"
-           "  --headless        run without a window\n"
+           "  --driver          run without a window on a manual clock, reading commands as JSON lines\n"
+           "                    on stdin and writing events as JSON lines (see docs/DRIVER.md)\n"
+           "  --headless        the same as --driver\n"
+           "  --start-time MS   with --driver: where the manual clock starts (default: now)\n"
+           "  --offline         send nothing to the game server\n"
            "  --data-dir DIR    storage folder for the game's database and downloads\n"
            "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"
            "  --app-dir DIR     application folder with assets/ and config/ (default: beside the binary)\n"

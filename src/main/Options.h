@@ -11,7 +11,9 @@ namespace velna::app {
 struct Options {
     bool help = false;
     bool version = false;
-    bool headless = false;
+    bool headless = false;  // --headless or --driver: no window, manual clock, commands on stdin
+    bool offline = false;   // --offline: send nothing to the game server
+    std::optional<int64_t> startTime;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> appDir;
     std::optional<std::filesystem::path> configFile;

@@ -1,5 +1,6 @@
-// Entry point of the game. Reads the options and the settings file, finds the folders, opens the
-// database (copying the shipped one on a first start), brings it up to date and reports where it lives.
+// Entry point of the game. Reads the options and the settings file and finds the folders. With
+// --driver the whole game runs headless under the automation driver; without it (until the window
+// exists) the game's core opens the database, brings it up to date and reports where it lives.
 // Failures end the process with a message that names the file and what to do, and exit code 1.
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/RunLoop.h"
+#include "main/Driver.h"
 #include "main/Options.h"
 #include "platform/clock/SystemClock.h"
 #include "platform/device/DeviceInfo.h"
@@ -32,34 +34,9 @@ int fail(const std::string& message, const std::string& advice = {}) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    auto options = velna::app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options.error.empty()) return fail(options.error, "See velna --help.");
-    if (options.help) {
-        std::cout << velna::app::usage();
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "velna " << velna::Config::PACKAGE_VERSION << "\n";
-        return 0;
-    }
-
-    platform::SystemClock clock;
+// Opens the database, patches it and prints where it lives.
+int runCore(velna::Config& config, engine::core::Clock& clock) {
     engine::core::RunLoop loop(clock);
-    auto& config = velna::Config::getInstance();
-    config.setClock(&clock);
-    config.setDevice(platform::device::readDeviceInfo());
-    config.appDir = platform::fs::findAppDir(options.appDir);
-    config.storageDir = options.dataDir ? *options.dataDir : platform::fs::defaultStorageDir();
-    std::filesystem::path configFile = config.appDir / "config" / "velna.json";
-    if (options.configFile)
-        configFile = *options.configFile;
-    else if (const char* env = std::getenv("VELNA_CONFIG"); env && *env)
-        configFile = env;
-    if (auto err = config.loadSettings(configFile)) return fail(*err, "Pass a valid settings file with --config.");
-
     velna::DBConnection db(loop, config);
     velna::AppContext ctx;
     ctx.loop = &loop;
@@ -91,7 +68,8 @@ int main(int argc, char** argv) {
                               << "database version:   " << settings->getInt("version") << "\n"
                               << "language:           " << settings->getString("language") << "\n"
                               << "story nodes:        " << (rows && !rows->empty() ? (*rows)[0]["n"].dump() : "?")
-                              << std::endl;
+                              << "\n"
+                              << "Play it headless with: velna --driver (see docs/DRIVER.md)" << std::endl;
                     loop.quit();
                 });
             });
@@ -99,4 +77,43 @@ int main(int argc, char** argv) {
     });
     loop.run();
     return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = velna::app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.error.empty()) return fail(options.error, "See velna --help.");
+    if (options.help) {
+        std::cout << velna::app::usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "velna " << velna::Config::PACKAGE_VERSION << "\n";
+        return 0;
+    }
+
+    platform::SystemClock systemClock;
+    auto& config = velna::Config::getInstance();
+    config.setDevice(platform::device::readDeviceInfo());
+    config.appDir = platform::fs::findAppDir(options.appDir);
+    config.storageDir = options.dataDir ? *options.dataDir : platform::fs::defaultStorageDir();
+    std::filesystem::path configFile = config.appDir / "config" / "velna.json";
+    if (options.configFile)
+        configFile = *options.configFile;
+    else if (const char* env = std::getenv("VELNA_CONFIG"); env && *env)
+        configFile = env;
+    if (auto err = config.loadSettings(configFile)) return fail(*err, "Pass a valid settings file with --config.");
+
+    if (!options.headless) {
+        config.setClock(&systemClock);
+        return runCore(config, systemClock);
+    }
+
+    engine::core::ManualClock clock(options.startTime.value_or(systemClock.nowMs()));
+    config.setClock(&clock);
+    auto emit = [](const nlohmann::json& event) { std::cout << event.dump() << std::endl; };
+    velna::Driver driver(config, clock, !options.offline, emit);
+    driver.start();
+    return driver.run(std::cin);
 }

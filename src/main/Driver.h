@@ -1,0 +1,75 @@
+// The automation driver: runs the whole game headless on a manual clock, reads commands as JSON lines
+// and writes what the player would see as JSON lines. Integration tests, the writers' checks and
+// anyone testing by hand use it. The protocol is described in docs/DRIVER.md.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/RunLoop.h"
+#include "platform/notify/NotificationService.h"
+#include "velna/Config.h"
+
+namespace velna {
+
+class App;
+class DBConnection;
+class HeadlessViews;
+class RequestSender;
+
+// Local notifications as the driver reports them: scheduled and cancelled, never shown.
+class DriverNotifications : public platform::notify::NotificationService {
+public:
+    using Emit = std::function<void(const nlohmann::json&)>;
+    explicit DriverNotifications(Emit emit) : m_emit(std::move(emit)) {}
+    bool isSupported() const override { return true; }
+    std::string authStatus() const override { return m_status; }
+    void setup(const platform::notify::ServiceSetup&) override {}
+    void requestAuthorisation() override;
+    void registerForNotifications() override {}
+    void schedule(const platform::notify::LocalNotification& n) override;
+    void cancel(int64_t id) override;
+    void cancelAll() override;
+
+private:
+    Emit m_emit;
+    std::string m_status = platform::notify::kNotDetermined;
+};
+
+class Driver {
+public:
+    using Emit = std::function<void(const nlohmann::json&)>;
+    // With network set, the game talks to the configured game server; otherwise nothing is sent.
+    Driver(Config& config, engine::core::ManualClock& clock, bool network, Emit emit);
+    ~Driver();
+
+    // Starts the game (opens the database and walks the start-up).
+    void start();
+    // Runs one command; returns false after "quit".
+    bool handle(const nlohmann::json& command);
+    // Reads commands from in until "quit" or the end of the input.
+    int run(std::istream& in);
+
+    App* app() const { return m_app.get(); }
+    HeadlessViews& views() { return *m_views; }
+    engine::core::RunLoop& loop() { return m_loop; }
+
+private:
+    void restart();
+
+    Config& m_config;
+    engine::core::ManualClock& m_clock;
+    bool m_network;
+    Emit m_emit;
+    engine::core::RunLoop m_loop;
+    std::unique_ptr<HeadlessViews> m_views;
+    std::unique_ptr<DriverNotifications> m_notifications;
+    std::unique_ptr<DBConnection> m_db;
+    std::unique_ptr<App> m_app;
+};
+
+}  // namespace velna

@@ -1,0 +1,451 @@
+#include "velna/App.h"
+
+#include "platform/notify/NotificationService.h"
+
+#include "engine/assets/AssetManager.h"
+#include "velna/Config.h"
+#include "velna/DBPatcher.h"
+#include "velna/control/ChatController.h"
+#include "velna/model/AchievementsModel.h"
+#include "velna/model/ChatTypesModel.h"
+#include "velna/model/LanguageModel.h"
+#include "velna/model/NodesModel.h"
+#include "velna/model/NotificationsModel.h"
+#include "velna/model/PhonecallsModel.h"
+#include "velna/model/RewardsModel.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/model/VariablesModel.h"
+#include "velna/net/AdsModel.h"
+#include "velna/net/AnnecyModel.h"
+#include "velna/net/Network.h"
+#include "velna/net/UpdateHost.h"
+#include "velna/net/UpdateUtil.h"
+#include "velna/utils/connection/local/DBConnection.h"
+#include "velna/utils/date/DateUtil.h"
+#include "velna/view/ChatFlow.h"
+
+namespace velna {
+
+App* App::s_instance = nullptr;
+
+// The content updater's view of the current run.
+class App::Updates : public UpdateHost {
+public:
+    explicit Updates(App& app) : m_app(app) {}
+    bool linkNode(int64_t lastId, int64_t connectedId, std::function<void()> written) override {
+        auto* nodes = m_app.m_ctx.nodesModel;
+        NodeRecord* node = nodes ? nodes->getNodeById(lastId) : nullptr;
+        if (!node) return false;
+        auto payload = node->nodePayload;
+        if (!payload.contains("children") || !payload["children"].is_array()) payload["children"] = nlohmann::json::array();
+        payload["children"].push_back(connectedId);
+        node->nodePayload = payload;
+        nodes->saveNode(*node, {{"payload", payload.dump()}}, std::move(written));
+        return true;
+    }
+    bool hasOpenOrWaitingNode() const override {
+        auto* nodes = m_app.m_ctx.nodesModel;
+        return nodes && nodes->getCurrentNodeCached() != nullptr;
+    }
+    void syncNodes(const std::string& modified, std::function<void()> done) override {
+        if (m_app.m_ctx.nodesModel)
+            m_app.m_ctx.nodesModel->syncNodesFrom(modified, std::move(done));
+        else if (done)
+            done();
+    }
+    void reloadTexts() override {
+        if (m_app.m_ctx.langModel) m_app.m_ctx.langModel->reloadEntries();
+    }
+    void loadFiles(const std::vector<std::string>& files, std::function<void()> done) override {
+        std::vector<std::string> paths;
+        for (const auto& f : files) paths.push_back((m_app.m_services.config->storageDir / f).string());
+        m_app.load(paths, nullptr, std::move(done));
+    }
+    void continueStory() override {
+        auto* nodes = m_app.m_ctx.nodesModel;
+        if (nodes && m_app.m_controller) nodes->getCurrentNode(m_app.m_controller->messageLoader());
+    }
+    void reload() override {
+        std::weak_ptr<bool> alive = m_app.m_alive;
+        App* app = &m_app;
+        m_app.m_ctx.loop->post([app, alive] {
+            if (alive.lock()) app->reload();
+        });
+    }
+
+private:
+    App& m_app;
+};
+
+namespace {
+constexpr int kModelCount = 11;  // the settings model and the ten made after the patcher
+constexpr int64_t kRegistrationDelayMs = 3000;
+constexpr int64_t kResumeDelayMs = 3500;
+}  // namespace
+
+App::App(Services services, AppViews& views) : m_services(services), m_views(views) {
+    s_instance = this;
+    m_ctx.loop = services.loop;
+    m_ctx.config = services.config;
+    m_ctx.db = services.db;
+    m_ctx.con = services.con;
+    m_ctx.loading = &views.loading();
+    m_ctx.rootEvents = this;
+    if (!m_ctx.con && services.useNetwork) {
+        m_network = std::make_unique<Network>(m_ctx);
+        m_ctx.con = m_network.get();
+    }
+}
+
+App::~App() {
+    *m_alive = false;
+    teardownRun();
+    if (s_instance == this) s_instance = nullptr;
+}
+
+template <typename M, typename... Args>
+M* App::makeModel(M*& ctxSlot, Args&&... args) {
+    auto model = std::make_unique<M>(m_ctx, std::forward<Args>(args)...);
+    M* raw = model.get();
+    ctxSlot = raw;
+    // Listen before anything can be announced: models read their table on the worker.
+    auto seen = std::make_shared<bool>(false);
+    m_runConnections.push_back(raw->addEventListener(MainModel::MODEL_WAS_INITIATED, [this, seen](const nlohmann::json&) {
+        if (*seen) return;  // only the first announcement counts (the patcher makes settings announce again)
+        *seen = true;
+        countAnnouncement();
+    }));
+    m_models.push_back(std::move(model));
+    return raw;
+}
+
+void App::start() {
+    m_phase = Phase::OpeningDatabase;
+    std::weak_ptr<bool> alive = m_alive;
+    m_services.db->open([this, alive](const DBConnection::OpenResult& result) {
+        if (!alive.lock()) return;
+        if (!result.ok) {
+            m_phase = Phase::Failed;
+            m_views.showFatalError(result.message, result.advice);
+            return;
+        }
+        init();
+    });
+}
+
+void App::init() {
+    m_phase = Phase::ReadingSettings;
+    m_counter = 0;
+    makeModel(m_ctx.settingsModel);
+}
+
+void App::countAnnouncement() {
+    ++m_counter;
+    if (m_counter == 1) {
+        firstLoadingStage();
+    } else if (m_counter == kModelCount) {
+        m_dateUtil = std::make_unique<DateUtil>(m_ctx);
+        m_ctx.dateUtil = m_dateUtil.get();
+        secondLoadingStage();
+    }
+}
+
+void App::load(std::vector<std::string> items, std::function<void(double)> progress, std::function<void()> done) {
+    m_lastEnqueued = items;
+    auto* assets = m_services.assets;
+    if (!assets) {
+        if (progress) progress(1);
+        done();
+        return;
+    }
+    assets->enqueue(items);
+    std::weak_ptr<bool> alive = m_alive;
+    auto finished = std::make_shared<bool>(false);
+    assets->loadQueue([alive, progress, done, finished](double ratio) {
+        if (!alive.lock() || *finished) return;
+        if (progress) progress(ratio);
+        if (ratio >= 1) {
+            *finished = true;
+            done();
+        }
+    });
+}
+
+void App::firstLoadingStage() {
+    m_phase = Phase::FirstLoad;
+    const auto& appDir = m_services.config->appDir;
+    std::vector<std::string> items;
+    if (m_firstRun) {
+        for (const char* rel : {"assets/fonts/bitmap/", "assets/animations/loading/", "assets/animations/preloading/",
+                                "assets/graphics/content/main/trans.png", "assets/graphics/content/main/trans2.png"})
+            items.push_back((appDir / rel).string());
+    }
+    load(items, nullptr, [this] { afterFirstLoad(); });
+}
+
+void App::afterFirstLoad() {
+    auto goOn = [this] {
+        m_patcher.reset();
+        m_phase = Phase::Models;
+        m_ctx.settingsModel->checkLanguage();
+        createModels();
+    };
+    if (!m_firstRun) {
+        goOn();
+        return;
+    }
+    m_phase = Phase::Patching;
+    std::weak_ptr<bool> alive = m_alive;
+    m_patcher = std::make_unique<DBPatcher>(m_ctx, [this, alive, goOn] {
+        if (!alive.lock()) return;
+        // The patcher may call back from its own constructor; finish on the next turn of the loop.
+        m_ctx.loop->post([this, alive, goOn] {
+            if (alive.lock()) goOn();
+        });
+    });
+}
+
+void App::createModels() {
+    makeModel(m_ctx.langModel);
+    makeModel(m_ctx.notificationsModel, m_services.notifications);
+    makeModel(m_ctx.nodesModel);
+    makeModel(m_ctx.achievementsModel);
+    makeModel(m_ctx.variablesModel);
+    makeModel(m_ctx.rewardsModel);
+    makeModel(m_ctx.chatTypesModel);
+    makeModel(m_ctx.phonecallsModel);
+    makeModel(m_ctx.adsModel);
+    makeModel(m_ctx.annecyModel);
+}
+
+void App::secondLoadingStage() {
+    m_phase = Phase::SecondLoad;
+    const auto& appDir = m_services.config->appDir;
+    const auto& storage = m_services.config->storageDir;
+    std::vector<std::string> items;
+    if (m_firstRun) {
+        for (const char* rel : {"assets/graphics/content/main/main/", "assets/graphics/content/pictures/",
+                                "assets/sounds/", "assets/sounds/anrufe/"})
+            items.push_back((appDir / rel).string());
+    }
+    auto* type = m_ctx.chatTypesModel->getActiveType();
+    if (type) {
+        if (type->default_type == 1) {
+            items.push_back((appDir / "assets/graphics/content/main/velna/").string());
+            std::string bg = m_ctx.settingsModel->getString("current_bg");
+            if (bg == "default" || bg.empty())
+                items.push_back((appDir / "assets/graphics/content/bgs/default/").string());
+            else
+                items.push_back((appDir / ("assets/graphics/content/bgs/" + bg + ".png")).string());
+        } else {
+            items.push_back((appDir / "assets/graphics/content/main/alternative/").string());
+            items.push_back((appDir / "assets/graphics/content/bgs/background/").string());
+        }
+        items.push_back((appDir / ("assets/graphics/content/chat_types/" + type->atlas + "/")).string());
+    }
+    items.push_back((storage / "assets/files/").string());
+    m_views.showPreloader();
+    load(items, [this](double p) { m_views.setPreloaderProgress(p); }, [this] { startApp(); });
+}
+
+void App::startApp() {
+    m_phase = Phase::Running;
+    m_views.hidePreloader();
+    m_listeningActivation = true;
+    m_reloading = false;
+    setLocalTime();
+    m_controller = std::make_unique<ChatController>(m_ctx, m_views.chatServices());
+    m_views.runStarted(*this);
+    m_chatScreen = m_views.createChatScreen();
+    m_chat = std::make_unique<ChatFlow>(m_ctx, *m_controller, m_views.chatServices(), *m_chatScreen);
+    m_views.attachFlow(*m_chatScreen, *m_chat);
+    // A second after the chat is ready the content updater makes its first check.
+    m_updateHost = std::make_unique<Updates>(*this);
+    m_updateUtil = std::make_unique<UpdateUtil>(m_ctx, *m_updateHost);
+    {
+        std::weak_ptr<bool> alive = m_alive;
+        m_runConnections.push_back(m_chat->events.addEventListener(ChatFlow::CHAT_IS_READY, [this, alive](const nlohmann::json&) {
+            m_updateTimer = m_ctx.loop->setTimeout(1000, [this, alive] {
+                if (alive.lock() && m_updateUtil) m_updateUtil->fetchUpdateFile();
+            });
+        }));
+    }
+    if (m_views.rootAlpha() < 1) m_views.fadeRoot(1, 2, 0, nullptr);
+
+    // The chat opens: a first start shows the start screen before the history is replayed.
+    if (m_ctx.settingsModel->getInt("app_init") == 0) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_views.showStartScreen([this, alive] {
+            if (!alive.lock() || !m_controller || m_controller->gameStopped()) return;
+            m_ctx.settingsModel->setSetting("app_init", 1);
+            if (m_chat) m_chat->getFinishedMessages();
+        });
+    } else {
+        m_chat->getFinishedMessages();
+    }
+
+    std::weak_ptr<bool> alive = m_alive;
+    m_registeredThisRun = false;
+    m_registerTimer = m_ctx.loop->setTimeout(kRegistrationDelayMs, [this, alive] {
+        if (!alive.lock() || !m_ctx.settingsModel) return;
+        m_registeredThisRun = true;
+        m_ctx.settingsModel->deviceSaveStart();
+    });
+    m_resumeTimer = m_ctx.loop->setTimeout(kResumeDelayMs, [this, alive] {
+        if (alive.lock()) checkForNextNode();
+    });
+    if (m_ctx.adsModel) m_ctx.adsModel->prepareAds();
+    m_firstRun = false;
+}
+
+void App::checkForNextNode() {
+    auto* nodes = m_ctx.nodesModel;
+    if (!nodes || !m_controller) return;
+    if (nodes->getCurrentNodeCached()) return;
+    if (auto* latest = nodes->getLatestNodeCached()) nodes->getNextNode(*latest, m_controller->messageLoader(), true);
+}
+
+void App::teardownRun() {
+    m_registerTimer.cancel();
+    m_resumeTimer.cancel();
+    m_updateTimer.cancel();
+    m_updateUtil.reset();
+    m_updateHost.reset();
+    m_runConnections.clear();
+    if (m_controller) m_controller->disposeChat();
+    m_chat.reset();
+    m_chatScreen.reset();
+    if (m_ctx.notificationsModel) m_ctx.notificationsModel->softDispose();
+    m_views.runEnded();
+    m_controller.reset();
+    m_dateUtil.reset();
+    m_patcher.reset();
+    // Models go last, newest first: views and the controller hold pointers to them.
+    while (!m_models.empty()) m_models.pop_back();
+    AppContext fresh;
+    fresh.loop = m_ctx.loop;
+    fresh.config = m_ctx.config;
+    fresh.db = m_ctx.db;
+    fresh.con = m_ctx.con;  // the dispatcher lives for the whole process
+    fresh.loading = m_ctx.loading;
+    fresh.rootEvents = this;
+    fresh.appActive = m_ctx.appActive;
+    fresh.latestAppStart = m_ctx.latestAppStart;
+    m_ctx = fresh;
+}
+
+void App::reload() {
+    m_reloading = true;
+    teardownRun();
+    if (auto* assets = m_services.assets) {
+        for (const char* name : {"velna", "alternative"}) {
+            assets->removeTexture(name);
+            assets->removeTextureAtlas(name);
+        }
+        assets->removeTexture("header_avatar");
+    }
+    init();
+}
+
+void App::activateChatType() {
+    std::weak_ptr<bool> alive = m_alive;
+    auto then = [this, alive] {
+        if (!alive.lock()) return;
+        if (m_chat) m_chat->setBgBrightness(0);
+        if (auto* assets = m_services.assets; assets && m_ctx.chatTypesModel) {
+            for (const auto& type : m_ctx.chatTypesModel->chatTypes()) {
+                assets->removeTexture(type.atlas);
+                assets->removeTextureAtlas(type.atlas);
+            }
+        }
+        if (m_controller) m_controller->stopGame();
+        // Reload on the next turn: this runs inside the controller's own call chain.
+        m_ctx.loop->post([this, alive] {
+            if (alive.lock()) reload();
+        });
+    };
+    if (m_views.headerAlpha() == 0)
+        m_views.fadeRoot(0, 0, 0, then);
+    else
+        m_views.fadeRoot(0, 2, 1.5, then);
+}
+
+void App::deactivate() {
+    m_ctx.appActive = false;
+    if (m_services.notifications) m_services.notifications->setAppInForeground(false);
+}
+
+void App::activate() {
+    if (m_phase == Phase::Running && !m_registeredThisRun && m_ctx.settingsModel) {
+        m_registeredThisRun = true;
+        m_ctx.settingsModel->deviceSaveStart();
+    }
+    if (m_ctx.notificationsModel) m_ctx.notificationsModel->cancelNotifications();
+    if (m_services.notifications) m_services.notifications->setAppInForeground(true);
+    setLocalTime();
+    if (m_controller && m_chat) m_controller->checkCurrentDelay();
+    m_ctx.appActive = true;
+}
+
+bool App::isSoundActive() const {
+    return m_ctx.appActive && m_views.rendering() && m_ctx.settingsModel && m_ctx.settingsModel->getInt("sound") == 1;
+}
+
+bool App::isMusicActive() const {
+    return m_ctx.appActive && m_views.rendering() && m_ctx.settingsModel && m_ctx.settingsModel->getInt("music") == 1;
+}
+
+void App::setLocalTime() {
+    if (m_ctx.settingsModel) m_ctx.settingsModel->setSetting("localtime", m_ctx.now());
+}
+
+std::string App::transl(const std::string& key) const {
+    return m_ctx.langModel ? m_ctx.langModel->getLang(key) : key;
+}
+
+void App::fbShareFinished(bool success) {
+    auto* s = m_ctx.settingsModel;
+    if (!success || !s || s->getInt("fbshare_rewarded") != 0) return;
+    int64_t amount = s->getInt("reward_fbshare");
+    if (amount <= 0) return;
+    s->setSetting("fbshare_rewarded", 1);
+    s->setSetting("premium_currency", s->getInt("premium_currency") + amount);
+    m_ctx.currencyWasUpdated();
+    s->saveEvent({{"kind", "fbshare_rewarded"}, {"amount", amount}});
+}
+
+void App::gotoStore() {
+    auto* s = m_ctx.settingsModel;
+    if (s && s->getInt("storelink_rewarded") == 0) {
+        int64_t amount = s->getInt("reward_storelink");
+        if (amount > 0) {
+            s->setSetting("storelink_rewarded", 1);
+            s->setSetting("premium_currency", s->getInt("premium_currency") + amount);
+            m_ctx.currencyWasUpdated();
+            s->saveEvent({{"kind", "storelink_rewarded"}, {"amount", amount}});
+        }
+    }
+    dispatchEvent("openStorePage");
+}
+
+void App::askPushPermissions() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_views.chatServices().showPopup(transl("push_popup_content"), transl("push_popup_title"), "choice",
+                                     [this, alive](bool yes) {
+                                         if (alive.lock()) savePushPermission(yes);
+                                     });
+}
+
+void App::savePushPermission(bool yes) {
+    auto* s = m_ctx.settingsModel;
+    if (!s) return;
+    if (!yes) {
+        s->setSetting("push_auth", "denied");
+        return;
+    }
+    s->setSetting("push_auth", "authorized");
+    if (m_ctx.notificationsModel) m_ctx.notificationsModel->checkAuth();
+    if (m_ctx.config->os() != "ios" && m_ctx.nodesModel) m_ctx.nodesModel->resetCurrentNotification();
+}
+
+}  // namespace velna

@@ -1,0 +1,125 @@
+// The root of the game: owns the models, the chat controller and the chat of one run, walks the
+// start-up sequence (database open, settings, first loading stage, patches, the ten further models,
+// second loading stage, the chat), rebuilds everything on a reload, and reacts to the app leaving and
+// coming back. The process-wide services (loop, configuration, database, request dispatcher, asset
+// store, notification service) are given to it and outlive every run.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/RunLoop.h"
+#include "velna/AppContext.h"
+#include "velna/AppViews.h"
+
+namespace engine::assets {
+class AssetManager;
+}
+namespace platform::notify {
+class NotificationService;
+}
+
+namespace velna {
+
+class ChatController;
+class Network;
+class UpdateUtil;
+class ChatFlow;
+class ChatScreen;
+class DBPatcher;
+class MainModel;
+
+class App : public engine::core::EventDispatcher {
+public:
+    enum class Phase { OpeningDatabase, ReadingSettings, FirstLoad, Patching, Models, SecondLoad, Running, Failed };
+
+    struct Services {
+        engine::core::RunLoop* loop = nullptr;
+        Config* config = nullptr;
+        DBConnection* db = nullptr;
+        RequestSender* con = nullptr;                       // may be null: nothing is sent
+        engine::assets::AssetManager* assets = nullptr;     // may be null: nothing is loaded
+        platform::notify::NotificationService* notifications = nullptr;
+        // Without a dispatcher of its own (con), App makes the real one when this is set.
+        bool useNetwork = false;
+    };
+
+    App(Services services, AppViews& views);
+    ~App() override;
+
+    static App* getInstance() { return s_instance; }
+
+    // Opens the database; the sequence then advances through its callbacks.
+    void start();
+    void reload();
+    void activateChatType();
+    void checkForNextNode();
+    void deactivate();
+    void activate();
+
+    bool isSoundActive() const;
+    bool isMusicActive() const;
+    void setLocalTime();
+    std::string transl(const std::string& key) const;
+    void fbShareFinished(bool success = false);
+    void gotoStore();
+    void askPushPermissions();
+    void savePushPermission(bool yes);
+
+    Phase phase() const { return m_phase; }
+    bool firstRun() const { return m_firstRun; }
+    AppContext& context() { return m_ctx; }
+    ChatController* chatController() const { return m_controller.get(); }
+    ChatFlow* chat() const { return m_chat.get(); }
+    ChatScreen* chatScreen() const { return m_chatScreen.get(); }
+    // Names of the asset folders and files each loading stage enqueued, in order (for checks).
+    const std::vector<std::string>& lastEnqueued() const { return m_lastEnqueued; }
+
+private:
+    void init();
+    void firstLoadingStage();
+    void afterFirstLoad();
+    void createModels();
+    void countAnnouncement();
+    void secondLoadingStage();
+    void startApp();
+    void teardownRun();
+    void load(std::vector<std::string> items, std::function<void(double)> progress, std::function<void()> done);
+    // Makes a model of the run, puts it into the context and counts its first announcement.
+    template <typename M, typename... Args>
+    M* makeModel(M*& ctxSlot, Args&&... args);
+
+    static App* s_instance;
+    Services m_services;
+    AppViews& m_views;
+    AppContext m_ctx;
+    Phase m_phase = Phase::OpeningDatabase;
+    bool m_firstRun = true;
+    bool m_reloading = false;
+    bool m_listeningActivation = false;
+    bool m_registeredThisRun = false;
+    int m_counter = 0;
+
+    std::vector<std::unique_ptr<MainModel>> m_models;  // every model of the run, in creation order
+    std::unique_ptr<DateUtil> m_dateUtil;
+    std::unique_ptr<DBPatcher> m_patcher;
+    std::unique_ptr<ChatController> m_controller;
+    std::unique_ptr<ChatScreen> m_chatScreen;
+    std::unique_ptr<ChatFlow> m_chat;
+    std::unique_ptr<Network> m_network;
+    class Updates;
+    std::unique_ptr<Updates> m_updateHost;
+    std::unique_ptr<UpdateUtil> m_updateUtil;
+    engine::core::Timer m_updateTimer;
+    std::vector<engine::core::Connection> m_runConnections;
+    engine::core::Timer m_registerTimer;
+    engine::core::Timer m_resumeTimer;
+    engine::core::Timer m_activationFrame;
+    engine::core::Timer m_activationAwake;
+    std::vector<std::string> m_lastEnqueued;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace velna

@@ -1,0 +1,338 @@
+#include "velna/view/ChatFlow.h"
+
+#include <algorithm>
+
+#include "velna/Config.h"
+#include "velna/control/ChatController.h"
+#include "velna/model/ChatTypesModel.h"
+#include "velna/model/LanguageModel.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/model/StoryValue.h"
+#include "velna/model/VariablesModel.h"
+#include "velna/utils/date/DateUtil.h"
+
+namespace velna {
+
+ChatFlow::ChatFlow(AppContext& app, ChatController& controller, ChatServices& services, ChatScreen& screen)
+    : m_app(app), m_controller(controller), m_services(services), m_screen(screen) {
+    m_controller.setChat(this);
+}
+
+ChatFlow::~ChatFlow() {
+    *m_alive = false;
+    if (m_controller.chat() == this) m_controller.setChat(nullptr);
+}
+
+void ChatFlow::later(double seconds, std::function<void()> fn) {
+    std::erase_if(m_timers, [](const engine::core::Timer& t) { return !t.pending(); });
+    std::weak_ptr<bool> alive = m_alive;
+    m_timers.push_back(m_app.loop->setTimeout(static_cast<int64_t>(seconds * 1000 + 0.5), [this, alive, fn = std::move(fn)] {
+        if (alive.lock() && !m_disposed) fn();
+    }));
+}
+
+bool ChatFlow::heroineChat() const {
+    auto* type = m_app.chatTypesModel ? m_app.chatTypesModel->getActiveType() : nullptr;
+    return type && type->default_type == 1;
+}
+
+void ChatFlow::passOn(NodeRecord& node) {
+    if (m_controller.gameStopped()) return;
+    m_app.nodesModel->getNextNode(node, m_controller.messageLoader());
+}
+
+std::string ChatFlow::textOf(const NodeRecord& node) const {
+    if (!node.nodePayload.contains("text_id")) return {};
+    return m_app.langModel->getLang(node.nodePayload["text_id"]);
+}
+
+int ChatFlow::getCurrentGap(const std::string& kind) {
+    int gap = kind == m_latestMessageType ? GAP_SAMETYPE : GAP_NEWTYPE;
+    m_latestMessageType = kind;
+    return gap;
+}
+
+void ChatFlow::checkDay(const NodeRecord& node) {
+    if (!m_app.dateUtil) return;
+    std::string day = m_app.dateUtil->getFormattedDay(node.date_start);
+    if (day == m_latestDay) return;
+    ChatEntry entry;
+    entry.kind = "DayEntry";
+    entry.text = day;
+    entry.time = node.date_start;
+    entry.gap = getCurrentGap("DayEntry");
+    m_screen.addEntry(entry);
+    m_latestDay = day;
+}
+
+void ChatFlow::flushDecisionList(int gap, bool sound) {
+    NodeRecord* chosen = nullptr;
+    for (auto* option : m_decisionList)
+        if (option->status == status::kChosen) {
+            chosen = option;
+            break;
+        }
+    if (!chosen) {
+        ChatEntry list;
+        list.kind = "DecisionList";
+        list.gap = gap;
+        list.sound = m_decisionListSound;
+        for (auto* option : m_decisionList) list.options.push_back(option->id);
+        if (!m_decisionList.empty()) {
+            list.nodeId = m_decisionList.front()->id;
+            list.time = m_decisionList.front()->date_start;
+        }
+        m_screen.addEntry(list);
+    } else {
+        ChatEntry user;
+        user.kind = "ChatMessageUser";
+        user.nodeId = chosen->id;
+        user.text = textOf(*chosen);
+        user.time = chosen->date_start;
+        user.gap = gap;
+        user.tail = true;
+        user.sound = sound;
+        user.undelivered = story::isUndelivered(chosen->nodePayload);
+        user.payload = chosen->nodePayload;
+        m_screen.addEntry(user);
+    }
+    m_decisionList.clear();
+}
+
+void ChatFlow::loadMessage(NodeRecord& node, bool sound, double delaySeconds) {
+    if (m_disposed) return;
+    const auto& p = node.nodePayload;
+    const std::string& type = node.type;
+    checkDay(node);
+    // Payment and social nodes count as the decision kind for gaps.
+    int gap = getCurrentGap(type == "payment" || type == "social" ? "decision" : type);
+
+    if (type != "decision" && !m_decisionList.empty() && !m_liveDecision) flushDecisionList(gap, sound);
+    const bool tail = gap == GAP_NEWTYPE;
+
+    ChatEntry entry;
+    entry.nodeId = node.id;
+    entry.time = node.date_start;
+    entry.gap = gap;
+    entry.sound = sound;
+    entry.tail = tail;
+    entry.payload = p;
+    if (type == "payment") {
+        if (!m_app.nodesModel->currentNodes().empty()) passOn(*m_app.nodesModel->currentNodes().front());
+    } else if (type == "social") {
+        entry.kind = "Social";
+        later(1, [this, entry] {
+            m_screen.addEntry(entry);
+            m_screen.scrollToEnd(0.4, false);
+            m_screen.setBottomMode("social", {{"type", nullptr}, {"text", ""}});
+        });
+    } else if (type == "start") {
+        entry.kind = "TextToSpeech";
+        entry.text = textOf(node);
+        m_screen.addEntry(entry);
+    } else if (type == "text") {
+        entry.kind = "ChatMessageVelna";
+        entry.text = textOf(node);
+        m_screen.addEntry(entry);
+    } else if (type == "textstatus") {
+        entry.kind = "ChatMessageStatus";
+        entry.text = textOf(node);
+        m_screen.addEntry(entry);
+    } else if (type == "textuser") {
+        entry.text = textOf(node);
+        if (heroineChat()) {
+            entry.kind = "ChatMessageUser";
+            entry.tail = true;
+            entry.delay = delaySeconds;
+            entry.undelivered = story::isUndelivered(p);
+        } else {
+            entry.kind = "ChatMessageRight";
+        }
+        m_screen.addEntry(entry);
+    } else if (type == "decision") {
+        if (m_decisionList.empty() || m_liveDecision) {
+            m_decisionList.clear();
+            m_liveDecision = false;
+            m_decisionListSound = false;
+        }
+        m_decisionList.push_back(&node);
+    } else if (type == "image") {
+        entry.kind = "ChatPicture";
+        m_screen.addEntry(entry);
+    }
+
+    if (sound) {
+        bool online = (type == "text" && node.status != status::kWaiting) || story::payloadFlag(p, "online_status");
+        m_services.setHeaderOnline(online);
+    }
+    if (p.contains("battery") && !(p["battery"].is_boolean() && !p["battery"].get<bool>()))
+        m_services.setHeaderBattery(story::payloadText(p, "battery"));
+    m_screen.scrollToEnd(0.4, false);
+}
+
+void ChatFlow::getFinishedMessages() {
+    if (m_controller.gameStopped() || m_disposed) return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_app.nodesModel->getFinishedNodes([this, alive](const Rows& rows) {
+        if (!alive.lock() || m_disposed) return;
+        for (const auto& row : rows) {
+            NodeRecord* record = m_app.nodesModel->getNodeById(row.value("id", int64_t{-1}));
+            if (record) loadMessage(*record, false, 0);
+        }
+        m_screen.scrollToEnd(0, true);
+        m_app.nodesModel->getCurrentNode(m_controller.messageLoader());
+        chatIsReady();
+    });
+}
+
+void ChatFlow::chatIsReady() {
+    auto status = m_app.settingsModel->getString("velna_status");
+    if (status == "online") m_services.setHeaderOnline(true);
+    if (status == "offline") m_services.setHeaderOnline(false);
+    m_ready = true;
+    events.dispatchEvent(CHAT_IS_READY);
+}
+
+void ChatFlow::setDecision(bool isInPast) {
+    m_decisionList.clear();
+    for (auto* n : m_app.nodesModel->currentNodes()) m_decisionList.push_back(n);
+    m_liveDecision = true;
+    m_decisionListSound = !isInPast;
+    double delay = 0;
+    if (!isInPast && !m_controller.speedmode())
+        delay = std::max(DELAY_DECISION, m_controller.latestWritingDelay() / 1000.0);
+    auto show = [this] {
+        ChatEntry list;
+        list.kind = "DecisionList";
+        list.gap = getCurrentGap("decision");
+        list.sound = m_decisionListSound;
+        for (auto* option : m_decisionList) list.options.push_back(option->id);
+        if (!m_decisionList.empty()) {
+            list.nodeId = m_decisionList.front()->id;
+            list.time = m_decisionList.front()->date_start;
+        }
+        m_screen.addEntry(list);
+        m_screen.scrollToEnd(0.4, false);
+        m_screen.setBottomMode("decision", {{"node_id", -1}});
+    };
+    if (delay <= 0)
+        show();
+    else
+        later(delay, show);
+}
+
+void ChatFlow::decisionSelected(int64_t nodeId) {
+    if (!m_liveDecision) return;
+    NodeRecord* picked = nullptr;
+    for (auto* n : m_app.nodesModel->currentNodes())
+        if (n->id == nodeId) picked = n;
+    if (!picked) return;
+    m_screen.finishDecisionList(m_decisionList.empty() ? nodeId : m_decisionList.front()->id);
+    m_decisionList.clear();
+    m_liveDecision = false;
+    m_app.nodesModel->resolveDecision(*picked);
+    picked->status = status::kChosen;  // written when the answer is passed on
+    later(DELAY_ANSWER, [this, picked] { addUserMessage(*picked, true); });
+}
+
+void ChatFlow::addUserMessage(NodeRecord& node, bool sound) {
+    double d;
+    if (m_controller.speedmode())
+        d = 0;
+    else if (story::isUndelivered(node.nodePayload))
+        d = 2;
+    else
+        d = static_cast<double>(m_controller.randomRange(1, 4));
+    ChatEntry user;
+    user.kind = "ChatMessageUser";
+    user.nodeId = node.id;
+    user.text = textOf(node);
+    user.time = node.date_start;
+    user.gap = getCurrentGap("textuser");
+    user.tail = true;
+    user.sound = sound;
+    user.delay = d;
+    user.undelivered = story::isUndelivered(node.nodePayload);
+    user.payload = node.nodePayload;
+    m_screen.addEntry(user);
+    m_screen.scrollToEnd(0.4, false);
+    NodeRecord* picked = &node;
+    later(d + 1, [this, picked] { passOn(*picked); });
+}
+
+void ChatFlow::setInput() {
+    m_latestMessageType = "input";
+    const auto& current = m_app.nodesModel->currentNodes();
+    if (current.empty()) return;
+    m_screen.setBottomMode("input", {{"node", current.front()->toRow()}});
+}
+
+void ChatFlow::inputSent(const std::string& text) {
+    const auto& current = m_app.nodesModel->currentNodes();
+    if (current.empty() || current.front()->type != "input") return;
+    NodeRecord* input = current.front();
+    m_screen.setBottomMode("writing_standby", {{"node_id", input->id}});
+    auto* variable = m_app.variablesModel->getVariableById(input->nodePayload.value("variable_id", nlohmann::json(-1)));
+    std::weak_ptr<bool> alive = m_alive;
+    auto goOn = [this, alive, input] {
+        if (!alive.lock()) return;
+        later(DELAY_ANSWER, [this, input] { passOn(*input); });
+    };
+    if (!variable) {
+        goOn();
+        return;
+    }
+    variable->value = text;
+    m_app.variablesModel->saveVariable(*variable, goOn);
+}
+
+void ChatFlow::setPicture() {
+    const auto& current = m_app.nodesModel->currentNodes();
+    if (current.empty()) return;
+    NodeRecord& n = *current.front();
+    // The picture's gap is taken before the day check, so a day separator here does not change it.
+    int gap = getCurrentGap("image");
+    checkDay(n);
+    ChatEntry entry;
+    entry.kind = "ChatPicture";
+    entry.nodeId = n.id;
+    entry.time = n.date_start;
+    entry.gap = gap;
+    entry.tail = gap == GAP_NEWTYPE;
+    entry.sound = true;
+    entry.payload = n.nodePayload;
+    m_screen.addEntry(entry);
+    m_screen.scrollToEnd(0.4, false);
+}
+
+void ChatFlow::pictureIsReady(int64_t nodeId) {
+    const auto& current = m_app.nodesModel->currentNodes();
+    if (current.empty() || current.front()->id != nodeId) return;
+    passOn(*current.front());
+}
+
+void ChatFlow::socialFinished(int64_t nodeId) {
+    const auto& current = m_app.nodesModel->currentNodes();
+    if (current.empty() || current.front()->id != nodeId) return;
+    passOn(*current.front());
+}
+
+void ChatFlow::setCurrentBg() { m_screen.setCurrentBg(m_app.settingsModel->getString("current_bg"), heroineChat()); }
+
+void ChatFlow::setBgBrightness(const nlohmann::json& value) {
+    m_screen.setBgBrightness(value);
+    m_app.settingsModel->setSetting("bg_brightness", value);
+}
+
+void ChatFlow::setBottomMode(const std::string& kind, const nlohmann::json& payload) {
+    m_screen.setBottomMode(kind, payload);
+}
+
+void ChatFlow::dispose() {
+    if (m_disposed) return;
+    m_disposed = true;
+    m_timers.clear();
+    m_screen.dispose();
+}
+
+}  // namespace velna

@@ -1,0 +1,269 @@
+#include "velna/view/headless/HeadlessViews.h"
+
+#include "velna/App.h"
+#include "velna/Config.h"
+#include "velna/control/ChatController.h"
+#include "velna/model/NodesModel.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/model/StoryValue.h"
+
+namespace velna {
+
+// The chat list and bottom bar of the headless chat: entries become events.
+class HeadlessChatScreen : public ChatScreen {
+public:
+    explicit HeadlessChatScreen(HeadlessViews& views) : m_views(views) {}
+
+    void addEntry(const ChatEntry& e) override {
+        ++m_views.m_entries;
+        nlohmann::json ev = {{"event", "entry"}, {"kind", e.kind},   {"node_id", e.nodeId}, {"text", e.text},
+                             {"time", e.time},   {"gap", e.gap},      {"tail", e.tail},      {"sound", e.sound}};
+        if (e.kind == "ChatMessageUser") {
+            ev["ticks"] = e.undelivered ? "undelivered" : "read";
+            ev["read_after"] = e.delay;
+        }
+        if (e.kind == "DecisionList") {
+            ev["options"] = e.options;
+            if (m_views.m_flow && e.sound) m_views.m_decisionOptions = e.options;
+            if (!e.sound) m_views.m_decisionOptions = e.options;
+        }
+        if (e.kind == "ChatPicture") {
+            ev["filename"] = story::payloadText(e.payload, "filename");
+            // The picture comes in over its writing delay, then reports that it is in.
+            double seconds = story::payloadNumber(e.payload, "delay_writing").value_or(0);
+            int64_t id = e.nodeId;
+            if (e.sound) {
+                m_views.m_timers.push_back(m_views.m_loop.setTimeout(static_cast<int64_t>(seconds * 1000), [this, id] {
+                    if (m_views.m_flow) m_views.m_flow->pictureIsReady(id);
+                }));
+            }
+        }
+        if (e.kind == "Social") m_views.m_overlays["social"] = [this, id = e.nodeId] {
+            if (m_views.m_flow) m_views.m_flow->socialFinished(id);
+        };
+        m_views.emit(ev);
+    }
+    void finishDecisionList(int64_t firstOptionId) override {
+        m_views.m_decisionOptions.clear();
+        m_views.emit({{"event", "decision_finished"}, {"node_id", firstOptionId}});
+    }
+    void scrollToEnd(double, bool) override {}
+    void setBottomMode(const std::string& kind, const nlohmann::json& payload) override {
+        m_views.m_barMode = kind;
+        m_views.m_barPayload = payload;
+        nlohmann::json ev = {{"event", "bar"}, {"mode", kind}};
+        if (payload.is_object()) {
+            if (payload.contains("node_id")) ev["node_id"] = payload["node_id"];
+            if (payload.contains("text")) ev["label"] = payload["text"];
+            if (payload.contains("image")) ev["image"] = payload["image"];
+            if (payload.contains("node")) ev["node_id"] = payload["node"].value("id", -1);
+        }
+        m_views.emit(ev);
+    }
+    void setCurrentBg(const std::string& wanted, bool heroineChat) override {
+        m_views.emit({{"event", "background"}, {"name", heroineChat ? wanted : "background"}});
+    }
+    void setBgBrightness(const nlohmann::json& value) override {
+        m_views.emit({{"event", "background_brightness"}, {"value", value}});
+    }
+    void dispose() override { m_views.emit({{"event", "chat_closed"}}); }
+
+private:
+    HeadlessViews& m_views;
+};
+
+HeadlessViews::HeadlessViews(engine::core::RunLoop& loop, Emit emit) : m_loop(loop), m_emit(std::move(emit)) {}
+
+void HeadlessViews::showPreloader() { emit({{"event", "overlay"}, {"name", "preloader"}, {"shown", true}}); }
+void HeadlessViews::hidePreloader() { emit({{"event", "overlay"}, {"name", "preloader"}, {"shown", false}}); }
+
+void HeadlessViews::runStarted(App& app) {
+    m_app = &app;
+    emit({{"event", "run_started"}});
+}
+
+void HeadlessViews::runEnded() {
+    m_flow = nullptr;
+    m_popup.reset();
+    m_overlays.clear();
+    m_decisionOptions.clear();
+    m_timers.clear();
+    m_barMode = "none";
+    m_countdownEnd = -1;
+    emit({{"event", "run_ended"}});
+}
+
+std::unique_ptr<ChatScreen> HeadlessViews::createChatScreen() { return std::make_unique<HeadlessChatScreen>(*this); }
+
+void HeadlessViews::attachFlow(ChatScreen&, ChatFlow& flow) {
+    m_flow = &flow;
+    emit({{"event", "chat_opened"}});
+}
+
+void HeadlessViews::showStartScreen(std::function<void()> done) {
+    emit({{"event", "overlay"}, {"name", "start"}, {"shown", true}});
+    m_overlays["start"] = [this, done] {
+        // The logo sequence runs 10.9 s from the tap.
+        m_timers.push_back(m_loop.setTimeout(10'900, [this, done] {
+            m_overlays.erase("start");
+            emit({{"event", "overlay"}, {"name", "start"}, {"shown", false}});
+            done();
+        }));
+    };
+}
+
+void HeadlessViews::showFatalError(const std::string& message, const std::string& advice) {
+    emit({{"event", "error"}, {"message", message}, {"advice", advice}});
+}
+
+void HeadlessViews::fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) {
+    emit({{"event", "fade"}, {"alpha", alpha}, {"seconds", seconds}, {"delay", delay}});
+    m_fade = m_loop.setTimeout(static_cast<int64_t>((seconds + delay) * 1000), [this, alpha, done] {
+        m_rootAlpha = alpha;
+        if (done) done();
+    });
+}
+
+void HeadlessViews::startLoading() { emit({{"event", "loading"}, {"shown", true}}); }
+void HeadlessViews::setLoadingProgress(const std::string& text, double pct) {
+    emit({{"event", "loading"}, {"text", text}, {"pct", pct}});
+}
+void HeadlessViews::stopLoading() { emit({{"event", "loading"}, {"shown", false}}); }
+
+void HeadlessViews::setHeaderOnline(bool online) {
+    if (online == m_headerOnline) return;
+    m_headerOnline = online;
+    emit({{"event", "header"}, {"status", online ? "benutzer_online" : "user_offline"}});
+}
+
+void HeadlessViews::setHeaderBattery(const std::string& level) {
+    m_battery = level;
+    emit({{"event", "header"}, {"battery", level}});
+}
+
+void HeadlessViews::showPopup(const std::string& text, const std::string& title, const std::string& mode,
+                              std::function<void(bool)> answer) {
+    m_popup = PendingPopup{text, title, mode, std::move(answer)};
+    emit({{"event", "popup"}, {"text", text}, {"title", title}, {"mode", mode},
+          {"buttons", mode == "choice" ? nlohmann::json{"yes", "no"} : nlohmann::json{"ok"}}});
+}
+
+void HeadlessViews::showGameOverScreen(std::function<void()> closed) {
+    emit({{"event", "overlay"}, {"name", "gameover"}, {"shown", true}});
+    m_overlays["btn_close"] = [this, closed] {
+        m_overlays.erase("btn_close");
+        emit({{"event", "overlay"}, {"name", "gameover"}, {"shown", false}});
+        closed();
+    };
+}
+
+void HeadlessViews::showFadeText(NodeRecord& node, std::function<void()> done) {
+    emit({{"event", "overlay"}, {"name", "fadetext"}, {"node_id", node.id}});
+    m_timers.push_back(m_loop.setTimeout(4000, std::move(done)));
+}
+
+void HeadlessViews::askPushPermissions() {
+    if (m_app) m_app->askPushPermissions();
+}
+
+void HeadlessViews::activateChatType() {
+    emit({{"event", "chattype_switch"}});
+    if (m_app) m_app->activateChatType();
+}
+
+void HeadlessViews::switchMusic(const std::string& filename, double fadein, double fadeout) {
+    emit({{"event", "music"}, {"file", filename}, {"fadein", fadein}, {"fadeout", fadeout}});
+}
+
+void HeadlessViews::playChatSound(NodeRecord& node) {
+    emit({{"event", "sound"}, {"file", story::payloadText(node.nodePayload, "filename")}, {"node_id", node.id},
+          {"loop", story::payloadFlag(node.nodePayload, "loop")}});
+}
+
+void HeadlessViews::fadeChatSounds(const nlohmann::json& payload) {
+    emit({{"event", "sound_off"}, {"fadesound", story::payloadInt(payload, "fadesound")}});
+}
+
+void HeadlessViews::removeChatSounds() { emit({{"event", "sounds_removed"}}); }
+
+void HeadlessViews::setBusyCountdown(int64_t endTime) {
+    m_countdownEnd = endTime;
+    emit({{"event", "countdown"}, {"end", endTime}});
+}
+
+void HeadlessViews::removeBusyCountdown() { m_countdownEnd = -1; }
+
+int64_t HeadlessViews::getBusyCountdown() const {
+    return m_countdownEnd < 0 ? -1 : std::max<int64_t>(0, m_countdownEnd - m_loop.now());
+}
+
+void HeadlessViews::showCurrencyShop() { emit({{"event", "overlay"}, {"name", "currencyshop"}, {"shown", true}}); }
+
+void HeadlessViews::showFullscreenPicture(const nlohmann::json& data, double, double, double, double) {
+    emit({{"event", "overlay"}, {"name", "picture"}, {"filename", data.value("filename", "")}});
+}
+
+std::string HeadlessViews::choose(size_t index) {
+    if (!m_flow || m_decisionOptions.empty() || m_barMode != "decision") return "no choice is open";
+    if (index >= m_decisionOptions.size()) return "there are only " + std::to_string(m_decisionOptions.size()) + " answers";
+    int64_t id = m_decisionOptions[index];
+    m_flow->decisionSelected(id);
+    return {};
+}
+
+std::string HeadlessViews::type(const std::string& text) {
+    if (!m_flow || m_barMode != "input") return "no input is open";
+    if (text.find_first_not_of(' ') == std::string::npos) return "an empty text cannot be sent";
+    m_flow->inputSent(Config::capitaliseWords(text));
+    return {};
+}
+
+std::string HeadlessViews::answerPopup(bool yes) {
+    if (!m_popup) return "no popup is open";
+    auto popup = std::move(*m_popup);
+    m_popup.reset();
+    emit({{"event", "popup_closed"}, {"answer", yes}});
+    if (popup.answer) popup.answer(popup.mode == "choice" ? yes : true);
+    return {};
+}
+
+std::string HeadlessViews::tap(const std::string& name) {
+    auto it = m_overlays.find(name);
+    if (it == m_overlays.end()) return "nothing named " + name + " can be tapped now";
+    auto fn = it->second;
+    if (name == "social") m_overlays.erase(it);
+    fn();
+    return {};
+}
+
+std::string HeadlessViews::skip() {
+    if (!m_app || !m_app->chatController()) return "the chat is not running";
+    if (m_barMode != "busy") return "no wait is running";
+    m_app->chatController()->skipCurrentDelay();
+    return {};
+}
+
+nlohmann::json HeadlessViews::state() const {
+    nlohmann::json s = {{"event", "state"}, {"bar", m_barMode}, {"header_online", m_headerOnline},
+                        {"battery", m_battery}, {"entries", m_entries}, {"active", m_active}};
+    s["countdown_ms"] = getBusyCountdown();
+    if (m_popup) s["popup"] = {{"text", m_popup->text}, {"title", m_popup->title}, {"mode", m_popup->mode}};
+    nlohmann::json overlays = nlohmann::json::array();
+    for (const auto& [name, fn] : m_overlays) overlays.push_back(name);
+    s["tappable"] = overlays;
+    s["choices"] = m_decisionOptions;
+    if (m_app) {
+        auto& ctx = m_app->context();
+        s["phase"] = static_cast<int>(m_app->phase());
+        if (ctx.settingsModel) s["balance"] = ctx.settingsModel->getInt("premium_currency");
+        if (ctx.nodesModel) {
+            nlohmann::json current = nlohmann::json::array();
+            for (auto* n : ctx.nodesModel->currentNodes())
+                current.push_back({{"id", n->id}, {"type", n->type}, {"status", n->status}});
+            s["current"] = current;
+        }
+    }
+    return s;
+}
+
+}  // namespace velna

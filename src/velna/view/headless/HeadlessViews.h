@@ -1,0 +1,106 @@
+// The presentation of the game without a window: every view is replaced by a recorder that reports
+// what the player would see as JSON events (entries, bottom bar, header, popups, overlays, sounds)
+// and lets an automation driver act as the player (choose, type, tap, answer popups).
+//
+// Owned by the driver; lives for the whole process, across reloads and restarts of the App.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/RunLoop.h"
+#include "velna/AppViews.h"
+#include "velna/view/ChatFlow.h"
+
+namespace velna {
+
+class HeadlessViews : public AppViews, public ChatServices, public LoadingSink {
+public:
+    using Emit = std::function<void(const nlohmann::json&)>;
+
+    HeadlessViews(engine::core::RunLoop& loop, Emit emit);
+
+    // AppViews
+    LoadingSink& loading() override { return *this; }
+    ChatServices& chatServices() override { return *this; }
+    void showPreloader() override;
+    void hidePreloader() override;
+    void runStarted(App& app) override;
+    void runEnded() override;
+    std::unique_ptr<ChatScreen> createChatScreen() override;
+    void attachFlow(ChatScreen& screen, ChatFlow& flow) override;
+    void showStartScreen(std::function<void()> done) override;
+    void showFatalError(const std::string& message, const std::string& advice) override;
+    void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
+    double rootAlpha() const override { return m_rootAlpha; }
+
+    // LoadingSink
+    void startLoading() override;
+    void setLoadingProgress(const std::string& text, double pct) override;
+    void stopLoading() override;
+
+    // ChatServices
+    void setHeaderOnline(bool online) override;
+    void setHeaderBattery(const std::string& level) override;
+    void showPopup(const std::string& text, const std::string& title, const std::string& mode,
+                   std::function<void(bool)> answer) override;
+    void showGameOverScreen(std::function<void()> closed) override;
+    void showFadeText(NodeRecord& node, std::function<void()> done) override;
+    void askPushPermissions() override;
+    void activateChatType() override;
+    void switchMusic(const std::string& filename, double fadein, double fadeout) override;
+    void playChatSound(NodeRecord& node) override;
+    void fadeChatSounds(const nlohmann::json& payload) override;
+    void removeChatSounds() override;
+    void setBusyCountdown(int64_t endTime) override;
+    void removeBusyCountdown() override;
+    int64_t getBusyCountdown() const override;
+    void showCurrencyShop() override;
+    void showFullscreenPicture(const nlohmann::json& pictureData, double cx, double cy, double w, double h) override;
+    bool appActive() const override { return m_active; }
+
+    // What the player does. Each returns an error text when the action is not possible now.
+    std::string choose(size_t index);
+    std::string type(const std::string& text);
+    std::string answerPopup(bool yes);
+    std::string tap(const std::string& name);
+    std::string skip();
+    void setActive(bool active) { m_active = active; }
+
+    nlohmann::json state() const;
+    App* app() const { return m_app; }
+
+private:
+    friend class HeadlessChatScreen;
+    void emit(nlohmann::json event) const { m_emit(event); }
+
+    engine::core::RunLoop& m_loop;
+    Emit m_emit;
+    App* m_app = nullptr;
+    ChatFlow* m_flow = nullptr;
+    bool m_active = true;
+    double m_rootAlpha = 1;
+
+    std::string m_barMode = "none";
+    nlohmann::json m_barPayload;
+    bool m_headerOnline = false;
+    std::string m_battery;
+    int64_t m_countdownEnd = -1;
+    std::vector<int64_t> m_decisionOptions;  // options of the live decision list
+    size_t m_entries = 0;
+    struct PendingPopup {
+        std::string text, title, mode;
+        std::function<void(bool)> answer;
+    };
+    std::optional<PendingPopup> m_popup;
+    std::map<std::string, std::function<void()>> m_overlays;  // name -> what tapping its button does
+    engine::core::Timer m_fade;
+    std::vector<engine::core::Timer> m_timers;
+};
+
+}  // namespace velna

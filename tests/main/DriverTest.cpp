@@ -1,0 +1,175 @@
+// Plays the seed story through the automation driver, in process, on the manual clock, as the
+// integration tests of the whole game: the real database, story engine, controller and chat logic.
+#include <gtest/gtest.h>
+
+#include "main/Driver.h"
+#include "support/TestDatabase.h"
+#include "velna/App.h"
+
+using namespace velna;
+using nlohmann::json;
+
+namespace {
+
+struct Play {
+    velna::testing::TempDir dir;
+    engine::core::ManualClock clock{1'798'000'000'000};
+    Config config;
+    std::vector<json> events;
+    std::unique_ptr<Driver> driver;
+
+    Play() {
+        config.appDir = std::getenv("VELNA_APP_DIR");
+        config.storageDir = dir.path();
+        auto err = config.loadSettings(config.appDir / "config" / "velna.json");
+        if (err) throw std::runtime_error(*err);
+        config.setClock(&clock);
+        platform::device::DeviceInfo device;
+        device.osText = "Linux";
+        device.languageCode = "en-GB";
+        config.setDevice(device);
+        driver = std::make_unique<Driver>(config, clock, false, [this](const json& e) { events.push_back(e); });
+        driver->start();
+    }
+    json cmd(json command) {
+        size_t from = events.size();
+        driver->handle(command);
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i]["event"] == "error") return events[i];
+        return nullptr;
+    }
+    json state() {
+        cmd({{"cmd", "state"}});
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if ((*it)["event"] == "state") return *it;
+        return nullptr;
+    }
+    // Advances in steps until the bar shows the mode (or the limit passes).
+    bool advanceUntilBar(const std::string& mode, int64_t limitMs = 3'600'000, int64_t stepMs = 1000) {
+        for (int64_t t = 0; t <= limitMs; t += stepMs) {
+            if (state()["bar"] == mode) return true;
+            cmd({{"cmd", "advance"}, {"ms", stepMs}});
+        }
+        return false;
+    }
+    std::vector<json> entries(const std::string& kind = {}) const {
+        std::vector<json> out;
+        for (const auto& e : events)
+            if (e["event"] == "entry" && (kind.empty() || e["kind"] == kind)) out.push_back(e);
+        return out;
+    }
+    bool sawText(const std::string& part) const {
+        for (const auto& e : entries())
+            if (e["text"].get<std::string>().find(part) != std::string::npos) return true;
+        return false;
+    }
+    // The first start: the start screen, its button, then the chat to the name input.
+    void toNameInput() {
+        ASSERT_EQ(cmd({{"cmd", "tap"}, {"name", "start"}}), nullptr);
+        ASSERT_TRUE(advanceUntilBar("input"));
+    }
+};
+
+}  // namespace
+
+TEST(DriverPlay, FirstStartShowsTheStartScreenThenTheStoryToTheFirstChoice) {
+    Play p;
+    auto s = p.state();
+    EXPECT_EQ(s["tappable"], json::array({"start"}));
+    EXPECT_TRUE(p.entries().empty()) << "the history waits for the start screen";
+    p.toNameInput();
+    auto velna = p.entries("ChatMessageVelna");
+    ASSERT_FALSE(velna.empty());
+    EXPECT_TRUE(velna.front()["sound"]) << "live messages come with sound";
+    EXPECT_FALSE(p.entries("TextToSpeech").empty());
+
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "anna maria"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    EXPECT_TRUE(p.sawText("Anna Maria")) << "the typed name, capitalised, lands in later texts";
+    EXPECT_EQ(p.state()["choices"].size(), 2u);
+}
+
+TEST(DriverPlay, AChoiceBecomesThePlayersMessageWithTicks) {
+    Play p;
+    p.toNameInput();
+    p.cmd({{"cmd", "type"}, {"text", "Kim"}});
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    auto choices = p.state()["choices"];
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    p.cmd({{"cmd", "advance"}, {"ms", 1000}});
+    auto user = p.entries("ChatMessageUser");
+    ASSERT_EQ(user.size(), 1u);
+    EXPECT_EQ(user[0]["node_id"], choices[0]);
+    EXPECT_EQ(user[0]["ticks"], "read");
+    EXPECT_GE(user[0]["read_after"].get<double>(), 1);
+    EXPECT_LE(user[0]["read_after"].get<double>(), 4);
+    EXPECT_NE(p.cmd({{"cmd", "choose"}, {"index", 1}}), nullptr) << "the choice is over";
+}
+
+TEST(DriverPlay, BadCommandsAreRefusedWithAReason) {
+    Play p;
+    EXPECT_NE(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    EXPECT_NE(p.cmd({{"cmd", "type"}, {"text", "x"}}), nullptr);
+    EXPECT_NE(p.cmd({{"cmd", "fly"}}), nullptr);
+    EXPECT_NE(p.cmd({{"cmd", "advance"}, {"ms", -5}}), nullptr);
+    EXPECT_NE(p.cmd({{"nocmd", 1}}), nullptr);
+}
+
+TEST(DriverPlay, RestartResumesWhereThePlayerWasWithTheHistoryReplayedSilently) {
+    Play p;
+    p.toNameInput();
+    p.cmd({{"cmd", "type"}, {"text", "Kim"}});
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    auto before = p.state()["current"];
+    size_t shown = p.entries().size();
+    p.events.clear();
+    p.cmd({{"cmd", "restart"}});
+    p.cmd({{"cmd", "advance"}, {"ms", 5000}});
+    EXPECT_EQ(p.state()["current"], before);
+    EXPECT_EQ(p.state()["bar"], "decision");
+    auto replay = p.entries();
+    EXPECT_GE(replay.size() + 1, shown) << "the history is shown again";
+    for (const auto& e : replay)
+        if (e["kind"] != "DecisionList") EXPECT_FALSE(e["sound"]) << e.dump();
+    EXPECT_TRUE(p.sawText("Kim"));
+}
+
+TEST(DriverPlay, AWaitThatRanOutInTheBackgroundEndsOnReturn) {
+    Play p;
+    p.toNameInput();
+    p.cmd({{"cmd", "type"}, {"text", "Kim"}});
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    p.cmd({{"cmd", "choose"}, {"index", 0}});
+    ASSERT_TRUE(p.advanceUntilBar("busy"));
+    auto waiting = p.state()["current"][0];
+    int64_t left = p.state()["countdown_ms"];
+    ASSERT_GT(left, 60'000);
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    p.cmd({{"cmd", "background"}});
+    // Time passes without the app: the clock jumps without any timer on the way.
+    p.clock.advance(left + 60'000);
+    p.cmd({{"cmd", "foreground"}});
+    p.cmd({{"cmd", "advance"}, {"ms", 100}});
+    EXPECT_NE(p.state()["current"][0]["id"], waiting["id"]) << "the wait is over at once";
+}
+
+TEST(DriverPlay, SkippingWithTooFewDuviduzosOffersTheShop) {
+    Play p;
+    p.toNameInput();
+    p.cmd({{"cmd", "type"}, {"text", "Kim"}});
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    p.cmd({{"cmd", "choose"}, {"index", 0}});
+    ASSERT_TRUE(p.advanceUntilBar("busy"));
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    ASSERT_EQ(p.state()["balance"], 0);
+    ASSERT_EQ(p.cmd({{"cmd", "skip"}}), nullptr);
+    auto popup = p.state()["popup"];
+    ASSERT_FALSE(popup.is_null());
+    EXPECT_EQ(popup["mode"], "choice");
+    p.cmd({{"cmd", "popup"}, {"answer", true}});
+    bool shop = false;
+    for (const auto& e : p.events)
+        if (e["event"] == "overlay" && e["name"] == "currencyshop") shop = true;
+    EXPECT_TRUE(shop);
+    EXPECT_EQ(p.state()["bar"], "busy") << "the wait goes on";
+}
