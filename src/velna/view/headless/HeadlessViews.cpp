@@ -5,7 +5,9 @@
 #include "velna/control/ChatController.h"
 #include "velna/model/NodesModel.h"
 #include "velna/model/SettingsModel.h"
+#include "velna/model/LanguageModel.h"
 #include "velna/model/StoryValue.h"
+#include "velna/view/BusyText.h"
 
 namespace velna {
 
@@ -51,14 +53,28 @@ public:
     void setBottomMode(const std::string& kind, const nlohmann::json& payload) override {
         m_views.m_barMode = kind;
         m_views.m_barPayload = payload;
+        m_busyRewrite.cancel();
         nlohmann::json ev = {{"event", "bar"}, {"mode", kind}};
         if (payload.is_object()) {
             if (payload.contains("node_id")) ev["node_id"] = payload["node_id"];
-            if (payload.contains("text")) ev["label"] = payload["text"];
+            if (payload.contains("text")) ev["label"] = busyLabel();
             if (payload.contains("image")) ev["image"] = payload["image"];
             if (payload.contains("node")) ev["node_id"] = payload["node"].value("id", -1);
         }
         m_views.emit(ev);
+    }
+    // The busy text with its countdown in words; rewritten every 60 s while it holds the countdown.
+    std::string busyLabel() {
+        std::string text = m_views.m_barPayload.value("text", "");
+        auto* app = m_views.m_app;
+        if (m_views.m_barMode != "busy" || text.empty() || !app || !app->context().langModel) return text;
+        std::string filled = fillBusyText(text, m_views.getBusyCountdown(), *app->context().langModel);
+        if (filled != text) {
+            m_busyRewrite = m_views.m_loop.setTimeout(60'000, [this] {
+                m_views.emit({{"event", "bar_label"}, {"label", busyLabel()}});
+            });
+        }
+        return filled;
     }
     void setCurrentBg(const std::string& wanted, bool heroineChat) override {
         m_views.emit({{"event", "background"}, {"name", heroineChat ? wanted : "background"}});
@@ -70,6 +86,7 @@ public:
 
 private:
     HeadlessViews& m_views;
+    engine::core::Timer m_busyRewrite;
 };
 
 HeadlessViews::HeadlessViews(engine::core::RunLoop& loop, Emit emit) : m_loop(loop), m_emit(std::move(emit)) {}
@@ -239,6 +256,9 @@ std::string HeadlessViews::tap(const std::string& name) {
 std::string HeadlessViews::skip() {
     if (!m_app || !m_app->chatController()) return "the chat is not running";
     if (m_barMode != "busy") return "no wait is running";
+    // The bar offers the skip button only for a wait with a busy text that is not a picture's.
+    if (m_barPayload.value("text", "").empty() || m_barPayload.value("image", false))
+        return "this wait cannot be skipped";
     m_app->chatController()->skipCurrentDelay();
     return {};
 }
