@@ -9,7 +9,7 @@ std::mt19937_64& generator() {
 }
 }  // namespace
 
-int64_t MainModel::randomRange(int64_t min, int64_t max) {
+int64_t MainModel::drawRandomRange(int64_t min, int64_t max) {
     if (max < min) std::swap(min, max);
     std::uniform_int_distribution<int64_t> dist(min, max);
     return dist(generator());

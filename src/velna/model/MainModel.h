@@ -18,7 +18,9 @@ public:
     virtual ~MainModel() = default;
 
     // A whole number drawn evenly from min to max, both included.
-    int64_t randomRange(int64_t min, int64_t max);
+    int64_t randomRange(int64_t min, int64_t max) { return drawRandomRange(min, max); }
+    // The same, from the one generator that models, controllers and views share.
+    static int64_t drawRandomRange(int64_t min, int64_t max);
     // Makes randomRange repeatable (simulator, tests).
     static void seedRandom(uint64_t seed);
 
