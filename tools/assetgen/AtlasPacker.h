@@ -1,5 +1,5 @@
 // Packs pictures into one texture: a shelf packer over the pictures sorted by height (then name, so the
-// result never depends on the order of the inputs), growing a power-of-two page until all fit.
+// result never depends on the order of the inputs), on the page (sides multiples of 4) of least area.
 #pragma once
 
 #include <cstdint>
