@@ -1,7 +1,5 @@
 // Shelf packing: rows filled left to right with the tallest pictures first, on the page width that
-// gives the least area. Each picture's border
-// pixels are repeated into its padding so that filtered sampling at a region's edge never picks up a
-// neighbour.
+// gives the least area.
 #include "AtlasPacker.h"
 
 #include <algorithm>
@@ -47,7 +45,8 @@ void blit(PackedPage& page, const PackItem& it, int padding) {
 
 }  // namespace
 
-bool pack(std::vector<PackItem>& items, int padding, int maxSize, PackedPage& page, std::string* error) {
+bool pack(std::vector<PackItem>& items, int padding, int maxSize, PackedPage& page, std::string* error,
+          uint32_t clear, bool extrude) {
     std::vector<PackItem*> order;
     for (auto& it : items) order.push_back(&it);
     std::sort(order.begin(), order.end(), [](const PackItem* a, const PackItem* b) {
@@ -77,8 +76,10 @@ bool pack(std::vector<PackItem>& items, int padding, int maxSize, PackedPage& pa
     shelfHeight(order, padding, bestW);
     page.width = bestW;
     page.height = bestH;
-    page.rgba.assign(static_cast<size_t>(bestW) * bestH * 4, 0);
-    for (auto* it : order) blit(page, *it, padding);
+    page.rgba.resize(static_cast<size_t>(bestW) * bestH * 4);
+    for (size_t i = 0; i < page.rgba.size(); i += 4)
+        for (int c = 0; c < 4; ++c) page.rgba[i + c] = static_cast<uint8_t>(clear >> (24 - 8 * c));
+    for (auto* it : order) blit(page, *it, extrude ? padding : 0);
     return true;
 }
 
