@@ -1,33 +1,35 @@
-// Shelf packing: rows filled left to right with the tallest pictures first. Each picture's border
-// pixels are repeated into its padding so that filtered sampling at a region's edge never picks up a
-// neighbour.
+// Shelf packing: rows filled left to right with the tallest pictures first, on the page width that
+// gives the least area.
 #include "AtlasPacker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace assetgen {
 
 namespace {
 
-bool tryPack(std::vector<PackItem*>& order, int padding, int w, int h) {
+// Fills shelves of width w; returns the height used, or -1 when an item is wider than w.
+int shelfHeight(std::vector<PackItem*>& order, int padding, int w) {
     int x = 0, y = 0, shelf = 0;
     for (PackItem* it : order) {
         int iw = it->width + 2 * padding, ih = it->height + 2 * padding;
-        if (iw > w) return false;
+        if (iw > w) return -1;
         if (x + iw > w) {
             x = 0;
             y += shelf;
             shelf = 0;
         }
-        if (y + ih > h) return false;
         it->x = x + padding;
         it->y = y + padding;
         x += iw;
         shelf = std::max(shelf, ih);
     }
-    return true;
+    return y + shelf;
 }
+
+int roundUp4(int v) { return (v + 3) / 4 * 4; }
 
 void blit(PackedPage& page, const PackItem& it, int padding) {
     for (int dy = -padding; dy < it.height + padding; ++dy) {
@@ -43,7 +45,8 @@ void blit(PackedPage& page, const PackItem& it, int padding) {
 
 }  // namespace
 
-bool pack(std::vector<PackItem>& items, int padding, int maxSize, PackedPage& page, std::string* error) {
+bool pack(std::vector<PackItem>& items, int padding, int maxSize, PackedPage& page, std::string* error,
+          uint32_t clear, bool extrude) {
     std::vector<PackItem*> order;
     for (auto& it : items) order.push_back(&it);
     std::sort(order.begin(), order.end(), [](const PackItem* a, const PackItem* b) {
@@ -51,26 +54,33 @@ bool pack(std::vector<PackItem>& items, int padding, int maxSize, PackedPage& pa
         if (a->width != b->width) return a->width > b->width;
         return a->name < b->name;
     });
-    long long area = 0;
-    for (auto* it : order) area += static_cast<long long>(it->width + 2 * padding) * (it->height + 2 * padding);
-    // Candidate pages from small to large; square-ish first, as GPUs like them.
-    std::vector<std::pair<int, int>> sizes;
-    for (int w = 16; w <= maxSize; w *= 2)
-        for (int h = std::max(16, w / 2); h <= std::min(maxSize, w * 2); h *= 2) sizes.push_back({w, h});
-    std::stable_sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
-        return static_cast<long long>(a.first) * a.second < static_cast<long long>(b.first) * b.second;
-    });
-    for (auto [w, h] : sizes) {
-        if (static_cast<long long>(w) * h < area) continue;
-        if (!tryPack(order, padding, w, h)) continue;
-        page.width = w;
-        page.height = h;
-        page.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
-        for (auto* it : order) blit(page, *it, padding);
-        return true;
+    int widest = 1;
+    for (auto* it : order) widest = std::max(widest, it->width + 2 * padding);
+    // Page widths from the widest item up, in steps of 4 pixels; the smallest page wins (the squarer
+    // one on a tie). Sizes are multiples of 4, not powers of two: the renderer takes any size.
+    int bestW = 0, bestH = 0;
+    for (int w = roundUp4(widest); w <= maxSize; w += 4) {
+        int h = shelfHeight(order, padding, w);
+        if (h < 0 || roundUp4(h) > maxSize) continue;
+        h = roundUp4(h);
+        long long area = static_cast<long long>(w) * h, best = static_cast<long long>(bestW) * bestH;
+        if (bestW == 0 || area < best || (area == best && std::abs(w - h) < std::abs(bestW - bestH))) {
+            bestW = w;
+            bestH = h;
+        }
     }
-    if (error) *error = "the pictures do not fit into " + std::to_string(maxSize) + " x " + std::to_string(maxSize);
-    return false;
+    if (bestW == 0) {
+        if (error) *error = "the pictures do not fit into " + std::to_string(maxSize) + " x " + std::to_string(maxSize);
+        return false;
+    }
+    shelfHeight(order, padding, bestW);
+    page.width = bestW;
+    page.height = bestH;
+    page.rgba.resize(static_cast<size_t>(bestW) * bestH * 4);
+    for (size_t i = 0; i < page.rgba.size(); i += 4)
+        for (int c = 0; c < 4; ++c) page.rgba[i + c] = static_cast<uint8_t>(clear >> (24 - 8 * c));
+    for (auto* it : order) blit(page, *it, extrude ? padding : 0);
+    return true;
 }
 
 }  // namespace assetgen

@@ -142,7 +142,9 @@ bool bakeFont(const FontJob& job, std::vector<uint32_t>& missing, std::string* e
     FT_Done_FreeType(lib);
 
     PackedPage page;
-    if (!pack(items, 2, 4096, page, error)) return false;
+    // Transparent white around the glyphs, so that filtering at their edges blends towards white
+    // (the glyph colour), never towards black.
+    if (!pack(items, 2, 4096, page, error, 0xffffff00, false)) return false;
     std::string pngPath = job.outDir + "/" + job.name + ".png";
     if (!platform::image::writePng(pngPath, page.width, page.height, page.rgba, error)) return false;
 

@@ -1,7 +1,7 @@
 # Renders one sound recipe into an MP3. A recipe is a text file: each line that is not blank and does
 # not start with '#' is one voice, a chain of sox effects applied to silence ("synth ..." first). The
-# voices are mixed, normalised and encoded. sox runs with -R (fixed random seed), so noise voices come
-# out the same on every run.
+# voices are mixed, normalised to the peak level of a "#level <dB>" line (default -1 dB) and encoded.
+# sox runs with -R (fixed random seed), so noise voices come out the same on every run.
 #   cmake -DRECIPE=x.sox -DOUT=x.mp3 -DWORK=dir -DSOX=sox -DLAME=lame [-DRATE=44100 -DCHANNELS=1
 #         -DBITRATE=96] -P render_sound.cmake
 foreach(var RECIPE OUT WORK SOX LAME)
@@ -21,6 +21,12 @@ endif()
 
 file(MAKE_DIRECTORY ${WORK})
 file(STRINGS ${RECIPE} lines)
+set(level -1)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#level[ \t]+(-?[0-9.]+)")
+    set(level ${CMAKE_MATCH_1})
+  endif()
+endforeach()
 set(voices)
 set(index 0)
 foreach(line IN LISTS lines)
@@ -45,9 +51,9 @@ endif()
 set(mixed ${WORK}/mixed.wav)
 list(LENGTH voices count)
 if(count GREATER 1)
-  execute_process(COMMAND ${SOX} -R -m ${voices} ${mixed} norm -1 RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${SOX} -R -m ${voices} ${mixed} norm ${level} RESULT_VARIABLE rc ERROR_VARIABLE err)
 else()
-  execute_process(COMMAND ${SOX} -R ${voices} ${mixed} norm -1 RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${SOX} -R ${voices} ${mixed} norm ${level} RESULT_VARIABLE rc ERROR_VARIABLE err)
 endif()
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${RECIPE}: mixing failed: ${err}")

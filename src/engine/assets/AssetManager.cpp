@@ -371,20 +371,27 @@ void AssetManager::startJob(Job job) {
         decodeOnWorker(std::nullopt);
         return;
     }
-    m_fetcher->fetch(source, [this, alive, batch, index, source, decodeOnWorker](
+    m_startingFetch = true;
+    m_fetcher->fetch(source, [this, alive, batch, index, source, decodeOnWorker, loop](
                                  std::optional<std::vector<uint8_t>> bytes, const std::string& error) {
         if (!alive.lock()) return;
         if (!bytes) {
-            auto d = std::make_unique<Decoded>();
+            auto d = std::make_shared<Decoded>();
             d->source = source;
             d->name = assetName(source);
             d->kind = Kind::Failed;
             d->error = "could not be fetched: " + error;
-            jobDone(batch, index, std::move(d));
+            auto done = [this, alive, batch, index, d] {
+                if (alive.lock()) jobDone(batch, index, std::make_unique<Decoded>(std::move(*d)));
+            };
+            // A fetcher that fails at once would otherwise recurse through every queued address.
+            if (m_startingFetch) loop->post(done);
+            else done();
             return;
         }
         decodeOnWorker(std::move(bytes));
     });
+    m_startingFetch = false;
 }
 
 void AssetManager::jobDone(const std::shared_ptr<Batch>& batch, size_t index, std::unique_ptr<Decoded> result) {

@@ -54,8 +54,9 @@ public:
     using Log = std::function<void(const std::string& line)>;
     using Progress = std::function<void(double ratio)>;
 
-    // sounds may be null: sound files then stay raw bytes. The log gets one line per skipped file
-    // (default: standard error).
+    // sounds may be null: sound files then stay raw bytes. The loop, the factory and the sound system
+    // must outlive the store (workers decode sounds through it). The log gets one line per skipped
+    // file (default: standard error).
     AssetManager(core::RunLoop& loop, display::TextureFactory& textures, sound::SoundSystem* sounds,
                  std::unique_ptr<Fetcher> fetcher = std::make_unique<NoNetworkFetcher>(), Log log = {});
     ~AssetManager();
@@ -138,6 +139,7 @@ private:
     std::vector<std::shared_ptr<Batch>> m_batches;
     std::deque<Job> m_waiting;
     int m_inFlight = 0;
+    bool m_startingFetch = false;  // inside Fetcher::fetch(): completions are posted, not run
 
     std::map<std::string, std::shared_ptr<display::Texture>> m_textures;
     std::map<std::string, std::shared_ptr<TextureAtlas>> m_atlases;

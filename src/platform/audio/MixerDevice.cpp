@@ -76,6 +76,9 @@ std::shared_ptr<MixerChunk> MixerDevice::decode(const uint8_t* data, size_t size
         if (error) *error = "audio device is not open";
         return nullptr;
     }
+    // SDL_mixer does not promise that its decoders may run on several threads at once.
+    static std::mutex decodeMutex;
+    std::lock_guard<std::mutex> lock(decodeMutex);
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk || chunk->alen == 0) {

@@ -29,7 +29,8 @@ public:
     bool isOpen() const { return m_open; }
     const std::string& error() const { return m_error; }
 
-    // Decodes a whole file (MP3, WAV, OGG) into the device format. Null when it is not a sound.
+    // Decodes a whole file (MP3, WAV, OGG) into the device format. Null when it is not a sound. Safe to
+    // call from worker threads (decodes run one at a time).
     std::shared_ptr<MixerChunk> decode(const uint8_t* data, size_t size, std::string* error);
 
     // Starts a chunk on a free channel; loops 0 plays once, -1 forever. Returns the channel or -1.

@@ -255,6 +255,13 @@ TEST_F(AssetStore, theDefaultFetcherFailsAddressesWithALine) {
     EXPECT_EQ(progress, (std::vector<double>{0.9, 1.0}));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("http://example.org/a.png"), std::string::npos);
+
+    // Failures that come back at once do not pile up on the stack.
+    log.clear();
+    for (int i = 0; i < 20000; ++i) store.enqueue("https://example.org/p" + std::to_string(i) + ".png");
+    progress = load();
+    EXPECT_EQ(progress.back(), 1.0);
+    EXPECT_EQ(log.size(), 20000u);
 }
 
 TEST_F(AssetStore, fontsPairWithTheirPageAndOtherKindsLoad) {
