@@ -20,7 +20,7 @@ value: 0
 chattype 1 velna
 username_left: Velna
 username_right: Du
-atlas: velna
+atlas: chat_velna
 active: 1
 default_type: 1
 color.busy_label: 0x8FA3B8
@@ -43,7 +43,7 @@ color.texttospeech: 0xB8C7D6
 chattype 2 mira
 username_left: Mira
 username_right: Velna
-atlas: mira
+atlas: chat_gruppe
 active: 0
 default_type: 0
 colors_from: 1
@@ -54,7 +54,7 @@ color.decision: 0xD4E2EE
 chattype 3 velna_nacht
 username_left: Velna
 username_right: Du
-atlas: velna_night
+atlas: chat_gruppe
 active: 0
 default_type: 1
 colors_from: 1
@@ -64,7 +64,7 @@ color.message_time: 0x667788
 chattype 4 nummer
 username_left: Unbekannt
 username_right: Velna
-atlas: unknown
+atlas: chat_gruppe
 active: 0
 default_type: 0
 colors_from: 1
@@ -74,7 +74,7 @@ color.header_on: 0xC97B63
 chattype 5 gruppe
 username_left: Nachbarn
 username_right: Velna
-atlas: group
+atlas: chat_gruppe
 active: 0
 default_type: 0
 colors_from: 1
@@ -83,7 +83,7 @@ color.header_on: 0xA3C98F
 chattype 6 velna_regen
 username_left: Velna
 username_right: Du
-atlas: velna_rain
+atlas: chat_gruppe
 active: 0
 default_type: 1
 colors_from: 1
@@ -92,7 +92,7 @@ color.message_day: 0x7F93A6
 chattype 7 archiv
 username_left: Archiv
 username_right: Velna
-atlas: archive
+atlas: chat_gruppe
 active: 0
 default_type: 0
 colors_from: 1

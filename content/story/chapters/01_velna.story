@@ -29,7 +29,7 @@ en: This conversation is encrypted
 next: 14
 
 node 14 image
-filename: velna_window
+filename: lichtung
 delay_writing: 5
 text_busy: image_busy_1
 next: 15
@@ -74,7 +74,7 @@ en: I wish it were.
 next: 22
 
 node 22 sound
-filename: door_knock
+filename: herzschlag
 loop: 0
 fadein: 0
 next: 23
@@ -95,13 +95,13 @@ busy.en: I'm going to check. Back in %delay_countdown%.
 next: 25
 
 node 25 bgsound
-filename: rain_loop
+filename: regen
 fadein: 2
 fadeout: 2
 next: 26
 
 node 26 bgchange
-path: rain_night
+path: stadt
 next: 27
 
 node 27 text
@@ -137,7 +137,7 @@ en: You don't believe me anyway, do you?
 next: 33
 
 node 33 anruf
-filename: call_1
+filename: anruf1
 de: Velna – verpasster Anruf, 0:42
 en: Velna – missed call, 0:42
 next: 34
