@@ -163,18 +163,18 @@ TEST(StoryCheck, AssetCheckNamesWhatTheAssetFolderLacks) {
     auto dir = std::filesystem::temp_directory_path() / ("velna-assets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "graphics/content/pictures");
     std::filesystem::create_directories(dir / "sounds/anrufe");
-    std::ofstream(dir / "graphics/content/pictures/velna_window.png") << "x";
-    std::ofstream(dir / "sounds/anrufe/call_1_de.mp3") << "x";
+    std::ofstream(dir / "graphics/content/pictures/lichtung.png") << "x";
+    std::ofstream(dir / "sounds/anrufe/anruf1_de.mp3") << "x";
     StoryValidator(diag).checkAssets(story, dir);
     std::filesystem::remove_all(dir);
     EXPECT_FALSE(diag.hasErrors());
     std::string all = listed(diag);
-    EXPECT_EQ(all.find("picture velna_window"), std::string::npos) << all;
-    EXPECT_EQ(all.find("call_1_de"), std::string::npos) << all;
-    EXPECT_NE(all.find("chapters/01_velna.story:77: warning: sound door_knock is not in sounds/"), std::string::npos)
+    EXPECT_EQ(all.find("picture lichtung"), std::string::npos) << all;
+    EXPECT_EQ(all.find("anruf1_de"), std::string::npos) << all;
+    EXPECT_NE(all.find("chapters/01_velna.story:77: warning: sound herzschlag is not in sounds/"), std::string::npos)
         << all;
-    EXPECT_NE(all.find("phone call call_1_en is not in sounds/anrufe/"), std::string::npos) << all;
-    EXPECT_NE(all.find("background rain_night"), std::string::npos) << all;
+    EXPECT_NE(all.find("phone call anruf1_en is not in sounds/anrufe/"), std::string::npos) << all;
+    EXPECT_NE(all.find("background stadt"), std::string::npos) << all;
     EXPECT_NE(all.find("graphics/content/chat_types/mira/ is missing"), std::string::npos) << all;
 }
 

@@ -228,7 +228,7 @@ TEST(UpdateBuilder, WritesTheUpdateFolderWithNewAssetsAndTheListEntry) {
     auto assets = dir.path() / "app" / "assets";
     std::filesystem::create_directories(assets / "graphics/content/pictures");
     std::ofstream(assets / "graphics/content/pictures/stairwell.png") << "png";
-    std::ofstream(assets / "graphics/content/pictures/velna_window.png") << "old";
+    std::ofstream(assets / "graphics/content/pictures/lichtung.png") << "old";
     auto list = dir.path() / "server" / "app_update.json";
     std::filesystem::create_directories(list.parent_path());
     std::ofstream(list) << R"([{"app_version": 7, "update_path": "old", "update_config": "update.json",
