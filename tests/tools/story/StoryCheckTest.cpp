@@ -103,9 +103,9 @@ struct ChangedCase {
 };
 
 const ChangedCase kChangedCases[] = {
-    {"second active chat type", "setup.story", "atlas: mira\nactive: 0", "atlas: mira\nactive: 1", "setup.story", 20,
+    {"second active chat type", "setup.story", "atlas: chat_gruppe\nactive: 0", "atlas: chat_gruppe\nactive: 1", "setup.story", 20,
      "exactly one chat type must be active, found 2"},
-    {"no active chat type", "setup.story", "atlas: velna\nactive: 1", "atlas: velna\nactive: 0", "setup.story", 20,
+    {"no active chat type", "setup.story", "atlas: chat_velna\nactive: 1", "atlas: chat_velna\nactive: 0", "setup.story", 20,
      "exactly one chat type must be active, found 0"},
     {"colour of the wrong form", "setup.story", "color.busy_label: 0x8FA3B8", "color.busy_label: #8FA3B8",
      "setup.story", 26, "0x and six hexadecimal digits"},
@@ -175,7 +175,7 @@ TEST(StoryCheck, AssetCheckNamesWhatTheAssetFolderLacks) {
         << all;
     EXPECT_NE(all.find("phone call anruf1_en is not in sounds/anrufe/"), std::string::npos) << all;
     EXPECT_NE(all.find("background stadt"), std::string::npos) << all;
-    EXPECT_NE(all.find("graphics/content/chat_types/mira/ is missing"), std::string::npos) << all;
+    EXPECT_NE(all.find("graphics/content/chat_types/chat_gruppe/ is missing"), std::string::npos) << all;
 }
 
 }  // namespace
