@@ -316,7 +316,9 @@ struct GlRenderer::Impl {
     }
 
     void pushVertex(float x, float y, float u, float v, float r, float g, float b, float a) {
-        float* p = &*vertices.insert(vertices.end(), kFloatsPerVertex, 0.f);
+        size_t at = vertices.size();
+        vertices.resize(at + kFloatsPerVertex);  // capacity is reserved for a whole batch
+        float* p = vertices.data() + at;
         p[0] = x, p[1] = y, p[2] = u, p[3] = v, p[4] = r, p[5] = g, p[6] = b, p[7] = a;
     }
 
@@ -380,6 +382,8 @@ GlRenderer::~GlRenderer() {
     *m->contextAlive = false;
     m->destroy(true);
 }
+
+void GlRenderer::finish() { glFinish(); }
 
 std::string GlRenderer::versionString() {
     const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));

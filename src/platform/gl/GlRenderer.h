@@ -48,6 +48,8 @@ public:
     // Off: textures drop their pixels after upload (less memory, no restore).
     void setKeepPixelsForRestore(bool on) { m_keepPixels = on; }
 
+    // Waits until the GPU has finished the frame (benchmarks measure whole frames with it).
+    static void finish();
     // "OpenGL ES 3.2 Mesa ..." for logs.
     static std::string versionString();
 
