@@ -10,6 +10,7 @@
 #include "engine/display/Stage.h"
 #include "engine/ui/TextInput.h"
 #include "platform/window/SdlInput.h"
+#include "platform/window/SdlWindow.h"
 
 using namespace engine::display;
 using platform::window::SdlInput;
@@ -103,6 +104,25 @@ TEST_F(InputTest, FocusAndMinimiseAreActivationChangesAndQuitStops) {
     auto c3 = input.quitRequested().connect([&] { quitSignal = true; });
     EXPECT_FALSE(input.handleEvent(quit, stage));
     EXPECT_TRUE(quitSignal);
+}
+
+TEST(SdlWindowTest, NoGlContextGivesAClearMessage) {
+    // The dummy video driver has no GL at all: the window refuses with SDL's reason, and the app
+    // can carry on with the null renderer.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    try {
+        platform::window::WindowOptions o;
+        o.width = 64, o.height = 64, o.hidden = true;
+        platform::window::SdlWindow window(o);
+        ADD_FAILURE() << "a window with a GL context under the dummy driver";
+    } catch (const std::runtime_error& e) {
+        std::string what = e.what();
+        EXPECT_TRUE(what.find("OpenGL ES 2.0 context") != std::string::npos ||
+                    what.find("cannot open the window") != std::string::npos)
+            << what;
+        EXPECT_GT(what.size(), 30u) << "SDL's reason is included";
+    }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
