@@ -48,7 +48,8 @@ Image atlasImage(int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             uint8_t* p = &img.rgba[(static_cast<size_t>(y) * size + x) * 4];
-            p[0] = static_cast<uint8_t>(x * 255 / size), p[1] = static_cast<uint8_t>(y * 255 / size), p[2] = 128;
+            p[0] = static_cast<uint8_t>(x * 255 / size), p[1] = static_cast<uint8_t>(y * 255 / size),
+            p[2] = 128;
             p[3] = (x / 8 + y / 8) % 5 == 0 ? 0 : 255;  // some transparency, as icons have
         }
     return img;
@@ -78,7 +79,8 @@ double benchPictures(platform::gl::GlRenderer& renderer, float size) {
     for (int i = 0; i < 2000; ++i) {
         float u = static_cast<float>((i * 37) % 448), v = static_cast<float>((i * 91) % 448);
         auto* p = stage.addNew<Picture>(atlas->sub({u, v, size, size}));
-        p->setPosition(static_cast<float>((i * 53) % (kWidth - 64)), static_cast<float>((i * 97) % (kHeight - 64)));
+        p->setPosition(static_cast<float>((i * 53) % (kWidth - 64)),
+                       static_cast<float>((i * 97) % (kHeight - 64)));
         p->setAlpha(0.8f);
         pics.push_back(p);
     }
@@ -105,7 +107,8 @@ double benchScroller(platform::gl::GlRenderer& renderer) {
         // Stand-ins for the glyphs of a message: small quads of the same atlas.
         for (int g = 0; g < 24; ++g) {
             auto* glyph = e->addNew<Picture>(atlas->sub({static_cast<float>(g * 16 % 448), 64, 14, 20}));
-            glyph->setPosition(30.f + static_cast<float>(g % 12) * 15.f, 20.f + static_cast<float>(g / 12) * 24.f);
+            glyph->setPosition(30.f + static_cast<float>(g % 12) * 15.f,
+                               20.f + static_cast<float>(g / 12) * 24.f);
         }
         e->setVisible(false);
         entries.push_back(e);
@@ -173,9 +176,10 @@ int main(int argc, char** argv) {
         std::printf("2000 pictures of 64x64 in view: median frame %.2f ms, %d draw calls\n", large,
                     renderer.drawCallCount());
         double scrolling = benchScroller(renderer);
-        std::printf("10000-entry scroller while scrolling: median frame %.2f ms = %.2fx the pictures frame "
-                    "(target <= 1.3x)\n",
-                    scrolling, scrolling / pictures);
+        std::printf(
+            "10000-entry scroller while scrolling: median frame %.2f ms = %.2fx the pictures frame "
+            "(target <= 1.3x)\n",
+            scrolling, scrolling / pictures);
         double idle = benchIdle(window, renderer, idleSeconds);
         std::printf("idle frame loop: %.3f %% of one core (target <= 1 %%)\n", idle);
     } catch (const std::exception& e) {

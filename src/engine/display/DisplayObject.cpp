@@ -8,7 +8,9 @@
 
 namespace engine::display {
 
-Point TouchEvent::locationIn(const DisplayObject& space) const { return space.globalToLocal(stagePos); }
+Point TouchEvent::locationIn(const DisplayObject& space) const {
+    return space.globalToLocal(stagePos);
+}
 
 DisplayObject::DisplayObject() : m_life(std::make_shared<const char>(0)) {}
 
@@ -16,7 +18,9 @@ DisplayObject::~DisplayObject() {
     if (m_stage) m_stage->objectLeaving(this);
 }
 
-void DisplayObject::setAlpha(float v) { setField(m_alpha, std::clamp(v, 0.f, 1.f)); }
+void DisplayObject::setAlpha(float v) {
+    setField(m_alpha, std::clamp(v, 0.f, 1.f));
+}
 
 void DisplayObject::setTint(uint32_t rgb) {
     rgb &= 0xFFFFFF;
@@ -41,8 +45,12 @@ void DisplayObject::markChanged() const {
     if (m_stage) m_stage->setNeedsRender();
 }
 
-float DisplayObject::width() const { return boundsIn(m_parent).width; }
-float DisplayObject::height() const { return boundsIn(m_parent).height; }
+float DisplayObject::width() const {
+    return boundsIn(m_parent).width;
+}
+float DisplayObject::height() const {
+    return boundsIn(m_parent).height;
+}
 
 void DisplayObject::setWidth(float w) {
     float current = width();
@@ -148,7 +156,8 @@ void DisplayObject::render(RenderState parentState) const {
 
 void DisplayObject::drawRect(const RenderState& state, const Rect& r, const Texture* texture, const Rect& uv,
                              uint32_t rgb, float alphaFactor) const {
-    Point corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+    Point corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
     drawCorners(state, corners, texture, uv, rgb, alphaFactor);
 }
 

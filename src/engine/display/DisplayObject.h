@@ -28,7 +28,7 @@ struct RenderState {
 };
 
 class DisplayObject {
-public:
+  public:
     DisplayObject();
     virtual ~DisplayObject();
     DisplayObject(const DisplayObject&) = delete;
@@ -117,7 +117,7 @@ public:
     virtual void handleKey(Key key) {}
     virtual void focusChanged(bool focused) {}
 
-protected:
+  protected:
     // Draws this object's own pixels (children are drawn by Container).
     virtual void draw(const RenderState& state) const {}
     // Called after the object (or an ancestor) was put on a stage, and before it leaves it.
@@ -139,7 +139,7 @@ protected:
     }
     void geometryChanged();
 
-private:
+  private:
     friend class Container;
     friend class Stage;
     void setParent(Container* parent) { m_parent = parent; }

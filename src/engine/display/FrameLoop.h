@@ -17,7 +17,7 @@ namespace engine::display {
 
 // Something that advances with time (the tween juggler).
 class Ticker {
-public:
+  public:
     virtual ~Ticker() = default;
     // Moves the animations forward to the given clock time.
     virtual void advanceTo(int64_t nowMs) = 0;
@@ -30,7 +30,7 @@ public:
 
 // Where input comes from (the SDL window); it feeds the stage.
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     // Delivers everything that arrived since the last call to the stage; false after "quit".
     virtual bool pollEvents(Stage& stage) = 0;
@@ -39,7 +39,7 @@ public:
 };
 
 class FrameLoop {
-public:
+  public:
     static constexpr double kFrameIntervalMs = 1000.0 / 60.0;
     // While idle with a window, the loop still looks for input this often.
     static constexpr int64_t kIdleInputPollMs = 10;
@@ -73,7 +73,7 @@ public:
     int64_t renderCount() const { return m_renders; }
     // Wall-clock-independent: CPU time is measured by the benchmarks, not here.
 
-private:
+  private:
     void runFrame(int64_t now);
     bool animating() const;
 

@@ -109,7 +109,9 @@ void Stage::setFocus(DisplayObject* object) {
     m_focusChanged.emit(object);
 }
 
-DisplayObject* Stage::focus() const { return m_focus.life.expired() ? nullptr : m_focus.object; }
+DisplayObject* Stage::focus() const {
+    return m_focus.life.expired() ? nullptr : m_focus.object;
+}
 
 void Stage::handleText(const std::string& utf8) {
     if (DisplayObject* f = focus()) f->handleText(utf8);
@@ -124,7 +126,9 @@ void Stage::registerFrameListener(DisplayObject* object) {
         m_frameListeners.push_back(object);
 }
 
-void Stage::unregisterFrameListener(DisplayObject* object) { std::erase(m_frameListeners, object); }
+void Stage::unregisterFrameListener(DisplayObject* object) {
+    std::erase(m_frameListeners, object);
+}
 
 void Stage::objectLeaving(DisplayObject* object) {
     unregisterFrameListener(object);

@@ -17,7 +17,7 @@
 namespace engine::display {
 
 class Stage : public Container {
-public:
+  public:
     // The clock stamps touch events (scrollers measure throw speed with it); may be null in tests
     // that need no timing.
     Stage(int width, int height, const core::Clock* clock = nullptr);
@@ -72,7 +72,7 @@ public:
     DisplayObject* hitTest(Point local) override;
     int64_t now() const { return m_clock ? m_clock->nowMs() : 0; }
 
-private:
+  private:
     friend class DisplayObject;
     void registerFrameListener(DisplayObject* object);
     void unregisterFrameListener(DisplayObject* object);

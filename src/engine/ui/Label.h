@@ -12,7 +12,7 @@
 namespace engine::ui {
 
 class Label : public display::DisplayObject {
-public:
+  public:
     explicit Label(std::string text = {}, text::TextFormat format = {});
 
     // Whether new labels read their text as HTML; the app sets this once before building views.
@@ -53,10 +53,10 @@ public:
     void setHeight(float h) override {}
     display::Rect localBounds() const override;
 
-protected:
+  protected:
     void draw(const display::RenderState& state) const override;
 
-private:
+  private:
     void invalidate();
     const text::TextLayoutResult& layout() const;
 

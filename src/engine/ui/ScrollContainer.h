@@ -15,7 +15,7 @@
 namespace engine::ui {
 
 class ScrollContainer : public display::Container {
-public:
+  public:
     ScrollContainer(float width, float height);
 
     void setSize(float width, float height);
@@ -63,16 +63,16 @@ public:
     display::Rect localBounds() const override { return {0, 0, m_width, m_height}; }
     display::Matrix contentMatrix() const override { return display::Matrix::translation(0, -m_scrollY); }
 
-protected:
+  protected:
     void childGeometryChanged(display::DisplayObject* child) override { m_contentDirty = true; }
 
-private:
+  private:
     enum class Motion { None, Drag, Throw, Animate };
     void onTouch(display::TouchEvent& e);
     void onFrame(double ms);
     void setPositionRaw(float y);
     void startAnimation(float to, double seconds);
-    void settle();   // springs back if past an end, else ends the movement
+    void settle();  // springs back if past an end, else ends the movement
     void finish();
     void keepFramesComing();
 

@@ -157,7 +157,7 @@ std::vector<uint8_t> premultiplied(const Image& image) {
 
 // A texture made from decoded pixels. It deletes its GL name only while the context lives.
 class GlTexture final : public engine::display::TextureSource {
-public:
+  public:
     GlTexture(const Image& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
         : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
         auto pixels = premultiplied(image);
@@ -181,7 +181,7 @@ public:
         m_id = 0;
     }
 
-private:
+  private:
     int m_width, m_height;
     GLuint m_id = 0;
     std::vector<uint8_t> m_pixels;  // premultiplied, for restoring after a lost context
@@ -195,7 +195,7 @@ struct Fbo {
 };
 
 struct Target {
-    Fbo* fbo;  // null: the window
+    Fbo* fbo;                 // null: the window
     int x, y, width, height;  // stage pixels covered
 };
 
@@ -228,7 +228,8 @@ struct GlRenderer::Impl {
             i[0] = b, i[1] = b + 1, i[2] = b + 2, i[3] = b + 1, i[4] = b + 3, i[5] = b + 2;
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                     GL_STATIC_DRAW);
         const uint8_t px[4] = {255, 255, 255, 255};
         white = uploadTexture(1, 1, px);
         vertices.reserve(static_cast<size_t>(kMaxQuadsPerBatch) * 4 * kFloatsPerVertex);
@@ -255,9 +256,11 @@ struct GlRenderer::Impl {
 
     void setProjection(const Program& p, const Target& t) {
         if (!t.fbo)
-            glUniform4f(p.proj, 2.f / t.width, -2.f / t.height, -1.f - 2.f * t.x / t.width, 1.f + 2.f * t.y / t.height);
+            glUniform4f(p.proj, 2.f / t.width, -2.f / t.height, -1.f - 2.f * t.x / t.width,
+                        1.f + 2.f * t.y / t.height);
         else
-            glUniform4f(p.proj, 2.f / t.width, 2.f / t.height, -1.f - 2.f * t.x / t.width, -1.f - 2.f * t.y / t.height);
+            glUniform4f(p.proj, 2.f / t.width, 2.f / t.height, -1.f - 2.f * t.x / t.width,
+                        -1.f - 2.f * t.y / t.height);
     }
 
     void bindTarget(const Target& t) {
@@ -274,7 +277,8 @@ struct GlRenderer::Impl {
         const Target& t = target();
         Rect c = clips.back();
         int x0 = static_cast<int>(std::floor(c.x)) - t.x, y0 = static_cast<int>(std::floor(c.y)) - t.y;
-        int x1 = static_cast<int>(std::ceil(c.x + c.width)) - t.x, y1 = static_cast<int>(std::ceil(c.y + c.height)) - t.y;
+        int x1 = static_cast<int>(std::ceil(c.x + c.width)) - t.x,
+            y1 = static_cast<int>(std::ceil(c.y + c.height)) - t.y;
         int w = std::max(0, x1 - x0), h = std::max(0, y1 - y0);
         glEnable(GL_SCISSOR_TEST);
         if (t.fbo)
@@ -302,8 +306,8 @@ struct GlRenderer::Impl {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
         useVertexLayout();
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                     vertices.data(), GL_STREAM_DRAW);
         glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
         ++drawCalls;
     }
@@ -341,8 +345,8 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, f->fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f->tex, 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            throw std::runtime_error("GL: an offscreen layer of " + std::to_string(w) + "x" + std::to_string(h) +
-                                     " cannot be made");
+            throw std::runtime_error("GL: an offscreen layer of " + std::to_string(w) + "x" +
+                                     std::to_string(h) + " cannot be made");
         f->busy = true;
         fbos.push_back(std::move(f));
         // Keep the pool from growing without bound when layer sizes change every frame.
@@ -374,7 +378,8 @@ struct GlRenderer::Impl {
     }
 };
 
-GlRenderer::GlRenderer(std::function<void()> swapBuffers) : m(std::make_unique<Impl>()), m_swap(std::move(swapBuffers)) {
+GlRenderer::GlRenderer(std::function<void()> swapBuffers)
+    : m(std::make_unique<Impl>()), m_swap(std::move(swapBuffers)) {
     m->create();
 }
 
@@ -383,7 +388,9 @@ GlRenderer::~GlRenderer() {
     m->destroy(true);
 }
 
-void GlRenderer::finish() { glFinish(); }
+void GlRenderer::finish() {
+    glFinish();
+}
 
 std::string GlRenderer::versionString() {
     const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -393,7 +400,8 @@ std::string GlRenderer::versionString() {
 
 std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const Image& image) {
     if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
-        throw std::invalid_argument("GlRenderer::createTexture: the image has no pixels or too few for its size");
+        throw std::invalid_argument(
+            "GlRenderer::createTexture: the image has no pixels or too few for its size");
     auto t = std::make_shared<GlTexture>(image, m_keepPixels, m->contextAlive);
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
     m->textures.push_back(t);
@@ -411,7 +419,8 @@ void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(((clearColor >> 16) & 0xFF) / 255.f, ((clearColor >> 8) & 0xFF) / 255.f, (clearColor & 0xFF) / 255.f, 1.f);
+    glClearColor(((clearColor >> 16) & 0xFF) / 255.f, ((clearColor >> 8) & 0xFF) / 255.f,
+                 (clearColor & 0xFF) / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -516,7 +525,8 @@ void GlRenderer::endFrame() {
         // GL rows run bottom to top; images top to bottom. The screen is opaque.
         size_t row = static_cast<size_t>(w) * 4;
         for (int y = 0; y < h; ++y)
-            std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row], row);
+            std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row],
+                        row);
         for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
         m_capture = std::move(img);
     }
@@ -525,7 +535,9 @@ void GlRenderer::endFrame() {
     if (m_swap) m_swap();
 }
 
-Image GlRenderer::takeCapture() { return std::exchange(m_capture, Image{}); }
+Image GlRenderer::takeCapture() {
+    return std::exchange(m_capture, Image{});
+}
 
 int GlRenderer::contextRestored() {
     m->destroy(false);
@@ -549,8 +561,9 @@ bool savePng(const Image& image, const std::string& path, std::string* error) {
         if (error) *error = "no pixels to save";
         return false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
-                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width, image.height,
+                                           32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         if (error) *error = SDL_GetError();
         return false;

@@ -17,14 +17,15 @@
 namespace platform::gl {
 
 class GlRenderer final : public engine::display::Renderer {
-public:
+  public:
     // swapBuffers is called at the end of every frame (the window's swap); may be empty.
     explicit GlRenderer(std::function<void()> swapBuffers = {});
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    std::shared_ptr<engine::display::TextureSource> createTexture(const engine::display::Image& image) override;
+    std::shared_ptr<engine::display::TextureSource> createTexture(
+        const engine::display::Image& image) override;
 
     void beginFrame(int width, int height, uint32_t clearColor) override;
     void drawQuad(const engine::display::QuadCommand& quad) override;
@@ -53,7 +54,7 @@ public:
     // "OpenGL ES 3.2 Mesa ..." for logs.
     static std::string versionString();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m;
     std::function<void()> m_swap;

@@ -12,7 +12,9 @@ using engine::display::TouchPhase;
 
 namespace {
 // Touch ids: the mouse is 0, fingers count from 1 (SDL finger ids are small per device).
-int fingerTouchId(SDL_FingerID id) { return static_cast<int>(id % 1000) + 1; }
+int fingerTouchId(SDL_FingerID id) {
+    return static_cast<int>(id % 1000) + 1;
+}
 }  // namespace
 
 SdlInput::SdlInput(SdlWindow* window) : m_window(window) {}
@@ -50,16 +52,20 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             m_mouseDown = true;
-            stage.handleTouch(0, TouchPhase::Began, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            stage.handleTouch(0, TouchPhase::Began, static_cast<float>(e.button.x),
+                              static_cast<float>(e.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) break;
-            stage.handleTouch(0, TouchPhase::Moved, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            stage.handleTouch(0, TouchPhase::Moved, static_cast<float>(e.motion.x),
+                              static_cast<float>(e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseDown) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseDown)
+                break;
             m_mouseDown = false;
-            stage.handleTouch(0, TouchPhase::Ended, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            stage.handleTouch(0, TouchPhase::Ended, static_cast<float>(e.button.x),
+                              static_cast<float>(e.button.y));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -67,9 +73,9 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
             // Finger positions are 0..1 of the window.
             float x = e.tfinger.x * static_cast<float>(stage.stageWidth());
             float y = e.tfinger.y * static_cast<float>(stage.stageHeight());
-            TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
-                               : e.type == SDL_FINGERUP   ? TouchPhase::Ended
-                                                          : TouchPhase::Moved;
+            TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                               : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                        : TouchPhase::Moved;
             stage.handleTouch(fingerTouchId(e.tfinger.fingerId), phase, x, y);
             break;
         }
@@ -78,17 +84,36 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
             break;
         case SDL_KEYDOWN:
             switch (e.key.keysym.sym) {
-                case SDLK_BACKSPACE: stage.handleKey(Key::Backspace); break;
+                case SDLK_BACKSPACE:
+                    stage.handleKey(Key::Backspace);
+                    break;
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: stage.handleKey(Key::Enter); break;
-                case SDLK_DELETE: stage.handleKey(Key::Delete); break;
-                case SDLK_LEFT: stage.handleKey(Key::Left); break;
-                case SDLK_RIGHT: stage.handleKey(Key::Right); break;
-                case SDLK_HOME: stage.handleKey(Key::Home); break;
-                case SDLK_END: stage.handleKey(Key::End); break;
-                case SDLK_ESCAPE: stage.handleKey(Key::Escape); break;
-                case SDLK_TAB: stage.handleKey(Key::Tab); break;
-                default: break;
+                case SDLK_KP_ENTER:
+                    stage.handleKey(Key::Enter);
+                    break;
+                case SDLK_DELETE:
+                    stage.handleKey(Key::Delete);
+                    break;
+                case SDLK_LEFT:
+                    stage.handleKey(Key::Left);
+                    break;
+                case SDLK_RIGHT:
+                    stage.handleKey(Key::Right);
+                    break;
+                case SDLK_HOME:
+                    stage.handleKey(Key::Home);
+                    break;
+                case SDLK_END:
+                    stage.handleKey(Key::End);
+                    break;
+                case SDLK_ESCAPE:
+                    stage.handleKey(Key::Escape);
+                    break;
+                case SDLK_TAB:
+                    stage.handleKey(Key::Tab);
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_WINDOWEVENT:
@@ -102,7 +127,9 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
                     stage.setSize(w, h);
                     break;
                 }
-                case SDL_WINDOWEVENT_FOCUS_LOST: setActive(false, stage); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    setActive(false, stage);
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     if (!m_minimised) setActive(true, stage);
                     break;
@@ -115,11 +142,15 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
                     m_minimised = false;
                     setActive(true, stage);
                     break;
-                case SDL_WINDOWEVENT_EXPOSED: stage.setNeedsRender(); break;
-                default: break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    stage.setNeedsRender();
+                    break;
+                default:
+                    break;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }

@@ -15,7 +15,7 @@ namespace platform::window {
 class SdlWindow;
 
 class SdlInput final : public engine::display::InputSource {
-public:
+  public:
     // window may be null (headless tests that push events themselves).
     explicit SdlInput(SdlWindow* window = nullptr);
 
@@ -31,7 +31,7 @@ public:
     engine::core::Signal<>& quitRequested() { return m_quit; }
     bool isActive() const { return m_active; }
 
-private:
+  private:
     void setActive(bool active, engine::display::Stage& stage);
 
     SdlWindow* m_window;

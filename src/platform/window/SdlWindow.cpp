@@ -30,15 +30,16 @@ SdlWindow::SdlWindow(const WindowOptions& options) {
     Size size{options.width, options.height};
     if (size.width <= 0 || size.height <= 0) {
         SDL_Rect usable{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, options.designWidth, options.designHeight};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+            usable = {0, 0, options.designWidth, options.designHeight};
         // Leave room for the window frame.
         size = fitPortrait(options.designWidth, options.designHeight, usable.w, usable.h - 40);
     }
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                size.height, flags);
+    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                size.width, size.height, flags);
     if (!m_window) {
         std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -68,9 +69,13 @@ Size SdlWindow::size() const {
     return {w, h};
 }
 
-void SdlWindow::swap() { SDL_GL_SwapWindow(m_window); }
+void SdlWindow::swap() {
+    SDL_GL_SwapWindow(m_window);
+}
 
-void SdlWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_window, title.c_str()); }
+void SdlWindow::setTitle(const std::string& title) {
+    SDL_SetWindowTitle(m_window, title.c_str());
+}
 
 float SdlWindow::pixelsPerInch() const {
     float ddpi = 0;
@@ -79,6 +84,8 @@ float SdlWindow::pixelsPerInch() const {
     return 96.f;
 }
 
-uint32_t SdlWindow::id() const { return SDL_GetWindowID(m_window); }
+uint32_t SdlWindow::id() const {
+    return SDL_GetWindowID(m_window);
+}
 
 }  // namespace platform::window

@@ -32,7 +32,7 @@ struct Size {
 Size fitPortrait(int designWidth, int designHeight, int usableWidth, int usableHeight);
 
 class SdlWindow {
-public:
+  public:
     explicit SdlWindow(const WindowOptions& options = {});
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
@@ -47,7 +47,7 @@ public:
     SDL_Window* handle() const { return m_window; }
     uint32_t id() const;
 
-private:
+  private:
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
 };

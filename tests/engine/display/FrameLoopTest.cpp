@@ -13,7 +13,7 @@ using namespace engine::display;
 namespace {
 
 class FrameLoopTest : public ::testing::Test {
-protected:
+  protected:
     FrameLoopTest() : loop(clock), stage(640, 1136, &clock), juggler(clock), frames(loop, stage) {
         frames.setRenderer(&renderer);
         frames.addTicker(&juggler);

@@ -92,7 +92,7 @@ TEST(TextInputTest, TypingBackspaceEnterAndMaxLengthInCharacters) {
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(focusReports, (std::vector<DisplayObject*>{field}));
     stage.handleText("J");
-    stage.handleText("ö");  // composed by the system from a dead key: arrives as one UTF-8 text
+    stage.handleText("ö");     // composed by the system from a dead key: arrives as one UTF-8 text
     stage.handleText("rg\n");  // control characters are dropped
     EXPECT_EQ(field->text(), "Jörg");
     stage.handleText("ßen");  // over the limit of five characters

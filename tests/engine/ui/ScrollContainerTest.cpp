@@ -18,7 +18,7 @@ using engine::ui::ScrollContainer;
 namespace {
 
 class ScrollTest : public ::testing::Test {
-protected:
+  protected:
     ScrollTest() : loop(clock), stage(640, 1136, &clock), frames(loop, stage) {
         frames.setRenderer(&renderer);
         scroller = stage.addNew<ScrollContainer>(600.f, 1000.f);

@@ -1,9 +1,8 @@
 // Real frames under Mesa: an offscreen SDL window (SDL_VIDEODRIVER=offscreen, EGL, no X server),
 // the ES 2 renderer, and the colours of screen regions (not exact bytes): quads, textures, tint,
 // alpha, clipping, both filters, the screenshot's row order, PNG writing and the lost-context path.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,12 +43,13 @@ Image solidImage(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
     Image img;
     img.width = w, img.height = h;
     img.rgba.resize(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i] = r, img.rgba[i + 1] = g, img.rgba[i + 2] = b, img.rgba[i + 3] = a;
+    for (size_t i = 0; i < img.rgba.size(); i += 4)
+        img.rgba[i] = r, img.rgba[i + 1] = g, img.rgba[i + 2] = b, img.rgba[i + 3] = a;
     return img;
 }
 
 class GlRenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         try {
@@ -78,17 +78,17 @@ protected:
 
 TEST_F(GlRenderTest, DrawsQuadsTexturesTintAlphaAndClipsInTheRightRows) {
     stage->setBackgroundColor(0x000000);
-    stage->addNew<Quad>(160.f, 100.f, 0xFF0000);                      // top left: red
+    stage->addNew<Quad>(160.f, 100.f, 0xFF0000);  // top left: red
     auto blue = Texture::whole(renderer->createTexture(solidImage(16, 16, 0, 0, 255)), "blue");
-    auto* pic = stage->addNew<Picture>(blue);                          // top right: blue, scaled up
+    auto* pic = stage->addNew<Picture>(blue);  // top right: blue, scaled up
     pic->setPosition(160, 0);
     pic->setWidth(160), pic->setHeight(100);
     auto white = Texture::whole(renderer->createTexture(solidImage(8, 8, 255, 255, 255)), "white");
-    auto* tinted = stage->addNew<Picture>(white);                      // green through the tint
+    auto* tinted = stage->addNew<Picture>(white);  // green through the tint
     tinted->setPosition(0, 200), tinted->setScale(10), tinted->setTint(0x00FF00);
-    auto* half = stage->addNew<Quad>(80.f, 80.f, 0xFFFFFF);            // half-transparent white
+    auto* half = stage->addNew<Quad>(80.f, 80.f, 0xFFFFFF);  // half-transparent white
     half->setPosition(200, 200), half->setAlpha(0.5f);
-    auto* clip = stage->addNew<Container>();                           // clipped to 40 px high
+    auto* clip = stage->addNew<Container>();  // clipped to 40 px high
     clip->setPosition(0, 400);
     clip->setClipRect(Rect{0, 0, 320, 40});
     clip->addNew<Quad>(320.f, 80.f, 0xFFFF00);
@@ -152,7 +152,8 @@ TEST(WindowFitTest, PortraitDesignFitsTheUsableScreen) {
     struct Case {
         int usableW, usableH, w, h;
     };
-    const Case cases[] = {{1920, 1040, 585, 1040}, {3840, 2160, 640, 1136}, {500, 2000, 500, 887}, {0, 0, 640, 1136}};
+    const Case cases[] = {
+        {1920, 1040, 585, 1040}, {3840, 2160, 640, 1136}, {500, 2000, 500, 887}, {0, 0, 640, 1136}};
     for (auto c : cases) {
         auto s = platform::window::fitPortrait(640, 1136, c.usableW, c.usableH);
         EXPECT_EQ(s.width, c.w) << c.usableW << "x" << c.usableH;

@@ -1,8 +1,7 @@
 // The SDL input adapter with synthetic SDL events: mouse and fingers to touches (without doubles
 // for touch-made mouse events), text and keys to the focused field, activation and quit.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -53,7 +52,8 @@ TEST_F(InputTest, MouseAndFingersBecomeTouchesOnce) {
     input.handleEvent(move, stage);
     input.handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 15, 25), stage);
     input.handleEvent(move, stage);  // hovering: no touch
-    input.handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID), stage);  // made from a finger
+    input.handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID),
+                      stage);  // made from a finger
     SDL_Event finger{};
     finger.type = SDL_FINGERDOWN;
     finger.tfinger.fingerId = 2;
@@ -61,8 +61,8 @@ TEST_F(InputTest, MouseAndFingersBecomeTouchesOnce) {
     input.handleEvent(finger, stage);
     finger.type = SDL_FINGERUP;
     input.handleEvent(finger, stage);
-    EXPECT_EQ(touches, (std::vector<std::string>{"0:began@10,20", "0:moved@15,25", "0:ended@15,25", "3:began@320,284",
-                                                 "3:ended@320,284"}));
+    EXPECT_EQ(touches, (std::vector<std::string>{"0:began@10,20", "0:moved@15,25", "0:ended@15,25",
+                                                 "3:began@320,284", "3:ended@320,284"}));
 }
 
 TEST_F(InputTest, TextAndKeysReachTheFocusedField) {
@@ -89,7 +89,7 @@ TEST_F(InputTest, FocusAndMinimiseAreActivationChangesAndQuitStops) {
     auto c2 = input.activationChanged().connect([&](bool a) { changes.push_back(a); });
     input.handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20), stage);
     input.handleEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED), stage);
-    input.handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), stage);  // already inactive
+    input.handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), stage);    // already inactive
     input.handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), stage);  // still minimised
     input.handleEvent(windowEvent(SDL_WINDOWEVENT_RESTORED), stage);
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
