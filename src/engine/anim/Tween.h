@@ -29,7 +29,7 @@ enum class Property { X, Y, Alpha, ScaleX, ScaleY, Scale, Rotation, Width, Heigh
 // Everything a tween can be told at once; fields in this order for designated initialisers:
 // juggler.tween(obj, 0.2, {.alpha = 1.f, .ease = Ease::EaseOut, .onComplete = [..] {}}).
 struct TweenProps {
-    std::optional<float> x, y, alpha, scaleX, scaleY, scale, rotation, width, height;
+    std::optional<float> x{}, y{}, alpha{}, scaleX{}, scaleY{}, scale{}, rotation{}, width{}, height{};
     Ease ease = Ease::Linear;
     double delay = 0;
     // Total number of passes: 1 plays once, 0 repeats without end.
@@ -37,7 +37,7 @@ struct TweenProps {
     // Every second pass runs backwards (yoyo).
     bool reverse = false;
     double repeatDelay = 0;
-    std::function<void()> onStart, onUpdate, onRepeat, onComplete;
+    std::function<void()> onStart{}, onUpdate{}, onRepeat{}, onComplete{};
 };
 
 class Tween final : public Animatable {
