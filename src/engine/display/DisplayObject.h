@@ -116,6 +116,9 @@ class DisplayObject {
     virtual void handleText(const std::string& utf8) {}
     virtual void handleKey(Key key) {}
     virtual void focusChanged(bool focused) {}
+    // The mouse wheel over this object moved by deltaY pixels (positive: content moves up, as when
+    // scrolling down). Returns true when the object used it; otherwise it goes to the parent.
+    virtual bool handleWheel(float deltaY) { return false; }
 
   protected:
     // Draws this object's own pixels (children are drawn by Container).

@@ -69,8 +69,31 @@ void FrameLoop::runFrame(int64_t now) {
     ++m_frames;
 }
 
+void FrameLoop::runFrameGuarded(int64_t now) {
+    if (!m_onError) return runFrame(now);
+    try {
+        runFrame(now);
+    } catch (...) {
+        // The frame counts as drawn: a renderer that throws every frame must not spin the loop.
+        m_stage.clearNeedsRender();
+        m_onError(std::current_exception());
+    }
+}
+
 bool FrameLoop::tick() {
-    if (m_input && !m_input->pollEvents(m_stage)) {
+    bool running = true;
+    if (m_input) {
+        if (!m_onError) {
+            running = m_input->pollEvents(m_stage);
+        } else {
+            try {
+                running = m_input->pollEvents(m_stage);
+            } catch (...) {
+                m_onError(std::current_exception());
+            }
+        }
+    }
+    if (!running) {
         m_quit = true;
         m_runLoop.quit();
     }
@@ -80,7 +103,7 @@ bool FrameLoop::tick() {
     if (m_haveFrame && static_cast<double>(now - m_lastFrameMs) < std::floor(kFrameIntervalMs) &&
         now >= m_lastFrameMs)
         return false;  // too soon: the next frame slot comes first
-    runFrame(now);
+    runFrameGuarded(now);
     return true;
 }
 
@@ -116,7 +139,7 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
                     ? static_cast<int64_t>(std::ceil(static_cast<double>(m_lastFrameMs) + kFrameIntervalMs))
                     : now;
             if (frameAt <= now) {
-                runFrame(now);
+                runFrameGuarded(now);
                 continue;
             }
             if (now >= target) break;
@@ -127,7 +150,7 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
             if (next < 0 || now + next >= target) {
                 m_runLoop.advance(clock, target - now);
                 // Whatever the last timers changed is drawn at the target time.
-                if (wantsFrame()) runFrame(clock.nowMs());
+                if (wantsFrame()) runFrameGuarded(clock.nowMs());
                 break;
             }
             m_runLoop.advance(clock, std::max<int64_t>(next, 0));

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <vector>
 
 #include "engine/core/RunLoop.h"
@@ -50,6 +52,9 @@ class FrameLoop {
     Renderer* renderer() const { return m_renderer; }
     void addTicker(Ticker* ticker) { m_tickers.push_back(ticker); }
     void setInput(InputSource* input) { m_input = input; }
+    // Receives what a frame throws (input handlers, tweens, enter-frame, rendering) so the app can
+    // report it and run on; without a handler the exception leaves tick().
+    void setErrorHandler(std::function<void(std::exception_ptr)> handler) { m_onError = std::move(handler); }
 
     // Stopped: no frames, tweens and enter-frame events are frozen; timers and tasks still run.
     void startRendering();
@@ -75,12 +80,14 @@ class FrameLoop {
 
   private:
     void runFrame(int64_t now);
+    void runFrameGuarded(int64_t now);
     bool animating() const;
 
     core::RunLoop& m_runLoop;
     Stage& m_stage;
     Renderer* m_renderer = nullptr;
     InputSource* m_input = nullptr;
+    std::function<void(std::exception_ptr)> m_onError;
     std::vector<Ticker*> m_tickers;
     bool m_rendering = true;
     bool m_quit = false;

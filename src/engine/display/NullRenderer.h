@@ -33,7 +33,7 @@ struct DrawRecord {
 };
 
 struct TextRecord {
-    std::string text;
+    std::string text;  // as the player reads it (markup removed)
     Rect bounds;
     float alpha = 1;
     uint32_t color = 0;

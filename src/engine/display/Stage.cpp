@@ -113,6 +113,11 @@ DisplayObject* Stage::focus() const {
     return m_focus.life.expired() ? nullptr : m_focus.object;
 }
 
+void Stage::handleWheel(float x, float y, float deltaY) {
+    for (DisplayObject* o = hitTest({x, y}); o; o = o->parent())
+        if (o->handleWheel(deltaY)) return;
+}
+
 void Stage::handleText(const std::string& utf8) {
     if (DisplayObject* f = focus()) f->handleText(utf8);
 }

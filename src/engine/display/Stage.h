@@ -61,6 +61,8 @@ class Stage : public Container {
     void setFocus(DisplayObject* object);
     DisplayObject* focus() const;
     core::Signal<DisplayObject*>& focusChanged() { return m_focusChanged; }
+    // The mouse wheel at a stage point: offered to the object under it and then to its parents.
+    void handleWheel(float x, float y, float deltaY);
     void handleText(const std::string& utf8) override;
     void handleKey(Key key) override;
 

@@ -83,11 +83,19 @@ std::vector<text::TextRun> Label::runs() const {
 
 const text::TextLayoutResult& Label::layout() const {
     if (m_dirty || m_fontGeneration != m_fonts->generation()) {
-        m_layout = text::layoutText(runs(), m_format, *m_fonts);
+        auto parsed = runs();
+        m_layout = text::layoutText(parsed, m_format, *m_fonts);
+        m_visibleText.clear();
+        for (const auto& r : parsed) m_visibleText += r.lineBreak ? std::string("\n") : r.text;
         m_dirty = false;
         m_fontGeneration = m_fonts->generation();
     }
     return m_layout;
+}
+
+const std::string& Label::visibleText() const {
+    layout();
+    return m_visibleText;
 }
 
 float Label::textWidth() const {
@@ -122,7 +130,7 @@ void Label::draw(const display::RenderState& state) const {
     const auto& l = layout();
     if (l.glyphs.empty()) return;
     display::Rect box = display::transformRect(state.matrix, localBounds());
-    state.renderer.annotateText(m_text, box, state.alpha, m_format.color);
+    state.renderer.annotateText(m_visibleText, box, state.alpha, m_format.color);
     for (const auto& g : l.glyphs) {
         const auto& r = g.rect;
         float slant = g.syntheticItalic ? kItalicSlant * r.height : 0;

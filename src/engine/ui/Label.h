@@ -45,6 +45,8 @@ class Label : public display::DisplayObject {
     int lineCount() const;
     // The runs the text parses to (HTML or plain).
     std::vector<text::TextRun> runs() const;
+    // The text as the player reads it: markup removed, entities decoded, line breaks as "\n".
+    const std::string& visibleText() const;
 
     float width() const override;
     float height() const override;
@@ -65,6 +67,7 @@ class Label : public display::DisplayObject {
     text::TextFormat m_format;
     const text::FontRegistry* m_fonts;
     mutable text::TextLayoutResult m_layout;
+    mutable std::string m_visibleText;
     mutable bool m_dirty = true;
     mutable uint64_t m_fontGeneration = 0;
 };

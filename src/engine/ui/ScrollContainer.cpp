@@ -120,6 +120,18 @@ void ScrollContainer::settle() {
     finish();
 }
 
+bool ScrollContainer::handleWheel(float deltaY) {
+    if (!m_enabled || m_motion == Motion::Drag) return m_enabled;
+    float maxY = maxVerticalScrollPosition();
+    float target = std::clamp(m_scrollY + deltaY, 0.f, maxY);
+    if (m_motion != Motion::None) m_motion = Motion::None;
+    if (target == m_scrollY) return maxY > 0;
+    m_scrolling = true;
+    setPositionRaw(target);
+    finish();
+    return true;
+}
+
 void ScrollContainer::onTouch(display::TouchEvent& e) {
     if (!m_enabled) return;
     if (e.phase == display::TouchPhase::Cancelled && e.cancelledBy == this) return;

@@ -60,6 +60,9 @@ class ScrollContainer : public display::Container {
     void setElasticSnapDuration(double seconds) { m_snapSeconds = std::max(0.01, seconds); }
     void setVerticalScrollEnabled(bool on) { m_enabled = on; }
 
+    // Desktop mouse wheel: moves the content at once and counts as one whole movement.
+    bool handleWheel(float deltaY) override;
+
     display::Rect localBounds() const override { return {0, 0, m_width, m_height}; }
     display::Matrix contentMatrix() const override { return display::Matrix::translation(0, -m_scrollY); }
 

@@ -15,6 +15,8 @@ namespace {
 int fingerTouchId(SDL_FingerID id) {
     return static_cast<int>(id % 1000) + 1;
 }
+// Pixels the content moves per notch of the mouse wheel.
+constexpr float kWheelStepPixels = 60.f;
 }  // namespace
 
 SdlInput::SdlInput(SdlWindow* window) : m_window(window) {}
@@ -77,6 +79,16 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
                                : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                         : TouchPhase::Moved;
             stage.handleTouch(fingerTouchId(e.tfinger.fingerId), phase, x, y);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            float dy = static_cast<float>(e.wheel.y) * kWheelStepPixels;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            // Wheel up (positive) shows earlier content: the scroll position goes down.
+            stage.handleWheel(static_cast<float>(x), static_cast<float>(y), -dy);
             break;
         }
         case SDL_TEXTINPUT:

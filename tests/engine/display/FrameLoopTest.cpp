@@ -117,4 +117,24 @@ TEST_F(FrameLoopTest, InputBetweenAdvancesIsDrawnOnTheNextFrame) {
     EXPECT_EQ(renderer.draws().at(0).tint, 0x00FF00u);
 }
 
+TEST_F(FrameLoopTest, ErrorsOfAFrameGoToTheHandlerAndTheLoopRunsOn) {
+    std::vector<std::string> errors;
+    frames.setErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            errors.push_back(x.what());
+        }
+    });
+    int calls = 0;
+    auto c = quad->enterFrame().connect([&](double) {
+        if (++calls == 1) throw std::runtime_error("view broke");
+    });
+    frames.advance(clock, 100);
+    auto move = juggler.tween(*quad, 0.5, {.x = 100.f});
+    frames.advance(clock, 1000);
+    EXPECT_EQ(errors, (std::vector<std::string>{"view broke"}));
+    EXPECT_FLOAT_EQ(quad->x(), 100) << "later frames ran";
+}
+
 }  // namespace

@@ -183,6 +183,7 @@ TEST_F(TextTest, LabelDrawsGlyphsInItsColourAndReportsItsText) {
     stage.render(r);
     // Bold uses the style font (one quad), italic is synthetic: one slanted quad.
     ASSERT_EQ(r.draws().size(), 2u);
+    EXPECT_NE(r.findText("ab"), nullptr) << "the recorder sees the text without its markup";
     label->setText("<b>a</b>x");
     fonts.setStyleFont("Mini", true, false, "Missing");
     stage.render(r);

@@ -181,6 +181,17 @@ TEST_F(ScrollTest, ContentIsDrawnShiftedAndClippedAndHitTestedThere) {
     EXPECT_FLOAT_EQ(v.height, 1000);
 }
 
+TEST_F(ScrollTest, MouseWheelMovesTheListAndEndsAMovement) {
+    stage.handleWheel(300, 500, 120);
+    EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 120);
+    EXPECT_EQ(endCount, 1);
+    EXPECT_FALSE(scroller->isScrolling());
+    stage.handleWheel(300, 500, -1000);
+    EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 0);
+    stage.handleWheel(5, 5, 120);  // outside the list: nothing
+    EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 0);
+}
+
 TEST_F(ScrollTest, ScrollBarThumbFollowsThePosition) {
     auto thumbTex = NullRenderer::makeTexture(7, 169, "scrollbar");
     auto* bar = stage.addNew<ui::ScrollBar>(thumbTex, 7.f, 1000.f);
