@@ -402,6 +402,12 @@ std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const 
     if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
         throw std::invalid_argument(
             "GlRenderer::createTexture: the image has no pixels or too few for its size");
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0 && (image.width > maxSize || image.height > maxSize))
+        throw std::invalid_argument("GlRenderer::createTexture: " + std::to_string(image.width) + "x" +
+                                    std::to_string(image.height) + " is larger than the GPU's limit of " +
+                                    std::to_string(maxSize) + " pixels");
     auto t = std::make_shared<GlTexture>(image, m_keepPixels, m->contextAlive);
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
     m->textures.push_back(t);

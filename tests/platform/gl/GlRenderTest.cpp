@@ -142,6 +142,11 @@ TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
     EXPECT_FALSE(platform::gl::savePng(img, "/nonexistent-dir/x.png", &error));
     EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
 
+    Image broken;
+    broken.width = broken.height = 8;  // no pixels behind the size
+    EXPECT_THROW(renderer->createTexture(broken), std::invalid_argument);
+    EXPECT_THROW(renderer->createTexture(solidImage(70000, 1, 0, 0, 0)), std::invalid_argument);
+
     renderer->simulateContextLoss();
     EXPECT_EQ(renderer->contextRestored(), 0);
     img = frame();
