@@ -13,6 +13,7 @@
 
 #include "engine/display/FrameLoop.h"
 #include "engine/display/NineSlice.h"
+#include "engine/display/NullRenderer.h"
 #include "engine/display/Picture.h"
 #include "engine/display/Quad.h"
 #include "engine/display/Stage.h"
@@ -131,6 +132,27 @@ double benchScroller(platform::gl::GlRenderer& renderer) {
     });
 }
 
+// The display list's own share: the same 2 000 pictures walked into the recording renderer with
+// recording off (transforms, culling of nothing, quad building).
+double benchWalk() {
+    Stage stage(kWidth, kHeight);
+    auto atlas = NullRenderer::makeTexture(512, 512, "atlas");
+    for (int i = 0; i < 2000; ++i) {
+        auto* p = stage.addNew<Picture>(atlas->sub({static_cast<float>((i * 37) % 448), 0, 24, 24}));
+        p->setPosition(static_cast<float>((i * 53) % 576), static_cast<float>((i * 97) % 1072));
+        if (i % 7 == 0) p->setRotation(0.3f);
+    }
+    NullRenderer r;
+    r.setRecording(false);
+    std::vector<double> ms;
+    for (int i = 0; i < kFrames; ++i) {
+        auto t0 = Clock::now();
+        stage.render(r);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return median(ms);
+}
+
 double benchIdle(platform::window::SdlWindow& window, platform::gl::GlRenderer& renderer, int seconds) {
     platform::SystemClock clock;
     engine::core::RunLoop loop(clock);
@@ -175,6 +197,7 @@ int main(int argc, char** argv) {
         double large = benchPictures(renderer, 64);
         std::printf("2000 pictures of 64x64 in view: median frame %.2f ms, %d draw calls\n", large,
                     renderer.drawCallCount());
+        std::printf("display list walk of 2000 pictures (null renderer): median %.3f ms\n", benchWalk());
         double scrolling = benchScroller(renderer);
         std::printf(
             "10000-entry scroller while scrolling: median frame %.2f ms = %.2fx the pictures frame "
