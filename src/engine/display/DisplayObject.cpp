@@ -110,6 +110,21 @@ DisplayObject* DisplayObject::hitTest(Point local) {
     return rectContains(localBounds(), local) ? this : nullptr;
 }
 
+core::Signal<TouchEvent&>& DisplayObject::touched() {
+    if (!m_touched) m_touched = std::make_unique<core::Signal<TouchEvent&>>();
+    return *m_touched;
+}
+
+core::Signal<>& DisplayObject::addedToStage() {
+    if (!m_addedToStage) m_addedToStage = std::make_unique<core::Signal<>>();
+    return *m_addedToStage;
+}
+
+core::Signal<>& DisplayObject::removedFromStage() {
+    if (!m_removedFromStage) m_removedFromStage = std::make_unique<core::Signal<>>();
+    return *m_removedFromStage;
+}
+
 core::Signal<double>& DisplayObject::enterFrame() {
     if (!m_enterFrame) {
         m_enterFrame = std::make_unique<core::Signal<double>>();
@@ -122,7 +137,7 @@ void DisplayObject::setStage(Stage* stage) {
     if (stage == m_stage) return;
     if (m_stage) {
         onRemovedFromStage();
-        m_removedFromStage.emit();
+        if (m_removedFromStage) m_removedFromStage->emit();
         m_stage->objectLeaving(this);
         m_stage->setNeedsRender();
     }
@@ -131,7 +146,7 @@ void DisplayObject::setStage(Stage* stage) {
         if (m_enterFrame) m_stage->registerFrameListener(this);
         m_stage->setNeedsRender();
         onAddedToStage();
-        m_addedToStage.emit();
+        if (m_addedToStage) m_addedToStage->emit();
     }
 }
 

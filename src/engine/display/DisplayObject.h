@@ -96,11 +96,12 @@ class DisplayObject {
     virtual DisplayObject* hitTest(Point local);
 
     // Events. Touches bubble from the hit object up through its parents to the stage.
-    core::Signal<TouchEvent&>& touched() { return m_touched; }
+    // Signals are made on first use: most objects never get a listener.
+    core::Signal<TouchEvent&>& touched();
     // Emitted once per frame while on stage, with the milliseconds since the previous frame.
     core::Signal<double>& enterFrame();
-    core::Signal<>& addedToStage() { return m_addedToStage; }
-    core::Signal<>& removedFromStage() { return m_removedFromStage; }
+    core::Signal<>& addedToStage();
+    core::Signal<>& removedFromStage();
 
     // Draws this object and its subtree (skipped when invisible or transparent).
     void render(RenderState parentState) const;
@@ -145,6 +146,9 @@ class DisplayObject {
   private:
     friend class Container;
     friend class Stage;
+    void emitTouch(TouchEvent& event) {
+        if (m_touched) m_touched->emit(event);
+    }
     void setParent(Container* parent) { m_parent = parent; }
     virtual void setStage(Stage* stage);
 
@@ -158,10 +162,10 @@ class DisplayObject {
     Container* m_parent = nullptr;
     Stage* m_stage = nullptr;
     std::shared_ptr<const char> m_life;
-    core::Signal<TouchEvent&> m_touched;
+    std::unique_ptr<core::Signal<TouchEvent&>> m_touched;
     std::unique_ptr<core::Signal<double>> m_enterFrame;
-    core::Signal<> m_addedToStage;
-    core::Signal<> m_removedFromStage;
+    std::unique_ptr<core::Signal<>> m_addedToStage;
+    std::unique_ptr<core::Signal<>> m_removedFromStage;
 };
 
 }  // namespace engine::display

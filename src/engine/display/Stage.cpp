@@ -43,7 +43,7 @@ void Stage::dispatchTouch(DisplayObject* target, TouchEvent& event) {
     for (auto& [object, life] : chain) {
         if (life.expired()) continue;
         event.currentTarget = object;
-        object->touched().emit(event);
+        object->emitTouch(event);
         if (event.propagationStopped) break;
     }
 }
