@@ -10,12 +10,16 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kBack = 1.70158f;
 
-float cubicIn(float t) { return t * t * t; }
+float cubicIn(float t) {
+    return t * t * t;
+}
 float cubicOut(float t) {
     float u = t - 1;
     return u * u * u + 1;
 }
-float backIn(float t) { return t * t * ((kBack + 1) * t - kBack); }
+float backIn(float t) {
+    return t * t * ((kBack + 1) * t - kBack);
+}
 float backOut(float t) {
     float u = t - 1;
     return u * u * ((kBack + 1) * u + kBack) + 1;
@@ -45,7 +49,9 @@ float bounceOut(float t) {
     t -= 2.625f / p;
     return s * t * t + 0.984375f;
 }
-float bounceIn(float t) { return 1 - bounceOut(1 - t); }
+float bounceIn(float t) {
+    return 1 - bounceOut(1 - t);
+}
 
 // The first half runs curve a, the second curve b, each squeezed into its half.
 template <typename A, typename B>
@@ -82,29 +88,52 @@ constexpr std::array<std::pair<Ease, std::string_view>, 23> kNames{{
 
 float applyEase(Ease ease, float t) {
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::EaseIn: return cubicIn(t);
-        case Ease::EaseOut: return cubicOut(t);
-        case Ease::EaseInOut: return combine(t, cubicIn, cubicOut);
-        case Ease::EaseOutIn: return combine(t, cubicOut, cubicIn);
-        case Ease::EaseInQuad: return t * t;
-        case Ease::EaseOutQuad: return -t * (t - 2);
-        case Ease::EaseInOutQuad: return t < 0.5f ? 2 * t * t : -2 * t * t + 4 * t - 1;
-        case Ease::EaseInSine: return 1 - std::cos(t * kPi / 2);
-        case Ease::EaseOutSine: return std::sin(t * kPi / 2);
-        case Ease::EaseInOutSine: return 0.5f * (1 - std::cos(t * kPi));
-        case Ease::EaseInBack: return backIn(t);
-        case Ease::EaseOutBack: return backOut(t);
-        case Ease::EaseInOutBack: return combine(t, backIn, backOut);
-        case Ease::EaseOutInBack: return combine(t, backOut, backIn);
-        case Ease::EaseInElastic: return elasticIn(t);
-        case Ease::EaseOutElastic: return elasticOut(t);
-        case Ease::EaseInOutElastic: return combine(t, elasticIn, elasticOut);
-        case Ease::EaseOutInElastic: return combine(t, elasticOut, elasticIn);
-        case Ease::EaseInBounce: return bounceIn(t);
-        case Ease::EaseOutBounce: return bounceOut(t);
-        case Ease::EaseInOutBounce: return combine(t, bounceIn, bounceOut);
-        case Ease::EaseOutInBounce: return combine(t, bounceOut, bounceIn);
+        case Ease::Linear:
+            return t;
+        case Ease::EaseIn:
+            return cubicIn(t);
+        case Ease::EaseOut:
+            return cubicOut(t);
+        case Ease::EaseInOut:
+            return combine(t, cubicIn, cubicOut);
+        case Ease::EaseOutIn:
+            return combine(t, cubicOut, cubicIn);
+        case Ease::EaseInQuad:
+            return t * t;
+        case Ease::EaseOutQuad:
+            return -t * (t - 2);
+        case Ease::EaseInOutQuad:
+            return t < 0.5f ? 2 * t * t : -2 * t * t + 4 * t - 1;
+        case Ease::EaseInSine:
+            return 1 - std::cos(t * kPi / 2);
+        case Ease::EaseOutSine:
+            return std::sin(t * kPi / 2);
+        case Ease::EaseInOutSine:
+            return 0.5f * (1 - std::cos(t * kPi));
+        case Ease::EaseInBack:
+            return backIn(t);
+        case Ease::EaseOutBack:
+            return backOut(t);
+        case Ease::EaseInOutBack:
+            return combine(t, backIn, backOut);
+        case Ease::EaseOutInBack:
+            return combine(t, backOut, backIn);
+        case Ease::EaseInElastic:
+            return elasticIn(t);
+        case Ease::EaseOutElastic:
+            return elasticOut(t);
+        case Ease::EaseInOutElastic:
+            return combine(t, elasticIn, elasticOut);
+        case Ease::EaseOutInElastic:
+            return combine(t, elasticOut, elasticIn);
+        case Ease::EaseInBounce:
+            return bounceIn(t);
+        case Ease::EaseOutBounce:
+            return bounceOut(t);
+        case Ease::EaseInOutBounce:
+            return combine(t, bounceIn, bounceOut);
+        case Ease::EaseOutInBounce:
+            return combine(t, bounceOut, bounceIn);
     }
     return t;
 }

@@ -9,12 +9,28 @@ namespace engine::anim {
 
 enum class Ease {
     Linear,
-    EaseIn, EaseOut, EaseInOut, EaseOutIn,  // cubic
-    EaseInQuad, EaseOutQuad, EaseInOutQuad,
-    EaseInSine, EaseOutSine, EaseInOutSine,
-    EaseInBack, EaseOutBack, EaseInOutBack, EaseOutInBack,
-    EaseInElastic, EaseOutElastic, EaseInOutElastic, EaseOutInElastic,
-    EaseInBounce, EaseOutBounce, EaseInOutBounce, EaseOutInBounce,
+    EaseIn,
+    EaseOut,
+    EaseInOut,
+    EaseOutIn,  // cubic
+    EaseInQuad,
+    EaseOutQuad,
+    EaseInOutQuad,
+    EaseInSine,
+    EaseOutSine,
+    EaseInOutSine,
+    EaseInBack,
+    EaseOutBack,
+    EaseInOutBack,
+    EaseOutInBack,
+    EaseInElastic,
+    EaseOutElastic,
+    EaseInOutElastic,
+    EaseOutInElastic,
+    EaseInBounce,
+    EaseOutBounce,
+    EaseInOutBounce,
+    EaseOutInBounce,
 };
 
 float applyEase(Ease ease, float t);

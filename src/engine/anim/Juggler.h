@@ -19,7 +19,7 @@ namespace engine::anim {
 class Juggler;
 
 class AnimHandle {
-public:
+  public:
     AnimHandle() = default;
     AnimHandle(AnimHandle&& other) noexcept;
     AnimHandle& operator=(AnimHandle&& other) noexcept;
@@ -33,7 +33,7 @@ public:
     // True while the animation is still running (and this handle controls it).
     bool active() const;
 
-private:
+  private:
     friend class Juggler;
     struct State;
     AnimHandle(std::weak_ptr<State> state, uint64_t id) : m_state(std::move(state)), m_id(id) {}
@@ -42,7 +42,7 @@ private:
 };
 
 class Juggler final : public display::Ticker {
-public:
+  public:
     explicit Juggler(const core::Clock& clock);
     ~Juggler() override;
     Juggler(const Juggler&) = delete;
@@ -62,7 +62,7 @@ public:
     int64_t msUntilNextChange(int64_t nowMs) const override;
     void skipTo(int64_t nowMs) override;
 
-private:
+  private:
     std::shared_ptr<AnimHandle::State> m_state;
     const core::Clock& m_clock;
 };

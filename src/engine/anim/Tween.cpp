@@ -13,18 +13,25 @@ Tween& Tween::animate(Property property, float to) {
     display::DisplayObject* t = m_target;
     if (!t) return *this;
     switch (property) {
-        case Property::X: return animate([t] { return t->x(); }, [t](float v) { t->setX(v); }, to);
-        case Property::Y: return animate([t] { return t->y(); }, [t](float v) { t->setY(v); }, to);
-        case Property::Alpha: return animate([t] { return t->alpha(); }, [t](float v) { t->setAlpha(v); }, to);
-        case Property::ScaleX: return animate([t] { return t->scaleX(); }, [t](float v) { t->setScaleX(v); }, to);
-        case Property::ScaleY: return animate([t] { return t->scaleY(); }, [t](float v) { t->setScaleY(v); }, to);
+        case Property::X:
+            return animate([t] { return t->x(); }, [t](float v) { t->setX(v); }, to);
+        case Property::Y:
+            return animate([t] { return t->y(); }, [t](float v) { t->setY(v); }, to);
+        case Property::Alpha:
+            return animate([t] { return t->alpha(); }, [t](float v) { t->setAlpha(v); }, to);
+        case Property::ScaleX:
+            return animate([t] { return t->scaleX(); }, [t](float v) { t->setScaleX(v); }, to);
+        case Property::ScaleY:
+            return animate([t] { return t->scaleY(); }, [t](float v) { t->setScaleY(v); }, to);
         case Property::Scale:
             animate([t] { return t->scaleX(); }, [t](float v) { t->setScaleX(v); }, to);
             return animate([t] { return t->scaleY(); }, [t](float v) { t->setScaleY(v); }, to);
         case Property::Rotation:
             return animate([t] { return t->rotation(); }, [t](float v) { t->setRotation(v); }, to);
-        case Property::Width: return animate([t] { return t->width(); }, [t](float v) { t->setWidth(v); }, to);
-        case Property::Height: return animate([t] { return t->height(); }, [t](float v) { t->setHeight(v); }, to);
+        case Property::Width:
+            return animate([t] { return t->width(); }, [t](float v) { t->setWidth(v); }, to);
+        case Property::Height:
+            return animate([t] { return t->height(); }, [t](float v) { t->setHeight(v); }, to);
     }
     return *this;
 }

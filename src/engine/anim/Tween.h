@@ -14,7 +14,7 @@
 namespace engine::anim {
 
 class Animatable {
-public:
+  public:
     virtual ~Animatable() = default;
     virtual void advanceTime(double seconds) = 0;
     virtual bool isComplete() const = 0;
@@ -29,7 +29,7 @@ enum class Property { X, Y, Alpha, ScaleX, ScaleY, Scale, Rotation, Width, Heigh
 // Everything a tween can be told at once; fields in this order for designated initialisers:
 // juggler.tween(obj, 0.2, {.alpha = 1.f, .ease = Ease::EaseOut, .onComplete = [..] {}}).
 struct TweenProps {
-    std::optional<float> x, y, alpha, scaleX, scaleY, scale, rotation, width, height;
+    std::optional<float> x{}, y{}, alpha{}, scaleX{}, scaleY{}, scale{}, rotation{}, width{}, height{};
     Ease ease = Ease::Linear;
     double delay = 0;
     // Total number of passes: 1 plays once, 0 repeats without end.
@@ -37,11 +37,11 @@ struct TweenProps {
     // Every second pass runs backwards (yoyo).
     bool reverse = false;
     double repeatDelay = 0;
-    std::function<void()> onStart, onUpdate, onRepeat, onComplete;
+    std::function<void()> onStart{}, onUpdate{}, onRepeat{}, onComplete{};
 };
 
 class Tween final : public Animatable {
-public:
+  public:
     // target may be null for tweens that only drive setters.
     Tween(display::DisplayObject* target, double seconds, Ease ease = Ease::Linear);
 
@@ -54,13 +54,34 @@ public:
     Tween& apply(const TweenProps& props);
 
     Tween& setDelay(double seconds);
-    Tween& setRepeatCount(int passes) { m_repeatCount = passes < 0 ? 1 : passes; return *this; }
-    Tween& setReverse(bool on) { m_reverse = on; return *this; }
-    Tween& setRepeatDelay(double seconds) { m_repeatDelay = seconds; return *this; }
-    Tween& onStart(std::function<void()> fn) { m_onStart = std::move(fn); return *this; }
-    Tween& onUpdate(std::function<void()> fn) { m_onUpdate = std::move(fn); return *this; }
-    Tween& onRepeat(std::function<void()> fn) { m_onRepeat = std::move(fn); return *this; }
-    Tween& onComplete(std::function<void()> fn) { m_onComplete = std::move(fn); return *this; }
+    Tween& setRepeatCount(int passes) {
+        m_repeatCount = passes < 0 ? 1 : passes;
+        return *this;
+    }
+    Tween& setReverse(bool on) {
+        m_reverse = on;
+        return *this;
+    }
+    Tween& setRepeatDelay(double seconds) {
+        m_repeatDelay = seconds;
+        return *this;
+    }
+    Tween& onStart(std::function<void()> fn) {
+        m_onStart = std::move(fn);
+        return *this;
+    }
+    Tween& onUpdate(std::function<void()> fn) {
+        m_onUpdate = std::move(fn);
+        return *this;
+    }
+    Tween& onRepeat(std::function<void()> fn) {
+        m_onRepeat = std::move(fn);
+        return *this;
+    }
+    Tween& onComplete(std::function<void()> fn) {
+        m_onComplete = std::move(fn);
+        return *this;
+    }
 
     void advanceTime(double seconds) override;
     bool isComplete() const override { return m_complete; }
@@ -71,7 +92,7 @@ public:
     // Seconds into the current pass (negative while in a delay).
     double currentTime() const { return m_currentTime; }
 
-private:
+  private:
     struct Channel {
         std::function<float()> get;
         std::function<void(float)> set;
@@ -96,14 +117,14 @@ private:
 
 // Calls a function after a delay, repeatCount times in all (0: without end).
 class DelayedCall final : public Animatable {
-public:
+  public:
     DelayedCall(double seconds, std::function<void()> fn, int repeatCount = 1)
         : m_delay(seconds), m_fn(std::move(fn)), m_repeatCount(repeatCount < 0 ? 1 : repeatCount) {}
     void advanceTime(double seconds) override;
     bool isComplete() const override { return m_complete; }
     double secondsUntilActive() const override { return std::max(0.0, m_delay - m_currentTime); }
 
-private:
+  private:
     double m_delay;
     double m_currentTime = 0;
     std::function<void()> m_fn;

@@ -13,7 +13,7 @@
 namespace engine::display {
 
 class Container : public DisplayObject {
-public:
+  public:
     Container() = default;
     ~Container() override;
 
@@ -58,13 +58,13 @@ public:
     // scroller, which shifts its content by the scroll position.
     virtual Matrix contentMatrix() const { return {}; }
 
-protected:
+  protected:
     void draw(const RenderState& state) const override;
     // A child's own position, scale or size changed (a scroller re-measures its content).
     virtual void childGeometryChanged(DisplayObject* child) {}
     void setStage(Stage* stage) override;
 
-private:
+  private:
     friend class DisplayObject;
 
     std::vector<std::unique_ptr<DisplayObject>> m_children;

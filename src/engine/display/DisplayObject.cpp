@@ -8,7 +8,9 @@
 
 namespace engine::display {
 
-Point TouchEvent::locationIn(const DisplayObject& space) const { return space.globalToLocal(stagePos); }
+Point TouchEvent::locationIn(const DisplayObject& space) const {
+    return space.globalToLocal(stagePos);
+}
 
 DisplayObject::DisplayObject() : m_life(std::make_shared<const char>(0)) {}
 
@@ -16,7 +18,9 @@ DisplayObject::~DisplayObject() {
     if (m_stage) m_stage->objectLeaving(this);
 }
 
-void DisplayObject::setAlpha(float v) { setField(m_alpha, std::clamp(v, 0.f, 1.f)); }
+void DisplayObject::setAlpha(float v) {
+    setField(m_alpha, std::clamp(v, 0.f, 1.f));
+}
 
 void DisplayObject::setTint(uint32_t rgb) {
     rgb &= 0xFFFFFF;
@@ -41,8 +45,12 @@ void DisplayObject::markChanged() const {
     if (m_stage) m_stage->setNeedsRender();
 }
 
-float DisplayObject::width() const { return boundsIn(m_parent).width; }
-float DisplayObject::height() const { return boundsIn(m_parent).height; }
+float DisplayObject::width() const {
+    return boundsIn(m_parent).width;
+}
+float DisplayObject::height() const {
+    return boundsIn(m_parent).height;
+}
 
 void DisplayObject::setWidth(float w) {
     float current = width();
@@ -102,6 +110,21 @@ DisplayObject* DisplayObject::hitTest(Point local) {
     return rectContains(localBounds(), local) ? this : nullptr;
 }
 
+core::Signal<TouchEvent&>& DisplayObject::touched() {
+    if (!m_touched) m_touched = std::make_unique<core::Signal<TouchEvent&>>();
+    return *m_touched;
+}
+
+core::Signal<>& DisplayObject::addedToStage() {
+    if (!m_addedToStage) m_addedToStage = std::make_unique<core::Signal<>>();
+    return *m_addedToStage;
+}
+
+core::Signal<>& DisplayObject::removedFromStage() {
+    if (!m_removedFromStage) m_removedFromStage = std::make_unique<core::Signal<>>();
+    return *m_removedFromStage;
+}
+
 core::Signal<double>& DisplayObject::enterFrame() {
     if (!m_enterFrame) {
         m_enterFrame = std::make_unique<core::Signal<double>>();
@@ -114,7 +137,7 @@ void DisplayObject::setStage(Stage* stage) {
     if (stage == m_stage) return;
     if (m_stage) {
         onRemovedFromStage();
-        m_removedFromStage.emit();
+        if (m_removedFromStage) m_removedFromStage->emit();
         m_stage->objectLeaving(this);
         m_stage->setNeedsRender();
     }
@@ -123,7 +146,7 @@ void DisplayObject::setStage(Stage* stage) {
         if (m_enterFrame) m_stage->registerFrameListener(this);
         m_stage->setNeedsRender();
         onAddedToStage();
-        m_addedToStage.emit();
+        if (m_addedToStage) m_addedToStage->emit();
     }
 }
 
@@ -148,7 +171,8 @@ void DisplayObject::render(RenderState parentState) const {
 
 void DisplayObject::drawRect(const RenderState& state, const Rect& r, const Texture* texture, const Rect& uv,
                              uint32_t rgb, float alphaFactor) const {
-    Point corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+    Point corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
     drawCorners(state, corners, texture, uv, rgb, alphaFactor);
 }
 

@@ -28,7 +28,7 @@ struct RenderState {
 };
 
 class DisplayObject {
-public:
+  public:
     DisplayObject();
     virtual ~DisplayObject();
     DisplayObject(const DisplayObject&) = delete;
@@ -96,11 +96,12 @@ public:
     virtual DisplayObject* hitTest(Point local);
 
     // Events. Touches bubble from the hit object up through its parents to the stage.
-    core::Signal<TouchEvent&>& touched() { return m_touched; }
+    // Signals are made on first use: most objects never get a listener.
+    core::Signal<TouchEvent&>& touched();
     // Emitted once per frame while on stage, with the milliseconds since the previous frame.
     core::Signal<double>& enterFrame();
-    core::Signal<>& addedToStage() { return m_addedToStage; }
-    core::Signal<>& removedFromStage() { return m_removedFromStage; }
+    core::Signal<>& addedToStage();
+    core::Signal<>& removedFromStage();
 
     // Draws this object and its subtree (skipped when invisible or transparent).
     void render(RenderState parentState) const;
@@ -116,8 +117,11 @@ public:
     virtual void handleText(const std::string& utf8) {}
     virtual void handleKey(Key key) {}
     virtual void focusChanged(bool focused) {}
+    // The mouse wheel over this object moved by deltaY pixels (positive: content moves up, as when
+    // scrolling down). Returns true when the object used it; otherwise it goes to the parent.
+    virtual bool handleWheel(float deltaY) { return false; }
 
-protected:
+  protected:
     // Draws this object's own pixels (children are drawn by Container).
     virtual void draw(const RenderState& state) const {}
     // Called after the object (or an ancestor) was put on a stage, and before it leaves it.
@@ -139,9 +143,12 @@ protected:
     }
     void geometryChanged();
 
-private:
+  private:
     friend class Container;
     friend class Stage;
+    void emitTouch(TouchEvent& event) {
+        if (m_touched) m_touched->emit(event);
+    }
     void setParent(Container* parent) { m_parent = parent; }
     virtual void setStage(Stage* stage);
 
@@ -155,10 +162,10 @@ private:
     Container* m_parent = nullptr;
     Stage* m_stage = nullptr;
     std::shared_ptr<const char> m_life;
-    core::Signal<TouchEvent&> m_touched;
+    std::unique_ptr<core::Signal<TouchEvent&>> m_touched;
     std::unique_ptr<core::Signal<double>> m_enterFrame;
-    core::Signal<> m_addedToStage;
-    core::Signal<> m_removedFromStage;
+    std::unique_ptr<core::Signal<>> m_addedToStage;
+    std::unique_ptr<core::Signal<>> m_removedFromStage;
 };
 
 }  // namespace engine::display

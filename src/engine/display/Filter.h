@@ -10,7 +10,7 @@
 namespace engine::display {
 
 class Filter {
-public:
+  public:
     enum class Kind { ColorMatrix, Blur };
     virtual ~Filter() = default;
     virtual Kind kind() const = 0;
@@ -20,18 +20,18 @@ public:
     // The display object that carries the filter installs this, so that a changed value redraws it.
     void setChangeNotifier(std::function<void()> notify) { m_notify = std::move(notify); }
 
-protected:
+  protected:
     void changed() {
         if (m_notify) m_notify();
     }
 
-private:
+  private:
     std::function<void()> m_notify;
 };
 
 // A 4x5 colour matrix (rows r, g, b, a; the fifth column is an offset in 0..1 units).
 class ColorMatrixFilter final : public Filter {
-public:
+  public:
     using Values = std::array<float, 20>;
     ColorMatrixFilter() { reset(); }
     Kind kind() const override { return Kind::ColorMatrix; }
@@ -57,13 +57,13 @@ public:
 
     static Values identity() { return {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}; }
 
-private:
+  private:
     Values m_values;
 };
 
 // A blur of the given strength (0 none .. 10 strong), the radius in pixels growing with it.
 class BlurFilter final : public Filter {
-public:
+  public:
     static constexpr float kMaxStrength = 10.f;
     explicit BlurFilter(float strength = 1.f) { setStrength(strength); }
     Kind kind() const override { return Kind::Blur; }
@@ -76,7 +76,7 @@ public:
     // Blur radius in pixels for the renderer: two pixels per step of strength.
     float radius() const { return m_strength * 2.f; }
 
-private:
+  private:
     float m_strength = 0;
 };
 

@@ -22,7 +22,9 @@ void FrameLoop::startRendering() {
     m_stage.setNeedsRender();
 }
 
-void FrameLoop::stopRendering() { m_rendering = false; }
+void FrameLoop::stopRendering() {
+    m_rendering = false;
+}
 
 bool FrameLoop::animating() const {
     int64_t now = m_runLoop.now();
@@ -51,7 +53,8 @@ int64_t FrameLoop::msUntilNextEvent() const {
 }
 
 void FrameLoop::runFrame(int64_t now) {
-    double elapsed = m_haveFrame ? std::min<double>(static_cast<double>(now - m_lastFrameMs), kMaxFrameElapsedMs) : 0.0;
+    double elapsed =
+        m_haveFrame ? std::min<double>(static_cast<double>(now - m_lastFrameMs), kMaxFrameElapsedMs) : 0.0;
     m_haveFrame = true;
     m_lastFrameMs = now;
     for (Ticker* t : m_tickers) t->advanceTo(now);
@@ -66,17 +69,41 @@ void FrameLoop::runFrame(int64_t now) {
     ++m_frames;
 }
 
+void FrameLoop::runFrameGuarded(int64_t now) {
+    if (!m_onError) return runFrame(now);
+    try {
+        runFrame(now);
+    } catch (...) {
+        // The frame counts as drawn: a renderer that throws every frame must not spin the loop.
+        m_stage.clearNeedsRender();
+        m_onError(std::current_exception());
+    }
+}
+
 bool FrameLoop::tick() {
-    if (m_input && !m_input->pollEvents(m_stage)) {
+    bool running = true;
+    if (m_input) {
+        if (!m_onError) {
+            running = m_input->pollEvents(m_stage);
+        } else {
+            try {
+                running = m_input->pollEvents(m_stage);
+            } catch (...) {
+                m_onError(std::current_exception());
+            }
+        }
+    }
+    if (!running) {
         m_quit = true;
         m_runLoop.quit();
     }
     m_runLoop.runPending();
     if (!wantsFrame()) return false;
     int64_t now = m_runLoop.now();
-    if (m_haveFrame && static_cast<double>(now - m_lastFrameMs) < std::floor(kFrameIntervalMs) && now >= m_lastFrameMs)
+    if (m_haveFrame && static_cast<double>(now - m_lastFrameMs) < std::floor(kFrameIntervalMs) &&
+        now >= m_lastFrameMs)
         return false;  // too soon: the next frame slot comes first
-    runFrame(now);
+    runFrameGuarded(now);
     return true;
 }
 
@@ -89,10 +116,13 @@ void FrameLoop::run() {
         int64_t now = m_runLoop.now();
         if (wantsFrame()) {
             double next = static_cast<double>(m_lastFrameMs) + kFrameIntervalMs;
-            wait = m_haveFrame ? std::max<int64_t>(0, static_cast<int64_t>(std::ceil(next - static_cast<double>(now)))) : 0;
+            wait = m_haveFrame ? std::max<int64_t>(
+                                     0, static_cast<int64_t>(std::ceil(next - static_cast<double>(now))))
+                               : 0;
         } else {
             wait = msUntilNextEvent();
-            if (m_input && m_input->needsPolling()) wait = wait < 0 ? kIdleInputPollMs : std::min(wait, kIdleInputPollMs);
+            if (m_input && m_input->needsPolling())
+                wait = wait < 0 ? kIdleInputPollMs : std::min(wait, kIdleInputPollMs);
         }
         if (wait != 0) m_runLoop.waitAndRun(wait);
     }
@@ -105,9 +135,11 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
         int64_t now = clock.nowMs();
         if (wantsFrame()) {
             int64_t frameAt =
-                m_haveFrame ? static_cast<int64_t>(std::ceil(static_cast<double>(m_lastFrameMs) + kFrameIntervalMs)) : now;
+                m_haveFrame
+                    ? static_cast<int64_t>(std::ceil(static_cast<double>(m_lastFrameMs) + kFrameIntervalMs))
+                    : now;
             if (frameAt <= now) {
-                runFrame(now);
+                runFrameGuarded(now);
                 continue;
             }
             if (now >= target) break;
@@ -118,7 +150,7 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
             if (next < 0 || now + next >= target) {
                 m_runLoop.advance(clock, target - now);
                 // Whatever the last timers changed is drawn at the target time.
-                if (wantsFrame()) runFrame(clock.nowMs());
+                if (wantsFrame()) runFrameGuarded(clock.nowMs());
                 break;
             }
             m_runLoop.advance(clock, std::max<int64_t>(next, 0));

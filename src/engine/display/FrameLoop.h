@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <vector>
 
 #include "engine/core/RunLoop.h"
@@ -17,7 +19,7 @@ namespace engine::display {
 
 // Something that advances with time (the tween juggler).
 class Ticker {
-public:
+  public:
     virtual ~Ticker() = default;
     // Moves the animations forward to the given clock time.
     virtual void advanceTo(int64_t nowMs) = 0;
@@ -30,7 +32,7 @@ public:
 
 // Where input comes from (the SDL window); it feeds the stage.
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     // Delivers everything that arrived since the last call to the stage; false after "quit".
     virtual bool pollEvents(Stage& stage) = 0;
@@ -39,7 +41,7 @@ public:
 };
 
 class FrameLoop {
-public:
+  public:
     static constexpr double kFrameIntervalMs = 1000.0 / 60.0;
     // While idle with a window, the loop still looks for input this often.
     static constexpr int64_t kIdleInputPollMs = 10;
@@ -50,6 +52,9 @@ public:
     Renderer* renderer() const { return m_renderer; }
     void addTicker(Ticker* ticker) { m_tickers.push_back(ticker); }
     void setInput(InputSource* input) { m_input = input; }
+    // Receives what a frame throws (input handlers, tweens, enter-frame, rendering) so the app can
+    // report it and run on; without a handler the exception leaves tick().
+    void setErrorHandler(std::function<void(std::exception_ptr)> handler) { m_onError = std::move(handler); }
 
     // Stopped: no frames, tweens and enter-frame events are frozen; timers and tasks still run.
     void startRendering();
@@ -73,14 +78,16 @@ public:
     int64_t renderCount() const { return m_renders; }
     // Wall-clock-independent: CPU time is measured by the benchmarks, not here.
 
-private:
+  private:
     void runFrame(int64_t now);
+    void runFrameGuarded(int64_t now);
     bool animating() const;
 
     core::RunLoop& m_runLoop;
     Stage& m_stage;
     Renderer* m_renderer = nullptr;
     InputSource* m_input = nullptr;
+    std::function<void(std::exception_ptr)> m_onError;
     std::vector<Ticker*> m_tickers;
     bool m_rendering = true;
     bool m_quit = false;

@@ -18,10 +18,10 @@ struct TouchEvent {
     int id = 0;
     TouchPhase phase = TouchPhase::Began;
     Point stagePos;
-    int64_t timeMs = 0;                       // Stage clock time of the input
-    DisplayObject* target = nullptr;          // the object that was hit at "began" (the captor)
-    DisplayObject* currentTarget = nullptr;   // the object whose listeners run now (bubbling)
-    DisplayObject* cancelledBy = nullptr;     // for Cancelled: the object that took the touch over
+    int64_t timeMs = 0;                      // Stage clock time of the input
+    DisplayObject* target = nullptr;         // the object that was hit at "began" (the captor)
+    DisplayObject* currentTarget = nullptr;  // the object whose listeners run now (bubbling)
+    DisplayObject* cancelledBy = nullptr;    // for Cancelled: the object that took the touch over
     bool propagationStopped = false;
 
     void stopPropagation() { propagationStopped = true; }

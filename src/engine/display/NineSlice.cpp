@@ -63,7 +63,8 @@ std::vector<NineSlice::Slice> NineSlice::slices() const {
 }
 
 void NineSlice::draw(const RenderState& state) const {
-    for (const Slice& s : slices()) drawRect(state, s.dest, m_texture.get(), textureUv(*m_texture, s.source), tint());
+    for (const Slice& s : slices())
+        drawRect(state, s.dest, m_texture.get(), textureUv(*m_texture, s.source), tint());
 }
 
 }  // namespace engine::display

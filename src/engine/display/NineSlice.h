@@ -11,7 +11,7 @@
 namespace engine::display {
 
 class NineSlice : public DisplayObject {
-public:
+  public:
     struct Slice {
         Rect dest;    // local pixels
         Rect source;  // texture pixels
@@ -32,10 +32,10 @@ public:
     // the borders shrink in proportion and the centre vanishes.
     std::vector<Slice> slices() const;
 
-protected:
+  protected:
     void draw(const RenderState& state) const override;
 
-private:
+  private:
     std::shared_ptr<Texture> m_texture;
     Rect m_centre;
     float m_width = 0, m_height = 0;

@@ -46,8 +46,9 @@ void NullRenderer::beginLayer(const Rect& stageRect) {
 void NullRenderer::endLayer(const Filter& filter) {
     Rect bounds = m_openLayers.empty() ? Rect{} : m_openLayers.back();
     if (!m_openLayers.empty()) m_openLayers.pop_back();
-    float value = filter.kind() == Filter::Kind::Blur ? static_cast<const BlurFilter&>(filter).strength()
-                                                      : static_cast<const ColorMatrixFilter&>(filter).brightness();
+    float value = filter.kind() == Filter::Kind::Blur
+                      ? static_cast<const BlurFilter&>(filter).strength()
+                      : static_cast<const ColorMatrixFilter&>(filter).brightness();
     ++m_drawCalls;  // the composite
     m_haveLast = false;
     if (m_recording) m_layers.push_back({bounds, filter.kind(), value});
@@ -57,7 +58,9 @@ void NullRenderer::annotateText(const std::string& text, const Rect& stageRect, 
     if (m_recording) m_texts.push_back({text, stageRect, alpha, color});
 }
 
-void NullRenderer::endFrame() { ++m_frames; }
+void NullRenderer::endFrame() {
+    ++m_frames;
+}
 
 std::vector<DrawRecord> NullRenderer::drawsOfTexture(const std::string& name) const {
     std::vector<DrawRecord> out;

@@ -12,13 +12,13 @@
 namespace engine::display {
 
 class NullTextureSource final : public TextureSource {
-public:
+  public:
     NullTextureSource(int width, int height) : m_width(width), m_height(height) {}
     int width() const override { return m_width; }
     int height() const override { return m_height; }
     bool restore() override { return true; }
 
-private:
+  private:
     int m_width, m_height;
 };
 
@@ -28,12 +28,12 @@ struct DrawRecord {
     Rect bounds;          // stage pixels (axis-aligned box of the quad)
     float alpha = 1;
     uint32_t tint = 0xFFFFFF;
-    int layerDepth = 0;   // how many filter layers enclose it
+    int layerDepth = 0;  // how many filter layers enclose it
     const class DisplayObject* source = nullptr;
 };
 
 struct TextRecord {
-    std::string text;
+    std::string text;  // as the player reads it (markup removed)
     Rect bounds;
     float alpha = 1;
     uint32_t color = 0;
@@ -46,7 +46,7 @@ struct LayerRecord {
 };
 
 class NullRenderer : public Renderer {
-public:
+  public:
     std::shared_ptr<TextureSource> createTexture(const Image& image) override {
         return std::make_shared<NullTextureSource>(image.width, image.height);
     }
@@ -78,7 +78,7 @@ public:
     // Consecutive quads of one texture source count as one draw call, as on the GPU.
     int drawCallCount() const override { return m_drawCalls; }
 
-private:
+  private:
     bool m_recording = true;
     int m_frames = 0;
     int m_clipDepth = 0;

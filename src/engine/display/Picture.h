@@ -10,7 +10,7 @@
 namespace engine::display {
 
 class Picture : public DisplayObject {
-public:
+  public:
     explicit Picture(std::shared_ptr<Texture> texture = nullptr) : m_texture(std::move(texture)) {}
 
     const std::shared_ptr<Texture>& texture() const { return m_texture; }
@@ -19,10 +19,10 @@ public:
 
     Rect localBounds() const override;
 
-protected:
+  protected:
     void draw(const RenderState& state) const override;
 
-private:
+  private:
     std::shared_ptr<Texture> m_texture;
 };
 

@@ -6,7 +6,7 @@
 namespace engine::display {
 
 class Quad : public DisplayObject {
-public:
+  public:
     Quad(float width, float height, uint32_t rgb = 0xFFFFFF) : m_width(width), m_height(height) {
         setTint(rgb);
     }
@@ -20,12 +20,12 @@ public:
     void setHeight(float h) override { setField(m_height, scaleY() != 0 ? h / std::abs(scaleY()) : h); }
     Rect localBounds() const override { return {0, 0, m_width, m_height}; }
 
-protected:
+  protected:
     void draw(const RenderState& state) const override {
         drawRect(state, localBounds(), nullptr, {0, 0, 1, 1}, tint());
     }
 
-private:
+  private:
     float m_width, m_height;
 };
 

@@ -29,7 +29,7 @@ struct QuadCommand {
 };
 
 class Renderer : public TextureFactory {
-public:
+  public:
     ~Renderer() override = default;
 
     virtual void beginFrame(int width, int height, uint32_t clearColor) = 0;

@@ -43,7 +43,7 @@ void Stage::dispatchTouch(DisplayObject* target, TouchEvent& event) {
     for (auto& [object, life] : chain) {
         if (life.expired()) continue;
         event.currentTarget = object;
-        object->touched().emit(event);
+        object->emitTouch(event);
         if (event.propagationStopped) break;
     }
 }
@@ -109,7 +109,14 @@ void Stage::setFocus(DisplayObject* object) {
     m_focusChanged.emit(object);
 }
 
-DisplayObject* Stage::focus() const { return m_focus.life.expired() ? nullptr : m_focus.object; }
+DisplayObject* Stage::focus() const {
+    return m_focus.life.expired() ? nullptr : m_focus.object;
+}
+
+void Stage::handleWheel(float x, float y, float deltaY) {
+    for (DisplayObject* o = hitTest({x, y}); o; o = o->parent())
+        if (o->handleWheel(deltaY)) return;
+}
 
 void Stage::handleText(const std::string& utf8) {
     if (DisplayObject* f = focus()) f->handleText(utf8);
@@ -124,7 +131,9 @@ void Stage::registerFrameListener(DisplayObject* object) {
         m_frameListeners.push_back(object);
 }
 
-void Stage::unregisterFrameListener(DisplayObject* object) { std::erase(m_frameListeners, object); }
+void Stage::unregisterFrameListener(DisplayObject* object) {
+    std::erase(m_frameListeners, object);
+}
 
 void Stage::objectLeaving(DisplayObject* object) {
     unregisterFrameListener(object);

@@ -17,7 +17,7 @@
 namespace engine::display {
 
 class Stage : public Container {
-public:
+  public:
     // The clock stamps touch events (scrollers measure throw speed with it); may be null in tests
     // that need no timing.
     Stage(int width, int height, const core::Clock* clock = nullptr);
@@ -61,6 +61,8 @@ public:
     void setFocus(DisplayObject* object);
     DisplayObject* focus() const;
     core::Signal<DisplayObject*>& focusChanged() { return m_focusChanged; }
+    // The mouse wheel at a stage point: offered to the object under it and then to its parents.
+    void handleWheel(float x, float y, float deltaY);
     void handleText(const std::string& utf8) override;
     void handleKey(Key key) override;
 
@@ -72,7 +74,7 @@ public:
     DisplayObject* hitTest(Point local) override;
     int64_t now() const { return m_clock ? m_clock->nowMs() : 0; }
 
-private:
+  private:
     friend class DisplayObject;
     void registerFrameListener(DisplayObject* object);
     void unregisterFrameListener(DisplayObject* object);

@@ -31,11 +31,16 @@ std::string decodeEntities(std::string_view s) {
             continue;
         }
         std::string_view ent = s.substr(i + 1, semi - i - 1);
-        if (ent == "amp") out += '&';
-        else if (ent == "lt") out += '<';
-        else if (ent == "gt") out += '>';
-        else if (ent == "quot") out += '"';
-        else if (ent == "apos") out += '\'';
+        if (ent == "amp")
+            out += '&';
+        else if (ent == "lt")
+            out += '<';
+        else if (ent == "gt")
+            out += '>';
+        else if (ent == "quot")
+            out += '"';
+        else if (ent == "apos")
+            out += '\'';
         else if (!ent.empty() && ent[0] == '#') {
             char32_t cp = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X')
                               ? static_cast<char32_t>(std::stoul(std::string(ent.substr(2)), nullptr, 16))
@@ -86,7 +91,8 @@ std::vector<XmlElement> parseStartTags(const std::string& xml) {
         XmlElement el;
         el.line = line;
         size_t p = lt + 1;
-        while (p < xml.size() && !std::isspace(static_cast<unsigned char>(xml[p])) && xml[p] != '>' && xml[p] != '/')
+        while (p < xml.size() && !std::isspace(static_cast<unsigned char>(xml[p])) && xml[p] != '>' &&
+               xml[p] != '/')
             el.name += xml[p++];
         if (el.name.empty()) fail("element without a name");
         for (;;) {
@@ -104,10 +110,12 @@ std::vector<XmlElement> parseStartTags(const std::string& xml) {
                 break;
             }
             std::string key;
-            while (p < xml.size() && xml[p] != '=' && !std::isspace(static_cast<unsigned char>(xml[p])) && xml[p] != '>')
+            while (p < xml.size() && xml[p] != '=' && !std::isspace(static_cast<unsigned char>(xml[p])) &&
+                   xml[p] != '>')
                 key += xml[p++];
             while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) ++p;
-            if (p >= xml.size() || xml[p] != '=') fail("attribute " + key + " of <" + el.name + "> has no value");
+            if (p >= xml.size() || xml[p] != '=')
+                fail("attribute " + key + " of <" + el.name + "> has no value");
             ++p;
             while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) ++p;
             if (p >= xml.size() || (xml[p] != '"' && xml[p] != '\''))
@@ -143,7 +151,8 @@ float number(const XmlElement& el, const char* key, bool required = true, float 
 
 }  // namespace
 
-BitmapFont::BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> page) : m_page(std::move(page)) {
+BitmapFont::BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> page)
+    : m_page(std::move(page)) {
     if (!m_page) throw std::runtime_error("bitmap font: no page texture given");
     auto elements = parseStartTags(xmlText);
     if (elements.empty() || elements.front().name != "font")

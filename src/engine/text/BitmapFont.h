@@ -21,7 +21,7 @@ struct Glyph {
 };
 
 class BitmapFont {
-public:
+  public:
     // Multi-page fonts are refused: the fonts of this app fit one page.
     BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> page);
 
@@ -41,7 +41,7 @@ public:
     float kerning(char32_t first, char32_t second) const;
     size_t glyphCount() const { return m_glyphs.size(); }
 
-private:
+  private:
     std::string m_face;
     float m_size = 0, m_lineHeight = 0, m_base = 0;
     bool m_bold = false, m_italic = false;

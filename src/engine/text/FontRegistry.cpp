@@ -27,7 +27,8 @@ std::shared_ptr<BitmapFont> FontRegistry::get(const std::string& name) const {
     return it == m_fonts.end() ? nullptr : it->second;
 }
 
-void FontRegistry::setStyleFont(const std::string& family, bool bold, bool italic, const std::string& styleFont) {
+void FontRegistry::setStyleFont(const std::string& family, bool bold, bool italic,
+                                const std::string& styleFont) {
     m_styles[styleKey(family, bold, italic)] = styleFont;
     ++m_generation;
 }

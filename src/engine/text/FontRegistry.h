@@ -18,7 +18,7 @@ struct ResolvedFont {
 };
 
 class FontRegistry {
-public:
+  public:
     // The registry that labels use unless they are given another one.
     static FontRegistry& shared();
 
@@ -34,7 +34,7 @@ public:
     // Counts changes, so labels know to lay out again when a font arrives later.
     uint64_t generation() const { return m_generation; }
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<BitmapFont>> m_fonts;
     std::map<std::string, std::string> m_styles;  // "family|b|i" -> font name
     uint64_t m_generation = 1;

@@ -117,7 +117,8 @@ std::vector<TextRun> plainRuns(std::string_view text) {
     size_t start = 0;
     for (;;) {
         size_t nl = text.find('\n', start);
-        std::string_view piece = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view piece =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
         if (!piece.empty()) {
             TextRun r;

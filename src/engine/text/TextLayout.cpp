@@ -21,10 +21,12 @@ struct Item {
     float advance;
 };
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
-std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& format, const FontRegistry& fonts,
-                          bool& missing) {
+std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& format,
+                          const FontRegistry& fonts, bool& missing) {
     std::vector<Item> items;
     for (const TextRun& run : runs) {
         if (run.lineBreak) {
@@ -46,7 +48,8 @@ std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& fo
             if (cp == U'\t') cp = U' ';
             const Glyph* g = rf.font->glyph(cp);
             float adv = g ? g->xAdvance * scale + boldExtra : 0;
-            items.push_back({cp, g, rf.font.get(), scale, color, rf.syntheticBold, rf.syntheticItalic, false, adv});
+            items.push_back(
+                {cp, g, rf.font.get(), scale, color, rf.syntheticBold, rf.syntheticItalic, false, adv});
         }
     }
     return items;
@@ -101,7 +104,8 @@ std::vector<std::pair<size_t, size_t>> breakLines(const std::vector<Item>& items
 
 }  // namespace
 
-TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& format, const FontRegistry& fonts) {
+TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& format,
+                            const FontRegistry& fonts) {
     TextLayoutResult out;
     std::vector<Item> items = itemsOf(runs, format, fonts, out.fontMissing);
     auto base = fonts.get(format.font);
@@ -149,7 +153,9 @@ TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& 
                 out.glyphs.push_back({it.glyph->texture,
                                       {x + it.glyph->xOffset * s, top + baselineShift + it.glyph->yOffset * s,
                                        it.glyph->width * s, it.glyph->height * s},
-                                      it.color, it.bold, it.italic});
+                                      it.color,
+                                      it.bold,
+                                      it.italic});
             }
             x += it.advance;
         }

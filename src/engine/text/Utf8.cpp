@@ -74,7 +74,9 @@ std::string encodeUtf8(const std::vector<char32_t>& cps) {
     return s;
 }
 
-size_t utf8Length(std::string_view s) { return decodeUtf8(s).size(); }
+size_t utf8Length(std::string_view s) {
+    return decodeUtf8(s).size();
+}
 
 void popLastCodePoint(std::string& s) {
     if (s.empty()) return;

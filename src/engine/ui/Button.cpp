@@ -49,8 +49,10 @@ void Button::updateSkin() {
     std::shared_ptr<display::Texture> tex = m_up;
     uint32_t tint = 0xFFFFFF;
     if (m_state == State::Down) {
-        if (m_down) tex = m_down;
-        else tint = kPressedTint;
+        if (m_down)
+            tex = m_down;
+        else
+            tint = kPressedTint;
     } else if (m_state == State::Disabled && m_disabled) {
         tex = m_disabled;
     }
@@ -102,8 +104,12 @@ void Button::onTouch(display::TouchEvent& e) {
 }
 
 ToggleButton::ToggleButton(std::shared_ptr<display::Texture> up, std::shared_ptr<display::Texture> selectedUp,
-                           std::shared_ptr<display::Texture> down, std::shared_ptr<display::Texture> selectedDown)
-    : Button(up, down), m_upTex(std::move(up)), m_selUpTex(std::move(selectedUp)), m_downTex(std::move(down)),
+                           std::shared_ptr<display::Texture> down,
+                           std::shared_ptr<display::Texture> selectedDown)
+    : Button(up, down),
+      m_upTex(std::move(up)),
+      m_selUpTex(std::move(selectedUp)),
+      m_downTex(std::move(down)),
       m_selDownTex(std::move(selectedDown)) {}
 
 void ToggleButton::setSelected(bool on) {

@@ -13,12 +13,13 @@
 namespace engine::ui {
 
 class Button : public display::Container {
-public:
+  public:
     enum class State { Up, Down, Disabled };
     // Without a down skin the up skin is darkened while pressed.
     static constexpr uint32_t kPressedTint = 0xC8C8C8;
 
-    explicit Button(std::shared_ptr<display::Texture> up = nullptr, std::shared_ptr<display::Texture> down = nullptr,
+    explicit Button(std::shared_ptr<display::Texture> up = nullptr,
+                    std::shared_ptr<display::Texture> down = nullptr,
                     std::shared_ptr<display::Texture> disabled = nullptr);
 
     void setSkins(std::shared_ptr<display::Texture> up, std::shared_ptr<display::Texture> down = nullptr,
@@ -43,11 +44,11 @@ public:
     display::Rect localBounds() const override { return {0, 0, m_width, m_height}; }
     display::DisplayObject* hitTest(display::Point local) override;
 
-protected:
+  protected:
     virtual void onTriggered() { m_triggered.emit(); }
     void updateSkin();
 
-private:
+  private:
     void onTouch(display::TouchEvent& e);
 
     std::shared_ptr<display::Texture> m_up, m_down, m_disabled;
@@ -64,9 +65,10 @@ private:
 // A button that flips its selected state on every trigger (when toggling is on) and shows the
 // selected skins while selected.
 class ToggleButton : public Button {
-public:
+  public:
     ToggleButton(std::shared_ptr<display::Texture> up, std::shared_ptr<display::Texture> selectedUp,
-                 std::shared_ptr<display::Texture> down = nullptr, std::shared_ptr<display::Texture> selectedDown = nullptr);
+                 std::shared_ptr<display::Texture> down = nullptr,
+                 std::shared_ptr<display::Texture> selectedDown = nullptr);
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool on);
@@ -74,10 +76,10 @@ public:
     void setToggleOnTrigger(bool on) { m_toggle = on; }
     core::Signal<bool>& changed() { return m_changed; }
 
-protected:
+  protected:
     void onTriggered() override;
 
-private:
+  private:
     void applySkins();
     std::shared_ptr<display::Texture> m_upTex, m_selUpTex, m_downTex, m_selDownTex;
     bool m_selected = false;

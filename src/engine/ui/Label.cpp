@@ -9,11 +9,17 @@ bool g_htmlByDefault = false;
 constexpr float kItalicSlant = 0.2f;  // horizontal shift per pixel of height for synthetic italics
 }  // namespace
 
-void Label::setHtmlByDefault(bool on) { g_htmlByDefault = on; }
-bool Label::htmlByDefault() { return g_htmlByDefault; }
+void Label::setHtmlByDefault(bool on) {
+    g_htmlByDefault = on;
+}
+bool Label::htmlByDefault() {
+    return g_htmlByDefault;
+}
 
 Label::Label(std::string text, text::TextFormat format)
-    : m_text(std::move(text)), m_html(g_htmlByDefault), m_format(std::move(format)),
+    : m_text(std::move(text)),
+      m_html(g_htmlByDefault),
+      m_format(std::move(format)),
       m_fonts(&text::FontRegistry::shared()) {}
 
 void Label::invalidate() {
@@ -77,36 +83,60 @@ std::vector<text::TextRun> Label::runs() const {
 
 const text::TextLayoutResult& Label::layout() const {
     if (m_dirty || m_fontGeneration != m_fonts->generation()) {
-        m_layout = text::layoutText(runs(), m_format, *m_fonts);
+        auto parsed = runs();
+        m_layout = text::layoutText(parsed, m_format, *m_fonts);
+        m_visibleText.clear();
+        for (const auto& r : parsed) m_visibleText += r.lineBreak ? std::string("\n") : r.text;
         m_dirty = false;
         m_fontGeneration = m_fonts->generation();
     }
     return m_layout;
 }
 
-float Label::textWidth() const { return layout().width; }
-float Label::textHeight() const { return layout().height; }
-int Label::lineCount() const { return static_cast<int>(layout().lineWidths.size()); }
-float Label::measureOneLine() const { return text::measureLine(runs(), m_format, *m_fonts); }
+const std::string& Label::visibleText() const {
+    layout();
+    return m_visibleText;
+}
+
+float Label::textWidth() const {
+    return layout().width;
+}
+float Label::textHeight() const {
+    return layout().height;
+}
+int Label::lineCount() const {
+    return static_cast<int>(layout().lineWidths.size());
+}
+float Label::measureOneLine() const {
+    return text::measureLine(runs(), m_format, *m_fonts);
+}
 
 display::Rect Label::localBounds() const {
     const auto& l = layout();
     return {0, 0, m_format.width > 0 ? m_format.width : l.width, l.height};
 }
 
-float Label::width() const { return localBounds().width * std::abs(scaleX()); }
-float Label::height() const { return localBounds().height * std::abs(scaleY()); }
-void Label::setWidth(float w) { setBoxWidth(scaleX() != 0 ? w / std::abs(scaleX()) : w); }
+float Label::width() const {
+    return localBounds().width * std::abs(scaleX());
+}
+float Label::height() const {
+    return localBounds().height * std::abs(scaleY());
+}
+void Label::setWidth(float w) {
+    setBoxWidth(scaleX() != 0 ? w / std::abs(scaleX()) : w);
+}
 
 void Label::draw(const display::RenderState& state) const {
     const auto& l = layout();
     if (l.glyphs.empty()) return;
     display::Rect box = display::transformRect(state.matrix, localBounds());
-    state.renderer.annotateText(m_text, box, state.alpha, m_format.color);
+    state.renderer.annotateText(m_visibleText, box, state.alpha, m_format.color);
     for (const auto& g : l.glyphs) {
         const auto& r = g.rect;
         float slant = g.syntheticItalic ? kItalicSlant * r.height : 0;
-        display::Point c[4] = {{r.x + slant, r.y}, {r.x + r.width + slant, r.y}, {r.x, r.y + r.height},
+        display::Point c[4] = {{r.x + slant, r.y},
+                               {r.x + r.width + slant, r.y},
+                               {r.x, r.y + r.height},
                                {r.x + r.width, r.y + r.height}};
         display::Rect full{0, 0, g.texture->width(), g.texture->height()};
         display::Rect uv = display::textureUv(*g.texture, full);

@@ -12,7 +12,7 @@
 namespace engine::ui {
 
 class Label : public display::DisplayObject {
-public:
+  public:
     explicit Label(std::string text = {}, text::TextFormat format = {});
 
     // Whether new labels read their text as HTML; the app sets this once before building views.
@@ -45,6 +45,8 @@ public:
     int lineCount() const;
     // The runs the text parses to (HTML or plain).
     std::vector<text::TextRun> runs() const;
+    // The text as the player reads it: markup removed, entities decoded, line breaks as "\n".
+    const std::string& visibleText() const;
 
     float width() const override;
     float height() const override;
@@ -53,10 +55,10 @@ public:
     void setHeight(float h) override {}
     display::Rect localBounds() const override;
 
-protected:
+  protected:
     void draw(const display::RenderState& state) const override;
 
-private:
+  private:
     void invalidate();
     const text::TextLayoutResult& layout() const;
 
@@ -65,6 +67,7 @@ private:
     text::TextFormat m_format;
     const text::FontRegistry* m_fonts;
     mutable text::TextLayoutResult m_layout;
+    mutable std::string m_visibleText;
     mutable bool m_dirty = true;
     mutable uint64_t m_fontGeneration = 0;
 };

@@ -4,7 +4,8 @@
 
 namespace engine::ui {
 
-ScrollBar::ScrollBar(std::shared_ptr<display::Texture> thumb, float width, float trackHeight, float thumbHeight)
+ScrollBar::ScrollBar(std::shared_ptr<display::Texture> thumb, float width, float trackHeight,
+                     float thumbHeight)
     : m_width(width), m_track(trackHeight) {
     m_thumbHeight = thumbHeight > 0 ? thumbHeight : (thumb ? thumb->height() : 0);
     m_thumb = addNew<display::Picture>(std::move(thumb));

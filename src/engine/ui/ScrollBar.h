@@ -13,7 +13,7 @@
 namespace engine::ui {
 
 class ScrollBar : public display::Container {
-public:
+  public:
     // thumbHeight 0 keeps the texture's height; the thumb is stretched to width.
     ScrollBar(std::shared_ptr<display::Texture> thumb, float width, float trackHeight, float thumbHeight = 0);
 
@@ -25,7 +25,7 @@ public:
 
     display::Rect localBounds() const override { return {0, 0, m_width, m_track}; }
 
-private:
+  private:
     display::Picture* m_thumb;
     float m_width, m_track, m_thumbHeight;
     core::Connection m_scrolled;

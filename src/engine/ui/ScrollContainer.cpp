@@ -8,9 +8,9 @@
 namespace engine::ui {
 
 namespace {
-constexpr float kStopSpeed = 0.02f;       // px/ms: a throw slower than this has ended
+constexpr float kStopSpeed = 0.02f;         // px/ms: a throw slower than this has ended
 constexpr int64_t kVelocityWindowMs = 100;  // the throw speed is measured over the last 100 ms
-constexpr float kOvershootBrake = 0.97f;   // speed kept per ms while a throw runs past an end
+constexpr float kOvershootBrake = 0.97f;    // speed kept per ms while a throw runs past an end
 }  // namespace
 
 ScrollContainer::ScrollContainer(float width, float height) : m_width(width), m_height(height) {
@@ -44,7 +44,9 @@ void ScrollContainer::layout() {
     contentHeight();
 }
 
-float ScrollContainer::maxVerticalScrollPosition() const { return std::max(0.f, contentHeight() - m_height); }
+float ScrollContainer::maxVerticalScrollPosition() const {
+    return std::max(0.f, contentHeight() - m_height);
+}
 
 float ScrollContainer::minimumDragDistancePixels() const {
     float ppi = stage() ? stage()->pixelsPerInch() : 160.f;
@@ -116,6 +118,18 @@ void ScrollContainer::settle() {
         return;
     }
     finish();
+}
+
+bool ScrollContainer::handleWheel(float deltaY) {
+    if (!m_enabled || m_motion == Motion::Drag) return m_enabled;
+    float maxY = maxVerticalScrollPosition();
+    float target = std::clamp(m_scrollY + deltaY, 0.f, maxY);
+    if (m_motion != Motion::None) m_motion = Motion::None;
+    if (target == m_scrollY) return maxY > 0;
+    m_scrolling = true;
+    setPositionRaw(target);
+    finish();
+    return true;
 }
 
 void ScrollContainer::onTouch(display::TouchEvent& e) {
@@ -198,7 +212,8 @@ void ScrollContainer::onFrame(double ms) {
             double step = std::min(4.0, left);
             left -= step;
             bool outside = m_scrollY < 0 || m_scrollY > maxY;
-            float keep = static_cast<float>(std::pow(outside ? m_deceleration * kOvershootBrake : m_deceleration, step));
+            float keep = static_cast<float>(
+                std::pow(outside ? m_deceleration * kOvershootBrake : m_deceleration, step));
             float y = m_scrollY + m_velocity * static_cast<float>(step);
             m_velocity *= keep;
             if (!m_elasticEdges) {

@@ -15,7 +15,7 @@
 namespace engine::ui {
 
 class ScrollContainer : public display::Container {
-public:
+  public:
     ScrollContainer(float width, float height);
 
     void setSize(float width, float height);
@@ -60,19 +60,22 @@ public:
     void setElasticSnapDuration(double seconds) { m_snapSeconds = std::max(0.01, seconds); }
     void setVerticalScrollEnabled(bool on) { m_enabled = on; }
 
+    // Desktop mouse wheel: moves the content at once and counts as one whole movement.
+    bool handleWheel(float deltaY) override;
+
     display::Rect localBounds() const override { return {0, 0, m_width, m_height}; }
     display::Matrix contentMatrix() const override { return display::Matrix::translation(0, -m_scrollY); }
 
-protected:
+  protected:
     void childGeometryChanged(display::DisplayObject* child) override { m_contentDirty = true; }
 
-private:
+  private:
     enum class Motion { None, Drag, Throw, Animate };
     void onTouch(display::TouchEvent& e);
     void onFrame(double ms);
     void setPositionRaw(float y);
     void startAnimation(float to, double seconds);
-    void settle();   // springs back if past an end, else ends the movement
+    void settle();  // springs back if past an end, else ends the movement
     void finish();
     void keepFramesComing();
 

@@ -140,7 +140,8 @@ void TextInput::refresh() {
     float x = std::min(0.f, m_width - textW - 4.f);
     m_label->setPosition(x, y);
     m_promptLabel->setPosition(0, std::round((m_height - m_promptLabel->textHeight()) / 2));
-    m_caret->setPosition(std::min(x + textW + 1.f, m_width - 3.f), std::round((m_height - m_caret->height()) / 2));
+    m_caret->setPosition(std::min(x + textW + 1.f, m_width - 3.f),
+                         std::round((m_height - m_caret->height()) / 2));
     m_caret->setVisible(m_focused);
 }
 

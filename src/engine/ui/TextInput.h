@@ -14,7 +14,7 @@
 namespace engine::ui {
 
 class TextInput : public display::Container {
-public:
+  public:
     static constexpr double kCaretBlinkMs = 530;
 
     TextInput(float width, float height, text::TextFormat format = {});
@@ -52,7 +52,7 @@ public:
     void handleKey(display::Key key) override;
     void focusChanged(bool focused) override;
 
-private:
+  private:
     void refresh();
     void onFrame(double ms);
 

@@ -13,7 +13,7 @@ using namespace engine::anim;
 namespace {
 
 class JugglerTest : public ::testing::Test {
-protected:
+  protected:
     void step(int64_t ms) {
         clock.advance(ms);
         juggler.advanceTo(clock.nowMs());
@@ -51,9 +51,14 @@ TEST_F(JugglerTest, DelayWaitsAndStartValuesAreTakenWhenTheTweenStarts) {
 TEST_F(JugglerTest, RepeatWithReverseBlinksAndEndsWhereTheLastPassEnds) {
     // "From 1 to 0 in 0.7 s, six passes with the direction reversed each time, ending opaque."
     int repeats = 0, completes = 0;
-    auto h = juggler.tween(quad, 0.7, {.alpha = 0.f, .repeatCount = 6, .reverse = true,
-                                       .onRepeat = [&] { ++repeats; }, .onComplete = [&] { ++completes; }});
-    const std::pair<int64_t, float> samples[] = {{350, 0.5f}, {350, 0.f}, {350, 0.5f}, {350, 1.f}, {700, 0.f}};
+    auto h = juggler.tween(quad, 0.7,
+                           {.alpha = 0.f,
+                            .repeatCount = 6,
+                            .reverse = true,
+                            .onRepeat = [&] { ++repeats; },
+                            .onComplete = [&] { ++completes; }});
+    const std::pair<int64_t, float> samples[] = {
+        {350, 0.5f}, {350, 0.f}, {350, 0.5f}, {350, 1.f}, {700, 0.f}};
     for (auto [ms, alpha] : samples) {
         step(ms);
         EXPECT_NEAR(quad.alpha(), alpha, 1e-4) << "at " << clock.nowMs();
@@ -74,9 +79,7 @@ TEST_F(JugglerTest, EndlessRepeatKeepsRunningUntilCancelled) {
 }
 
 TEST_F(JugglerTest, DroppedHandleStopsTheTweenAndDetachedOneRunsOn) {
-    {
-        auto h = juggler.tween(quad, 1.0, {.x = 100.f});
-    }
+    { auto h = juggler.tween(quad, 1.0, {.x = 100.f}); }
     step(500);
     EXPECT_FLOAT_EQ(quad.x(), 0);
     juggler.tween(quad, 1.0, {.x = 100.f}).detach();
@@ -110,7 +113,8 @@ TEST_F(JugglerTest, RemoveTweensOfOneObjectOnly) {
 TEST_F(JugglerTest, DelayedCallsFireOnceOrRepeatedly) {
     int once = 0, thrice = 0;
     auto a = juggler.delayedCall(1.0, [&] { ++once; });
-    auto b = juggler.delayedCall(0.3, [&] { ++thrice; }, 3);
+    auto b = juggler.delayedCall(
+        0.3, [&] { ++thrice; }, 3);
     step(999);
     EXPECT_EQ(once, 0);
     EXPECT_EQ(thrice, 3);
@@ -123,10 +127,11 @@ TEST_F(JugglerTest, DelayedCallsFireOnceOrRepeatedly) {
 
 TEST_F(JugglerTest, CallbacksMayStartAndCancelAnimations) {
     AnimHandle second;
-    AnimHandle first = juggler.tween(quad, 0.5, {.x = 50.f, .onComplete = [&] {
-        second = juggler.tween(quad, 0.5, {.x = 100.f});
-        first.cancel();  // cancelling the running one from its own callback is safe
-    }});
+    AnimHandle first = juggler.tween(
+        quad, 0.5, {.x = 50.f, .onComplete = [&] {
+                        second = juggler.tween(quad, 0.5, {.x = 100.f});
+                        first.cancel();  // cancelling the running one from its own callback is safe
+                    }});
     step(500);
     EXPECT_FLOAT_EQ(quad.x(), 50);
     step(250);
@@ -156,18 +161,12 @@ struct EaseCase {
 
 TEST(EasingTest, CurvesHitTheirKnownValues) {
     const EaseCase cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},
-        {Ease::EaseIn, 0.5f, 0.125f},
-        {Ease::EaseOut, 0.5f, 0.875f},
-        {Ease::EaseInOut, 0.25f, 0.0625f},
-        {Ease::EaseInOut, 0.75f, 0.9375f},
-        {Ease::EaseInQuad, 0.5f, 0.25f},
-        {Ease::EaseOutQuad, 0.5f, 0.75f},
-        {Ease::EaseInBack, 0.5f, -0.0876975f},
-        {Ease::EaseOutBack, 0.5f, 1.0876975f},
-        {Ease::EaseOutBounce, 0.5f, 0.765625f},
-        {Ease::EaseInBounce, 0.5f, 0.234375f},
-        {Ease::EaseOutElastic, 0.1f, 1.25f},
+        {Ease::Linear, 0.25f, 0.25f},          {Ease::EaseIn, 0.5f, 0.125f},
+        {Ease::EaseOut, 0.5f, 0.875f},         {Ease::EaseInOut, 0.25f, 0.0625f},
+        {Ease::EaseInOut, 0.75f, 0.9375f},     {Ease::EaseInQuad, 0.5f, 0.25f},
+        {Ease::EaseOutQuad, 0.5f, 0.75f},      {Ease::EaseInBack, 0.5f, -0.0876975f},
+        {Ease::EaseOutBack, 0.5f, 1.0876975f}, {Ease::EaseOutBounce, 0.5f, 0.765625f},
+        {Ease::EaseInBounce, 0.5f, 0.234375f}, {Ease::EaseOutElastic, 0.1f, 1.25f},
         {Ease::EaseInOutSine, 0.5f, 0.5f},
     };
     for (const auto& c : cases)

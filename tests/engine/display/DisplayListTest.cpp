@@ -21,7 +21,7 @@ struct HitCase {
 };
 
 class HitTestTest : public ::testing::Test {
-protected:
+  protected:
     // outer: at (100,100), scaled 2x, rotated 90 degrees clockwise; inner quad 20x10 at (10,0) inside.
     void SetUp() override {
         auto* outer = stage.addNew<Container>();
@@ -112,12 +112,28 @@ TEST(NineSliceTest, CellsStretchOnlyInTheMiddle) {
     // A 45x45 texture with the centre cell 15,15,15,15: borders of 15 on every side.
     auto tex = NullRenderer::makeTexture(45, 45, "bg");
     const SliceCase cases[] = {
-        {100, 60, {{0, 0, 15, 15}, {15, 0, 70, 15}, {85, 0, 15, 15},
-                   {0, 15, 15, 30}, {15, 15, 70, 30}, {85, 15, 15, 30},
-                   {0, 45, 15, 15}, {15, 45, 70, 15}, {85, 45, 15, 15}}},
-        {45, 45, {{0, 0, 15, 15}, {15, 0, 15, 15}, {30, 0, 15, 15},
-                  {0, 15, 15, 15}, {15, 15, 15, 15}, {30, 15, 15, 15},
-                  {0, 30, 15, 15}, {15, 30, 15, 15}, {30, 30, 15, 15}}},
+        {100,
+         60,
+         {{0, 0, 15, 15},
+          {15, 0, 70, 15},
+          {85, 0, 15, 15},
+          {0, 15, 15, 30},
+          {15, 15, 70, 30},
+          {85, 15, 15, 30},
+          {0, 45, 15, 15},
+          {15, 45, 70, 15},
+          {85, 45, 15, 15}}},
+        {45,
+         45,
+         {{0, 0, 15, 15},
+          {15, 0, 15, 15},
+          {30, 0, 15, 15},
+          {0, 15, 15, 15},
+          {15, 15, 15, 15},
+          {30, 15, 15, 15},
+          {0, 30, 15, 15},
+          {15, 30, 15, 15},
+          {30, 30, 15, 15}}},
         // Narrower than both borders: they shrink to half each, the middle column vanishes.
         {15, 30, {{0, 0, 7.5f, 15}, {7.5f, 0, 7.5f, 15}, {0, 15, 7.5f, 15}, {7.5f, 15, 7.5f, 15}}},
     };

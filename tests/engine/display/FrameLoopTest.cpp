@@ -2,6 +2,8 @@
 // timers at their own times, skipped renders for unchanged frames, and stopped rendering.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "engine/anim/Juggler.h"
 #include "engine/display/FrameLoop.h"
 #include "engine/display/NullRenderer.h"
@@ -13,7 +15,7 @@ using namespace engine::display;
 namespace {
 
 class FrameLoopTest : public ::testing::Test {
-protected:
+  protected:
     FrameLoopTest() : loop(clock), stage(640, 1136, &clock), juggler(clock), frames(loop, stage) {
         frames.setRenderer(&renderer);
         frames.addTicker(&juggler);
@@ -115,6 +117,62 @@ TEST_F(FrameLoopTest, InputBetweenAdvancesIsDrawnOnTheNextFrame) {
     frames.advance(clock, 100);
     EXPECT_EQ(renderer.frameCount(), drawn + 1);
     EXPECT_EQ(renderer.draws().at(0).tint, 0x00FF00u);
+}
+
+TEST_F(FrameLoopTest, ErrorsOfAFrameGoToTheHandlerAndTheLoopRunsOn) {
+    std::vector<std::string> errors;
+    frames.setErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            errors.push_back(x.what());
+        }
+    });
+    int calls = 0;
+    auto c = quad->enterFrame().connect([&](double) {
+        if (++calls == 1) throw std::runtime_error("view broke");
+    });
+    frames.advance(clock, 100);
+    auto move = juggler.tween(*quad, 0.5, {.x = 100.f});
+    frames.advance(clock, 1000);
+    EXPECT_EQ(errors, (std::vector<std::string>{"view broke"}));
+    EXPECT_FLOAT_EQ(quad->x(), 100) << "later frames ran";
+}
+
+// A real clock for the one test of real-time pacing.
+class SteadyClock final : public core::Clock {
+  public:
+    int64_t nowMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+TEST(FrameLoopRealTimeTest, PacesFramesWhileAnimatingAndSleepsAfterwards) {
+    SteadyClock clock;
+    core::RunLoop loop(clock);
+    Stage stage(100, 100, &clock);
+    anim::Juggler juggler(clock);
+    NullRenderer renderer;
+    FrameLoop frames(loop, stage);
+    frames.setRenderer(&renderer);
+    frames.addTicker(&juggler);
+    auto* quad = stage.addNew<Quad>(10.f, 10.f);
+    auto move = juggler.tween(*quad, 0.2, {.x = 100.f});
+    int64_t framesAtEnd = -1;
+    auto done = loop.setTimeout(250, [&] { framesAtEnd = frames.frameCount(); });
+    auto stop = loop.setTimeout(400, [&] { loop.quit(); });
+    auto t0 = std::chrono::steady_clock::now();
+    frames.run();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(ms, 395);
+    EXPECT_FLOAT_EQ(quad->x(), 100);
+    // About 12 frames for 0.2 s at 60 Hz; never more than the frame rate allows.
+    EXPECT_GE(framesAtEnd, 3);
+    EXPECT_LE(framesAtEnd, 16);
+    EXPECT_EQ(frames.frameCount(), framesAtEnd) << "no frames once the tween was over";
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ TEST(TouchTest, BubblesFromTargetToStageAndStaysCapturedOutsideTheTarget) {
     stage.handleTouch(0, TouchPhase::Moved, 150, 150);  // far outside: still the button's touch
     stage.handleTouch(0, TouchPhase::Ended, 150, 150);
     stage.handleTouch(0, TouchPhase::Moved, 10, 10);  // hovering after the end: nobody
-    std::vector<std::string> expected{"button:began", "box:began",  "stage:began", "button:moved", "box:moved",
-                                      "stage:moved",  "button:ended", "box:ended", "stage:ended"};
+    std::vector<std::string> expected{"button:began", "box:began", "stage:began",
+                                      "button:moved", "box:moved", "stage:moved",
+                                      "button:ended", "box:ended", "stage:ended"};
     EXPECT_EQ(log.entries, expected);
 }
 
@@ -69,8 +70,8 @@ TEST(TouchTest, CaptureHandsTheTouchOverAndCancelsTheOldTarget) {
     stage.handleTouch(3, TouchPhase::Began, 10, 10);
     stage.handleTouch(3, TouchPhase::Moved, 10, 40);
     stage.handleTouch(3, TouchPhase::Ended, 10, 60);
-    std::vector<std::string> expected{"entry:began", "scroller:other", "entry:moved", "scroller:moved",
-                                      "entry:cancelled", "scroller:other"};
+    std::vector<std::string> expected{"entry:began",    "scroller:other",  "entry:moved",
+                                      "scroller:moved", "entry:cancelled", "scroller:other"};
     EXPECT_EQ(log.entries, expected);
 }
 

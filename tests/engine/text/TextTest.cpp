@@ -24,7 +24,7 @@ std::string readFixture(const std::string& name) {
 }
 
 class TextTest : public ::testing::Test {
-protected:
+  protected:
     TextTest() {
         page = display::NullRenderer::makeTexture(128, 64, "mini_0");
         font = std::make_shared<BitmapFont>(readFixture("mini-font.xml"), page);
@@ -86,9 +86,8 @@ struct MeasureCase {
 
 TEST_F(TextTest, OneLineWidthCountsAdvancesKerningAndScale) {
     const MeasureCase cases[] = {
-        {"abc", 20, 30},  {"abc", 10, 15},     {"a b", 20, 25},    {"AV", 20, 18},
-        {"Wa", 20, 26},   {"äöüß", 20, 40},    {"abc  ", 20, 30},  {"", 20, 0},
-        {"ab\ncde", 20, 30},  // the widest line
+        {"abc", 20, 30},  {"abc", 10, 15},   {"a b", 20, 25}, {"AV", 20, 18},      {"Wa", 20, 26},
+        {"äöüß", 20, 40}, {"abc  ", 20, 30}, {"", 20, 0},     {"ab\ncde", 20, 30},  // the widest line
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(measureLine(plainRuns(c.text), format(c.size), fonts), c.width) << c.text;
@@ -102,12 +101,12 @@ struct WrapCase {
 
 TEST_F(TextTest, WordWrapBreaksAtSpacesAndSplitsOverlongWords) {
     const WrapCase cases[] = {
-        {"abc abc abc", 80, {65, 30}},      // "abc abc" = 65 fits, the third word moves down
-        {"abc abc abc", 65, {65, 30}},      // exactly fitting
+        {"abc abc abc", 80, {65, 30}},  // "abc abc" = 65 fits, the third word moves down
+        {"abc abc abc", 65, {65, 30}},  // exactly fitting
         {"abc abc abc", 64, {30, 30, 30}},
-        {"abcdeabcde", 45, {40, 40, 20}},   // no space: broken between letters
-        {"ab   cd", 30, {20, 20}},          // the spaces at a break vanish
-        {"abc\n\nabc", 200, {30, 0, 30}},   // an empty line stays
+        {"abcdeabcde", 45, {40, 40, 20}},  // no space: broken between letters
+        {"ab   cd", 30, {20, 20}},         // the spaces at a break vanish
+        {"abc\n\nabc", 200, {30, 0, 30}},  // an empty line stays
     };
     for (const auto& c : cases) {
         auto l = layoutText(plainRuns(c.text), format(20, true, c.width), fonts);
@@ -132,7 +131,8 @@ TEST_F(TextTest, LineSpacingAlignmentAndGlyphPlacement) {
 }
 
 TEST(HtmlTest, SubsetParsesToStyledRuns) {
-    auto runs = parseHtml("a <b>bold <i>both</i></b> <font color=\"#ff0000\">red</font><br/>x &amp; y &lt;3 < 4");
+    auto runs =
+        parseHtml("a <b>bold <i>both</i></b> <font color=\"#ff0000\">red</font><br/>x &amp; y &lt;3 < 4");
     std::vector<std::string> texts;
     for (auto& r : runs) texts.push_back(r.lineBreak ? "|" : r.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"a ", "bold ", "both", " ", "red", "|", "x & y <3 < 4"}));
@@ -151,7 +151,9 @@ TEST(HtmlTest, SubsetParsesToStyledRuns) {
 
 TEST(Utf8Test, DecodesInvalidBytesAsReplacementAndRemovesWholeCharacters) {
     EXPECT_EQ(decodeUtf8("Grüße"), (std::vector<char32_t>{U'G', U'r', U'ü', U'ß', U'e'}));
-    EXPECT_EQ(decodeUtf8("a\xFF" "b"), (std::vector<char32_t>{U'a', 0xFFFD, U'b'}));
+    EXPECT_EQ(decodeUtf8("a\xFF"
+                         "b"),
+              (std::vector<char32_t>{U'a', 0xFFFD, U'b'}));
     EXPECT_EQ(decodeUtf8("\xC3"), (std::vector<char32_t>{0xFFFD}));
     std::string s = "Maß";
     popLastCodePoint(s);
@@ -181,6 +183,7 @@ TEST_F(TextTest, LabelDrawsGlyphsInItsColourAndReportsItsText) {
     stage.render(r);
     // Bold uses the style font (one quad), italic is synthetic: one slanted quad.
     ASSERT_EQ(r.draws().size(), 2u);
+    EXPECT_NE(r.findText("ab"), nullptr) << "the recorder sees the text without its markup";
     label->setText("<b>a</b>x");
     fonts.setStyleFont("Mini", true, false, "Missing");
     stage.render(r);

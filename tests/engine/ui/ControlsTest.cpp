@@ -5,6 +5,7 @@
 #include "engine/display/Stage.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/TextInput.h"
+#include "support/DisplayHarness.h"
 
 using namespace engine;
 using namespace engine::display;
@@ -92,7 +93,7 @@ TEST(TextInputTest, TypingBackspaceEnterAndMaxLengthInCharacters) {
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(focusReports, (std::vector<DisplayObject*>{field}));
     stage.handleText("J");
-    stage.handleText("ö");  // composed by the system from a dead key: arrives as one UTF-8 text
+    stage.handleText("ö");     // composed by the system from a dead key: arrives as one UTF-8 text
     stage.handleText("rg\n");  // control characters are dropped
     EXPECT_EQ(field->text(), "Jörg");
     stage.handleText("ßen");  // over the limit of five characters
@@ -119,6 +120,24 @@ TEST(TextInputTest, DestroyedFocusedFieldReleasesTheFocus) {
     stage.removeChild(field);
     EXPECT_EQ(stage.focus(), nullptr);
     stage.handleText("x");  // must not reach the destroyed field
+}
+
+TEST(DisplayHarnessTest, TapsByNameAndSeesTheFadeDrawn) {
+    test_support::DisplayHarness h;
+    auto* ok = h.stage.addNew<ui::Button>(NullRenderer::makeTexture(100, 50, "btn_ok"));
+    ok->setName("ok");
+    ok->setPosition(200, 300);
+    ok->setAlpha(0);
+    int taps = 0;
+    auto c = ok->triggered().connect([&] { ++taps; });
+    auto fade = h.juggler.tween(*ok, 0.5, {.alpha = 1.f});
+    h.advance(250);
+    EXPECT_NEAR(h.renderer.drawsOfTexture("btn_ok").at(0).alpha, 0.5f, 0.05f);
+    h.tap("ok");
+    EXPECT_EQ(taps, 1);
+    h.advance(1000);
+    EXPECT_FLOAT_EQ(h.renderer.drawsOfTexture("btn_ok").at(0).alpha, 1.f);
+    EXPECT_THROW(h.tap("missing"), std::runtime_error);
 }
 
 }  // namespace

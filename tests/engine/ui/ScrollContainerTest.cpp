@@ -18,7 +18,7 @@ using engine::ui::ScrollContainer;
 namespace {
 
 class ScrollTest : public ::testing::Test {
-protected:
+  protected:
     ScrollTest() : loop(clock), stage(640, 1136, &clock), frames(loop, stage) {
         frames.setRenderer(&renderer);
         scroller = stage.addNew<ScrollContainer>(600.f, 1000.f);
@@ -179,6 +179,17 @@ TEST_F(ScrollTest, ContentIsDrawnShiftedAndClippedAndHitTestedThere) {
     Rect v = scroller->viewport();
     EXPECT_FLOAT_EQ(v.y, 250);
     EXPECT_FLOAT_EQ(v.height, 1000);
+}
+
+TEST_F(ScrollTest, MouseWheelMovesTheListAndEndsAMovement) {
+    stage.handleWheel(300, 500, 120);
+    EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 120);
+    EXPECT_EQ(endCount, 1);
+    EXPECT_FALSE(scroller->isScrolling());
+    stage.handleWheel(300, 500, -1000);
+    EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 0);
+    stage.handleWheel(5, 5, 120);  // outside the list: nothing
+    EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 0);
 }
 
 TEST_F(ScrollTest, ScrollBarThumbFollowsThePosition) {

@@ -1,0 +1,586 @@
+#include "platform/gl/GlRenderer.h"
+
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/display/Geometry.h"
+
+namespace platform::gl {
+
+using engine::display::Filter;
+using engine::display::Image;
+using engine::display::QuadCommand;
+using engine::display::Rect;
+
+namespace {
+
+constexpr int kMaxQuadsPerBatch = 4096;
+constexpr int kFloatsPerVertex = 8;  // x y u v r g b a
+constexpr int kMaxLayerSize = 4096;
+
+const char* kVertexShader = R"(#version 100
+attribute vec2 aPos;
+attribute vec2 aUv;
+attribute vec4 aColor;
+uniform vec4 uProj;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    gl_Position = vec4(aPos.x * uProj.x + uProj.z, aPos.y * uProj.y + uProj.w, 0.0, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+}
+)";
+
+// Textures hold premultiplied alpha; the vertex colour is premultiplied too.
+const char* kQuadFragment = R"(#version 100
+precision mediump float;
+uniform sampler2D uTex;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    gl_FragColor = texture2D(uTex, vUv) * vColor;
+}
+)";
+
+const char* kColorMatrixFragment = R"(#version 100
+precision mediump float;
+uniform sampler2D uTex;
+uniform mat4 uMatrix;
+uniform vec4 uOffset;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    vec4 c = texture2D(uTex, vUv);
+    if (c.a > 0.0) c.rgb /= c.a;
+    c = clamp(uMatrix * c + uOffset, 0.0, 1.0);
+    c.rgb *= c.a;
+    gl_FragColor = c * vColor.a;
+}
+)";
+
+// One direction of a separable 9-tap Gaussian; uStep is the distance between taps in texture units.
+const char* kBlurFragment = R"(#version 100
+precision mediump float;
+uniform sampler2D uTex;
+uniform vec2 uStep;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    vec4 sum = texture2D(uTex, vUv) * 0.2270270;
+    sum += (texture2D(uTex, vUv + uStep) + texture2D(uTex, vUv - uStep)) * 0.1945946;
+    sum += (texture2D(uTex, vUv + 2.0 * uStep) + texture2D(uTex, vUv - 2.0 * uStep)) * 0.1216216;
+    sum += (texture2D(uTex, vUv + 3.0 * uStep) + texture2D(uTex, vUv - 3.0 * uStep)) * 0.0540541;
+    sum += (texture2D(uTex, vUv + 4.0 * uStep) + texture2D(uTex, vUv - 4.0 * uStep)) * 0.0162162;
+    gl_FragColor = sum * vColor.a;
+}
+)";
+
+GLuint compile(GLenum type, const char* source) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        glDeleteShader(s);
+        throw std::runtime_error(std::string("GL shader does not compile: ") + log);
+    }
+    return s;
+}
+
+struct Program {
+    GLuint id = 0;
+    GLint proj = -1, tex = -1, matrix = -1, offset = -1, step = -1;
+};
+
+Program link(const char* fragment) {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    Program p;
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glBindAttribLocation(p.id, 0, "aPos");
+    glBindAttribLocation(p.id, 1, "aUv");
+    glBindAttribLocation(p.id, 2, "aColor");
+    glLinkProgram(p.id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+        throw std::runtime_error(std::string("GL program does not link: ") + log);
+    }
+    p.proj = glGetUniformLocation(p.id, "uProj");
+    p.tex = glGetUniformLocation(p.id, "uTex");
+    p.matrix = glGetUniformLocation(p.id, "uMatrix");
+    p.offset = glGetUniformLocation(p.id, "uOffset");
+    p.step = glGetUniformLocation(p.id, "uStep");
+    return p;
+}
+
+GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return id;
+}
+
+std::vector<uint8_t> premultiplied(const Image& image) {
+    std::vector<uint8_t> out(image.rgba);
+    for (size_t i = 0; i + 3 < out.size(); i += 4) {
+        unsigned a = out[i + 3];
+        out[i] = static_cast<uint8_t>((out[i] * a + 127) / 255);
+        out[i + 1] = static_cast<uint8_t>((out[i + 1] * a + 127) / 255);
+        out[i + 2] = static_cast<uint8_t>((out[i + 2] * a + 127) / 255);
+    }
+    return out;
+}
+
+// A texture made from decoded pixels. It deletes its GL name only while the context lives.
+class GlTexture final : public engine::display::TextureSource {
+  public:
+    GlTexture(const Image& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
+        : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
+        auto pixels = premultiplied(image);
+        m_id = uploadTexture(m_width, m_height, pixels.data());
+        if (keepPixels) m_pixels = std::move(pixels);
+    }
+    ~GlTexture() override {
+        if (m_id && *m_contextAlive) glDeleteTextures(1, &m_id);
+    }
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    uint32_t handle() const override { return m_id; }
+    bool restore() override {
+        if (m_pixels.empty()) return false;
+        m_id = uploadTexture(m_width, m_height, m_pixels.data());
+        return true;
+    }
+    void forget() { m_id = 0; }
+    void destroy() {
+        if (m_id) glDeleteTextures(1, &m_id);
+        m_id = 0;
+    }
+
+  private:
+    int m_width, m_height;
+    GLuint m_id = 0;
+    std::vector<uint8_t> m_pixels;  // premultiplied, for restoring after a lost context
+    std::shared_ptr<bool> m_contextAlive;
+};
+
+struct Fbo {
+    GLuint fbo = 0, tex = 0;
+    int width = 0, height = 0;
+    bool busy = false;
+};
+
+struct Target {
+    Fbo* fbo;                 // null: the window
+    int x, y, width, height;  // stage pixels covered
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    std::shared_ptr<bool> contextAlive = std::make_shared<bool>(true);
+    Program quad, colorMatrix, blur;
+    GLuint vbo = 0, ibo = 0, white = 0;
+    std::vector<float> vertices;
+    GLuint batchTexture = 0;
+    int batchQuads = 0;
+    int drawCalls = 0;
+    int frameWidth = 1, frameHeight = 1;
+    std::vector<Target> targets;
+    std::vector<Rect> clips;
+    std::vector<std::unique_ptr<Fbo>> fbos;
+    std::vector<std::weak_ptr<GlTexture>> textures;
+
+    void create() {
+        quad = link(kQuadFragment);
+        colorMatrix = link(kColorMatrixFragment);
+        blur = link(kBlurFragment);
+        glGenBuffers(1, &vbo);
+        glGenBuffers(1, &ibo);
+        std::vector<uint16_t> indices(kMaxQuadsPerBatch * 6);
+        for (int q = 0; q < kMaxQuadsPerBatch; ++q) {
+            auto b = static_cast<uint16_t>(q * 4);
+            uint16_t* i = &indices[static_cast<size_t>(q) * 6];
+            i[0] = b, i[1] = b + 1, i[2] = b + 2, i[3] = b + 1, i[4] = b + 3, i[5] = b + 2;
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                     GL_STATIC_DRAW);
+        const uint8_t px[4] = {255, 255, 255, 255};
+        white = uploadTexture(1, 1, px);
+        vertices.reserve(static_cast<size_t>(kMaxQuadsPerBatch) * 4 * kFloatsPerVertex);
+    }
+
+    void destroy(bool deleteObjects) {
+        if (deleteObjects) {
+            for (Program* p : {&quad, &colorMatrix, &blur})
+                if (p->id) glDeleteProgram(p->id);
+            if (vbo) glDeleteBuffers(1, &vbo);
+            if (ibo) glDeleteBuffers(1, &ibo);
+            if (white) glDeleteTextures(1, &white);
+            for (auto& f : fbos) {
+                glDeleteFramebuffers(1, &f->fbo);
+                glDeleteTextures(1, &f->tex);
+            }
+        }
+        quad = colorMatrix = blur = Program{};
+        vbo = ibo = white = 0;
+        fbos.clear();
+    }
+
+    const Target& target() const { return targets.back(); }
+
+    void setProjection(const Program& p, const Target& t) {
+        if (!t.fbo)
+            glUniform4f(p.proj, 2.f / t.width, -2.f / t.height, -1.f - 2.f * t.x / t.width,
+                        1.f + 2.f * t.y / t.height);
+        else
+            glUniform4f(p.proj, 2.f / t.width, 2.f / t.height, -1.f - 2.f * t.x / t.width,
+                        -1.f - 2.f * t.y / t.height);
+    }
+
+    void bindTarget(const Target& t) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo ? t.fbo->fbo : 0);
+        glViewport(0, 0, t.width, t.height);
+        applyScissor();
+    }
+
+    void applyScissor() {
+        if (clips.empty()) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        const Target& t = target();
+        Rect c = clips.back();
+        int x0 = static_cast<int>(std::floor(c.x)) - t.x, y0 = static_cast<int>(std::floor(c.y)) - t.y;
+        int x1 = static_cast<int>(std::ceil(c.x + c.width)) - t.x,
+            y1 = static_cast<int>(std::ceil(c.y + c.height)) - t.y;
+        int w = std::max(0, x1 - x0), h = std::max(0, y1 - y0);
+        glEnable(GL_SCISSOR_TEST);
+        if (t.fbo)
+            glScissor(x0, y0, w, h);
+        else
+            glScissor(x0, t.height - y1, w, h);
+    }
+
+    void useVertexLayout() {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        const GLsizei stride = kFloatsPerVertex * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    }
+
+    void drawVertices(const Program& p, GLuint texture, int quads) {
+        glUseProgram(p.id);
+        setProjection(p, target());
+        glUniform1i(p.tex, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        useVertexLayout();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        ++drawCalls;
+    }
+
+    void flush() {
+        if (batchQuads == 0) return;
+        drawVertices(quad, batchTexture, batchQuads);
+        vertices.clear();
+        batchQuads = 0;
+    }
+
+    void pushVertex(float x, float y, float u, float v, float r, float g, float b, float a) {
+        size_t at = vertices.size();
+        vertices.resize(at + kFloatsPerVertex);  // capacity is reserved for a whole batch
+        float* p = vertices.data() + at;
+        p[0] = x, p[1] = y, p[2] = u, p[3] = v, p[4] = r, p[5] = g, p[6] = b, p[7] = a;
+    }
+
+    Fbo* acquireFbo(int w, int h) {
+        for (auto& f : fbos)
+            if (!f->busy && f->width == w && f->height == h) {
+                f->busy = true;
+                return f.get();
+            }
+        auto f = std::make_unique<Fbo>();
+        f->width = w, f->height = h;
+        glGenTextures(1, &f->tex);
+        glBindTexture(GL_TEXTURE_2D, f->tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &f->fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, f->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f->tex, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("GL: an offscreen layer of " + std::to_string(w) + "x" +
+                                     std::to_string(h) + " cannot be made");
+        f->busy = true;
+        fbos.push_back(std::move(f));
+        // Keep the pool from growing without bound when layer sizes change every frame.
+        if (fbos.size() > 16) {
+            auto it = std::find_if(fbos.begin(), fbos.end(), [](const auto& x) { return !x->busy; });
+            if (it != fbos.end()) {
+                glDeleteFramebuffers(1, &(*it)->fbo);
+                glDeleteTextures(1, &(*it)->tex);
+                fbos.erase(it);
+            }
+        }
+        return fbos.back().get();
+    }
+
+    // Draws the texture of `source` over the target rectangle (stage pixels) with one program.
+    void composite(const Program& p, GLuint texture, const Target& area, std::function<void()> uniforms) {
+        vertices.clear();
+        float x0 = static_cast<float>(area.x), y0 = static_cast<float>(area.y);
+        float x1 = x0 + area.width, y1 = y0 + area.height;
+        // Layer textures hold their top row at v = 0 (they were drawn without the y flip).
+        pushVertex(x0, y0, 0, 0, 1, 1, 1, 1);
+        pushVertex(x1, y0, 1, 0, 1, 1, 1, 1);
+        pushVertex(x0, y1, 0, 1, 1, 1, 1, 1);
+        pushVertex(x1, y1, 1, 1, 1, 1, 1, 1);
+        glUseProgram(p.id);
+        if (uniforms) uniforms();
+        drawVertices(p, texture, 1);
+        vertices.clear();
+    }
+};
+
+GlRenderer::GlRenderer(std::function<void()> swapBuffers)
+    : m(std::make_unique<Impl>()), m_swap(std::move(swapBuffers)) {
+    m->create();
+}
+
+GlRenderer::~GlRenderer() {
+    *m->contextAlive = false;
+    m->destroy(true);
+}
+
+void GlRenderer::finish() {
+    glFinish();
+}
+
+std::string GlRenderer::versionString() {
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(v ? v : "?") + " / " + (r ? r : "?");
+}
+
+std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const Image& image) {
+    if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
+        throw std::invalid_argument(
+            "GlRenderer::createTexture: the image has no pixels or too few for its size");
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0 && (image.width > maxSize || image.height > maxSize))
+        throw std::invalid_argument("GlRenderer::createTexture: " + std::to_string(image.width) + "x" +
+                                    std::to_string(image.height) + " is larger than the GPU's limit of " +
+                                    std::to_string(maxSize) + " pixels");
+    auto t = std::make_shared<GlTexture>(image, m_keepPixels, m->contextAlive);
+    std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
+    m->textures.push_back(t);
+    return t;
+}
+
+void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
+    m->frameWidth = std::max(1, width), m->frameHeight = std::max(1, height);
+    m->drawCalls = 0;
+    m->clips.clear();
+    m->targets.clear();
+    m->targets.push_back({nullptr, 0, 0, m->frameWidth, m->frameHeight});
+    m->bindTarget(m->target());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(((clearColor >> 16) & 0xFF) / 255.f, ((clearColor >> 8) & 0xFF) / 255.f,
+                 (clearColor & 0xFF) / 255.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlRenderer::drawQuad(const QuadCommand& q) {
+    GLuint tex = m->white;
+    if (q.texture && q.texture->source()) {
+        tex = q.texture->source()->handle();
+        if (tex == 0) return;  // a texture of another renderer, or one that was not restored
+    }
+    if (tex != m->batchTexture || m->batchQuads >= kMaxQuadsPerBatch) {
+        m->flush();
+        m->batchTexture = tex;
+    }
+    float a = std::clamp(q.a, 0.f, 1.f);
+    for (const auto& v : q.v) m->pushVertex(v.x, v.y, v.u, v.v, q.r * a, q.g * a, q.b * a, a);
+    ++m->batchQuads;
+}
+
+void GlRenderer::pushClip(const Rect& stageRect) {
+    m->flush();
+    Rect r = m->clips.empty() ? stageRect : engine::display::rectIntersection(m->clips.back(), stageRect);
+    m->clips.push_back(r);
+    m->applyScissor();
+}
+
+void GlRenderer::popClip() {
+    m->flush();
+    if (!m->clips.empty()) m->clips.pop_back();
+    m->applyScissor();
+}
+
+void GlRenderer::beginLayer(const Rect& stageRect) {
+    m->flush();
+    int x0 = static_cast<int>(std::floor(stageRect.x)), y0 = static_cast<int>(std::floor(stageRect.y));
+    int w = std::clamp(static_cast<int>(std::ceil(stageRect.x + stageRect.width)) - x0, 1, kMaxLayerSize);
+    int h = std::clamp(static_cast<int>(std::ceil(stageRect.y + stageRect.height)) - y0, 1, kMaxLayerSize);
+    Fbo* f = m->acquireFbo(w, h);
+    m->targets.push_back({f, x0, y0, w, h});
+    m->bindTarget(m->target());
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m->applyScissor();
+}
+
+void GlRenderer::endLayer(const Filter& filter) {
+    m->flush();
+    if (m->targets.size() < 2) return;
+    Target layer = m->target();
+    m->targets.pop_back();
+    if (filter.kind() == Filter::Kind::ColorMatrix) {
+        const auto& v = static_cast<const engine::display::ColorMatrixFilter&>(filter).values();
+        m->bindTarget(m->target());
+        m->composite(m->colorMatrix, layer.fbo->tex, layer, [&] {
+            float mat[16];
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 4; ++col) mat[col * 4 + row] = v[static_cast<size_t>(row * 5 + col)];
+            glUniformMatrix4fv(m->colorMatrix.matrix, 1, GL_FALSE, mat);
+            glUniform4f(m->colorMatrix.offset, v[4], v[9], v[14], v[19]);
+        });
+    } else {
+        float radius = static_cast<const engine::display::BlurFilter&>(filter).radius();
+        float spacing = radius / 4.f;
+        // Horizontal pass into a second layer of the same size, then vertical onto the target.
+        Fbo* temp = m->acquireFbo(layer.width, layer.height);
+        Target tempTarget{temp, layer.x, layer.y, layer.width, layer.height};
+        m->targets.push_back(tempTarget);
+        auto savedClips = std::move(m->clips);
+        m->clips.clear();
+        m->bindTarget(tempTarget);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m->composite(m->blur, layer.fbo->tex, tempTarget,
+                     [&] { glUniform2f(m->blur.step, spacing / static_cast<float>(layer.width), 0.f); });
+        m->targets.pop_back();
+        m->clips = std::move(savedClips);
+        m->bindTarget(m->target());
+        m->composite(m->blur, temp->tex, tempTarget,
+                     [&] { glUniform2f(m->blur.step, 0.f, spacing / static_cast<float>(layer.height)); });
+        temp->busy = false;
+    }
+    layer.fbo->busy = false;
+    m->batchTexture = 0;
+}
+
+void GlRenderer::endFrame() {
+    m->flush();
+    while (m->targets.size() > 1) {  // unbalanced layers: drop them rather than draw garbage
+        m->targets.back().fbo->busy = false;
+        m->targets.pop_back();
+    }
+    if (m_captureRequested) {
+        m_captureRequested = false;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        int w = m->frameWidth, h = m->frameHeight;
+        Image img;
+        img.width = w, img.height = h;
+        img.rgba.resize(static_cast<size_t>(w) * h * 4);
+        std::vector<uint8_t> raw(img.rgba.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        // GL rows run bottom to top; images top to bottom. The screen is opaque.
+        size_t row = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row],
+                        row);
+        for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+        m_capture = std::move(img);
+    }
+    m_lastDrawCalls = m->drawCalls;
+    m->batchTexture = 0;
+    if (m_swap) m_swap();
+}
+
+Image GlRenderer::takeCapture() {
+    return std::exchange(m_capture, Image{});
+}
+
+int GlRenderer::contextRestored() {
+    m->destroy(false);
+    m->create();
+    int failed = 0;
+    std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
+    for (auto& w : m->textures)
+        if (auto t = w.lock())
+            if (!t->restore()) ++failed;
+    return failed;
+}
+
+void GlRenderer::simulateContextLoss() {
+    m->destroy(true);
+    for (auto& w : m->textures)
+        if (auto t = w.lock()) t->destroy();
+}
+
+bool savePng(const Image& image, const std::string& path, std::string* error) {
+    if (image.empty()) {
+        if (error) *error = "no pixels to save";
+        return false;
+    }
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width, image.height,
+                                           32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        if (error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform::gl

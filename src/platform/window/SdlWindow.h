@@ -1,0 +1,55 @@
+// The desktop window with its OpenGL ES 2.0 context. It opens in portrait at the design size scaled
+// down to fit the usable part of the screen, may be resized, and swaps the frame. Creation throws
+// std::runtime_error with SDL's reason when no window or no ES 2 context can be made; the app then
+// runs on with the null renderer. One window per process; it owns the SDL video subsystem while
+// it lives.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace platform::window {
+
+struct WindowOptions {
+    std::string title = "Velna";
+    int designWidth = 640;
+    int designHeight = 1136;
+    // 0: fit the design size to the usable screen.
+    int width = 0;
+    int height = 0;
+    bool resizable = true;
+    bool hidden = false;
+    bool vsync = false;  // the frame loop paces itself
+};
+
+struct Size {
+    int width, height;
+};
+
+// The largest size of the design's aspect ratio that fits the usable area (never larger than the
+// design itself).
+Size fitPortrait(int designWidth, int designHeight, int usableWidth, int usableHeight);
+
+class SdlWindow {
+  public:
+    explicit SdlWindow(const WindowOptions& options = {});
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Drawable size in pixels (the stage size).
+    Size size() const;
+    void swap();
+    void setTitle(const std::string& title);
+    // Screen density for distances measured in inches (96 when SDL does not know).
+    float pixelsPerInch() const;
+    SDL_Window* handle() const { return m_window; }
+    uint32_t id() const;
+
+  private:
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+};
+
+}  // namespace platform::window

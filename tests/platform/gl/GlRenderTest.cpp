@@ -1,0 +1,169 @@
+// Real frames under Mesa: an offscreen SDL window (SDL_VIDEODRIVER=offscreen, EGL, no X server),
+// the ES 2 renderer, and the colours of screen regions (not exact bytes): quads, textures, tint,
+// alpha, clipping, both filters, the screenshot's row order, PNG writing and the lost-context path.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "engine/display/Picture.h"
+#include "engine/display/Quad.h"
+#include "engine/display/Stage.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/window/SdlWindow.h"
+
+using namespace engine::display;
+using platform::gl::GlRenderer;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Mean colour of a rectangle of a captured frame.
+Rgb meanColor(const Image& img, int x0, int y0, int w, int h) {
+    long sum[3] = {0, 0, 0};
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            for (int c = 0; c < 3; ++c) sum[c] += img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + c];
+    long n = static_cast<long>(w) * h;
+    return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
+}
+
+void expectNear(Rgb actual, Rgb expected, int tolerance, const char* what) {
+    EXPECT_NEAR(actual.r, expected.r, tolerance) << what;
+    EXPECT_NEAR(actual.g, expected.g, tolerance) << what;
+    EXPECT_NEAR(actual.b, expected.b, tolerance) << what;
+}
+
+Image solidImage(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+    Image img;
+    img.width = w, img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < img.rgba.size(); i += 4)
+        img.rgba[i] = r, img.rgba[i + 1] = g, img.rgba[i + 2] = b, img.rgba[i + 3] = a;
+    return img;
+}
+
+class GlRenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        try {
+            platform::window::WindowOptions o;
+            o.width = 320, o.height = 480, o.hidden = true;
+            window = std::make_unique<platform::window::SdlWindow>(o);
+            renderer = std::make_unique<GlRenderer>([this] { window->swap(); });
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "no GL ES 2 context here: " << e.what();
+        }
+    }
+    void TearDown() override {
+        stage.reset();
+        renderer.reset();
+        window.reset();
+    }
+    Image frame() {
+        renderer->requestCapture();
+        stage->render(*renderer);
+        return renderer->takeCapture();
+    }
+    std::unique_ptr<platform::window::SdlWindow> window;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<Stage> stage = std::make_unique<Stage>(320, 480);
+};
+
+TEST_F(GlRenderTest, DrawsQuadsTexturesTintAlphaAndClipsInTheRightRows) {
+    stage->setBackgroundColor(0x000000);
+    stage->addNew<Quad>(160.f, 100.f, 0xFF0000);  // top left: red
+    auto blue = Texture::whole(renderer->createTexture(solidImage(16, 16, 0, 0, 255)), "blue");
+    auto* pic = stage->addNew<Picture>(blue);  // top right: blue, scaled up
+    pic->setPosition(160, 0);
+    pic->setWidth(160), pic->setHeight(100);
+    auto white = Texture::whole(renderer->createTexture(solidImage(8, 8, 255, 255, 255)), "white");
+    auto* tinted = stage->addNew<Picture>(white);  // green through the tint
+    tinted->setPosition(0, 200), tinted->setScale(10), tinted->setTint(0x00FF00);
+    auto* half = stage->addNew<Quad>(80.f, 80.f, 0xFFFFFF);  // half-transparent white
+    half->setPosition(200, 200), half->setAlpha(0.5f);
+    auto* clip = stage->addNew<Container>();  // clipped to 40 px high
+    clip->setPosition(0, 400);
+    clip->setClipRect(Rect{0, 0, 320, 40});
+    clip->addNew<Quad>(320.f, 80.f, 0xFFFF00);
+
+    Image img = frame();
+    ASSERT_EQ(img.width, 320);
+    ASSERT_EQ(img.height, 480);
+    expectNear(meanColor(img, 10, 10, 140, 80), {255, 0, 0}, 3, "red quad at the top (rows top to bottom)");
+    expectNear(meanColor(img, 170, 10, 140, 80), {0, 0, 255}, 3, "blue texture");
+    expectNear(meanColor(img, 10, 210, 60, 60), {0, 255, 0}, 3, "tinted texture");
+    expectNear(meanColor(img, 210, 210, 60, 60), {128, 128, 128}, 4, "alpha 0.5 over black");
+    expectNear(meanColor(img, 10, 405, 300, 30), {255, 255, 0}, 3, "inside the clip");
+    expectNear(meanColor(img, 10, 445, 300, 30), {0, 0, 0}, 3, "cut off by the clip");
+    EXPECT_EQ(renderer->drawCallCount(), 5) << "one call per texture change and one after the clip";
+}
+
+TEST_F(GlRenderTest, BrightnessAndBlurFiltersRenderThroughLayers) {
+    auto* dark = stage->addNew<Container>();
+    dark->addNew<Quad>(100.f, 100.f, 0x808080);
+    auto brightness = std::make_shared<ColorMatrixFilter>();
+    brightness->setBrightness(-0.5f);
+    dark->setFilter(brightness);
+
+    auto* sharp = stage->addNew<Container>();
+    sharp->setPosition(150, 150);
+    sharp->addNew<Quad>(100.f, 100.f, 0xFFFFFF);
+    sharp->setFilter(std::make_shared<BlurFilter>(10.f));
+
+    Image img = frame();
+    expectNear(meanColor(img, 20, 20, 60, 60), {0, 0, 0}, 4, "0.5 minus 0.5 is black");
+    brightness->setBrightness(0.3f);
+    img = frame();
+    expectNear(meanColor(img, 20, 20, 60, 60), {205, 205, 205}, 5, "0.5 plus 0.3");
+    // The blur spreads white over the edge: just outside is no longer black, the centre stays white.
+    Rgb outside = meanColor(img, 143, 190, 4, 20);
+    Rgb centre = meanColor(img, 190, 190, 20, 20);
+    EXPECT_GT(outside.r, 20);
+    EXPECT_GT(centre.r, 240);
+}
+
+TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
+    auto red = Texture::whole(renderer->createTexture(solidImage(4, 4, 255, 0, 0)), "red");
+    auto* pic = stage->addNew<Picture>(red);
+    pic->setScale(20);
+    Image img = frame();
+    auto path = std::filesystem::temp_directory_path() / "velna-render-test.png";
+    std::string error;
+    ASSERT_TRUE(platform::gl::savePng(img, path.string(), &error)) << error;
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(platform::gl::savePng(img, "/nonexistent-dir/x.png", &error));
+    EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+
+    Image broken;
+    broken.width = broken.height = 8;  // no pixels behind the size
+    EXPECT_THROW(renderer->createTexture(broken), std::invalid_argument);
+    EXPECT_THROW(renderer->createTexture(solidImage(70000, 1, 0, 0, 0)), std::invalid_argument);
+
+    renderer->simulateContextLoss();
+    EXPECT_EQ(renderer->contextRestored(), 0);
+    img = frame();
+    expectNear(meanColor(img, 10, 10, 60, 60), {255, 0, 0}, 3, "restored texture");
+}
+
+TEST(WindowFitTest, PortraitDesignFitsTheUsableScreen) {
+    struct Case {
+        int usableW, usableH, w, h;
+    };
+    const Case cases[] = {
+        {1920, 1040, 585, 1040}, {3840, 2160, 640, 1136}, {500, 2000, 500, 887}, {0, 0, 640, 1136}};
+    for (auto c : cases) {
+        auto s = platform::window::fitPortrait(640, 1136, c.usableW, c.usableH);
+        EXPECT_EQ(s.width, c.w) << c.usableW << "x" << c.usableH;
+        EXPECT_EQ(s.height, c.h) << c.usableW << "x" << c.usableH;
+    }
+}
+
+}  // namespace
