@@ -23,7 +23,7 @@ double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(
 
 void burst(int events, bool takeOver) {
     TempDir data;
-    server::GameServer server({data.path()});
+    server::GameServer server(data.path());
     if (auto e = server.start()) {
         std::fprintf(stderr, "server: %s\n", e->c_str());
         return;

@@ -47,7 +47,7 @@ const std::map<std::string, std::string> kFiles = {{"a.png", "PNG-new"}, {"b.mp3
 
 struct UpdateRig {
     explicit UpdateRig(const std::string& endStatus = "finished")
-        : server({serverData.path()}), net(nlohmann::json{{"language", "de"}}, storyNodes(endStatus)) {
+        : server(serverData.path()), net(nlohmann::json{{"language", "de"}}, storyNodes(endStatus)) {
         if (auto e = server.start()) throw std::runtime_error(*e);
         publisher.dataDir = serverData.path();
         net.setServer(server.baseUrl());
@@ -247,7 +247,9 @@ TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
         EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
         EXPECT_FALSE(std::filesystem::exists(rig.storage("x.png")));
         EXPECT_FALSE(std::filesystem::exists("/tmp/velna-evil-target.png"));
-        if (!c.target.empty()) EXPECT_TRUE(rig.updater->writtenFiles().empty()) << "targets are judged before any download";
+        if (!c.target.empty()) {
+            EXPECT_TRUE(rig.updater->writtenFiles().empty()) << "targets are judged before any download";
+        }
     }
 }
 

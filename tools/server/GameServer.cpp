@@ -46,6 +46,10 @@ const char* kSettingNames[] = {"skipcosts_multiplier", "skipcosts_max",    "rewa
 
 GameServer::GameServer(Options options) : m_options(std::move(options)) {}
 
+GameServer::GameServer(const std::filesystem::path& dataDir) {
+    m_options.dataDir = dataDir;
+}
+
 GameServer::~GameServer() { stop(); }
 
 nlohmann::json GameServer::defaultConfig() {
