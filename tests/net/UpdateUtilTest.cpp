@@ -3,6 +3,8 @@
 // statements run in the player's database, and what the updater asks of the story afterwards.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "GameServer.h"
 #include "NetFixture.h"
 #include "UpdateFixture.h"
@@ -261,4 +263,25 @@ TEST(UpdateUtil, ADroppedUpdaterRunsNothingMore) {
     rig.net.app.drain();
     EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
     EXPECT_EQ(rig.net.app.loop.timerCount(), 0u);
+}
+
+TEST(UpdateUtil, ASettingWrittenWhileTheStatementsRunDoesNotUndoTheVersion) {
+    UpdateRig rig;
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    // Hold the database worker so that the update's statements queue up behind a known point.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    rig.net.app.db->queue().withConnection([released](platform::sql::SqlConnection&) { released.wait(); });
+    rig.updater->fetchUpdateFile();
+    for (int i = 0; i < 5000 && rig.net.app.db->queue().pendingCount() < 2; ++i) {
+        rig.net.app.loop.waitAndRun(1);
+    }
+    ASSERT_EQ(rig.net.app.db->queue().pendingCount(), 2u) << "the update's statements are queued";
+    // Another model changes a setting now: its whole-row write carries the version as memory holds it.
+    rig.net.settings->setSetting("sound", 0);
+    release.set_value();
+    rig.net.app.drain();
+    EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 7);
+    EXPECT_EQ(rig.row("SELECT sound FROM settings")["sound"], 0);
+    EXPECT_EQ(rig.net.settings->getInt("version"), 7);
 }

@@ -251,7 +251,10 @@ void UpdateUtil::runDatabase() {
                 return endCheck(false, result->reason);
             }
             m_currentVersion = m_description.app_version;
-            if (m_ctx.settingsModel) m_ctx.settingsModel->setLocal("version", version);
+            // The settings model writes its whole row, version included: a write of another setting
+            // queued while the transaction ran carried the old version. Writing the row again puts the
+            // new version back and keeps memory and file alike.
+            if (m_ctx.settingsModel) m_ctx.settingsModel->setSetting("version", version);
             linkContent();
         });
 }
