@@ -196,7 +196,7 @@ void UpdateUtil::onDescription(const UpdateEntry& entry, const platform::http::H
     if (!response.ok()) return endCheck(true, "update description: " + response.error);
     auto description = parseDescription(response.body);
     if (!description) return nextUpdate();  // unreadable: this update is skipped
-    if (!m_haveTimestamp) {
+    if (!m_haveTimestamp && !description->datetime.empty()) {
         m_timestamp = description->datetime;
         m_haveTimestamp = true;
     }
