@@ -1,3 +1,4 @@
+// Scripted loopback server, test certificates and the networked test context.
 #include "NetFixture.h"
 
 #include <httplib.h>

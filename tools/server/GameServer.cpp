@@ -1,3 +1,4 @@
+// The reference server's routes: the envelope, the POST calls, the offerwall page and the updates.
 #include "GameServer.h"
 
 #include <httplib.h>

@@ -1,3 +1,4 @@
+// The reference server's SQLite store of devices, events and offerwall credits.
 #include "ServerStore.h"
 
 namespace velna::server {

@@ -1,3 +1,4 @@
+// Offerwall reward checks and the offerwall's browser address.
 #include "velna/net/AnnecyModel.h"
 
 #include <cmath>

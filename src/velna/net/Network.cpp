@@ -1,3 +1,4 @@
+// The request dispatcher: user data, pending paths and the requests in flight, which it owns.
 #include "velna/net/Network.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One call to the game server: the form it posts and the receiving rules for what comes back.
 #include "velna/net/NetworkRequest.h"
 
 #include "engine/net/Base64.h"

@@ -1,3 +1,5 @@
+// The content updater's chain of checks: list, descriptions, files, statements, linking and the
+// steps after applying.
 #include "velna/net/UpdateUtil.h"
 
 #include <cmath>
