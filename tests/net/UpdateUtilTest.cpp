@@ -88,6 +88,8 @@ TEST(UpdateUtil, NothingNewOnlySetsTheTimerAndTheTimerChecksAgain) {
     EXPECT_TRUE(rig.updater->writtenFiles().empty());
     EXPECT_TRUE(rig.story->syncedStamps.empty());
     EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/a.png")));
+    rig.check();  // a check started by hand replaces the pending timer
+    EXPECT_EQ(rig.net.app.loop.timerCount(), 1u);
 
     rig.publisher.publish("new7", 7, newChapter(7), kFiles);
     rig.net.app.advance(UpdateUtil::UPDATE_INTERVALL - 1);
@@ -224,6 +226,7 @@ TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
         {"trigger", "CREATE TRIGGER t AFTER INSERT ON texts BEGIN UPDATE settings SET premium_currency = 999; END", "", false},
         {"attach", "ATTACH DATABASE 'evil.db' AS evil", "", false},
         {"pragma", "PRAGMA writable_schema = 1", "", false},
+        {"statement that fails while running", "INSERT INTO nodes (id, type) VALUES (1, 'text')", "", false},
         {"parent folder", "", "../x.png", true},
         {"absolute", "", "/tmp/velna-evil-target.png", true},
         {"link out of assets", "", "files/escape/x.png", true},
