@@ -58,7 +58,7 @@ void burst(int events, bool takeOver) {
     auto wall = Clock::now() - t0;
     net.app.drain();
     std::printf("%s\n  burst of %d events: wall %.1f ms; main thread: sending %.1f us per call, answers %.1f us per answer "
-                "(%d task runs, longest %.1f us)\n",
+                "(%d passes over the posted answers, longest pass %.1f us)\n",
                 takeOver ? "answers taken over by the settings model (7 setting writes each):"
                          : "answers only decoded and delivered:",
                 events, us(wall) / 1000, us(sendTime) / events, us(busy) / events, tasks, us(longest));
