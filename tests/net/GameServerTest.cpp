@@ -73,6 +73,10 @@ TEST(GameServer, AnswersEveryCallInTheEnvelope) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(stored[0]["members"].get<std::string>()), (nlohmann::json{{"id", 4}, {"title", "Spiel"}}));
 
+    std::string listing;
+    EXPECT_EQ(cli({"events", "--data", rig.dir.path().string()}, &listing), 0);
+    EXPECT_NE(listing.find("\t" + id + "\tad_link_clicked\t{\"id\":4,\"title\":\"Spiel\"}"), std::string::npos) << listing;
+
     auto promo = post(rig.url(), "/devices/fetchUnserespiele", user(id), nlohmann::json::object());
     EXPECT_EQ(promo.answer["unserespiele"][0]["title_de"], "Spiel");
 

@@ -1,3 +1,4 @@
+// Scripted loopback server, test certificates and the networked test context.
 #include "NetFixture.h"
 
 #include <httplib.h>
@@ -38,6 +39,7 @@ ScriptedServer::ScriptedServer(const std::string& certFile, const std::string& k
         res.status = reply.status;
         res.set_content(reply.body, "text/plain");
     };
+    m_server->set_tcp_nodelay(true);
     m_server->Post(R"(/.*)", handler);
     m_server->Get(R"(/.*)", handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");

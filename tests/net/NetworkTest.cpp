@@ -166,3 +166,21 @@ TEST(Network, AnswersOfADroppedDispatcherAreNeverDelivered) {
     net.app.drain();
     EXPECT_FALSE(called);
 }
+
+TEST(Network, WithoutLoaderHooksTheContextsLoadingViewIsUsed) {
+    struct Loading : LoadingSink {
+        int started = 0, stopped = 0;
+        void startLoading() override { ++started; }
+        void setLoadingProgress(const std::string&, double) override {}
+        void stopLoading() override { ++stopped; }
+    } loading;
+    ScriptedServer server;
+    server.script("/x", {500, ""});
+    NetApp net;
+    net.setServer(server.baseUrl());
+    net.app.ctx.loading = &loading;
+    net.network->sendRequest("x", nullptr, nullptr);  // loader and error popup by default
+    net.app.drain();
+    EXPECT_EQ(loading.started, 1);
+    EXPECT_EQ(loading.stopped, 1);
+}

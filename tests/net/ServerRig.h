@@ -12,7 +12,7 @@ namespace velna::testing {
 
 struct ServerRig {
     // config: written to server.json before the start when not null.
-    explicit ServerRig(const nlohmann::json& config = nullptr) : server({dir.path()}) {
+    explicit ServerRig(const nlohmann::json& config = nullptr) : server(dir.path()) {
         if (!config.is_null()) writeConfig(config);
         if (auto e = server.start()) throw std::runtime_error(*e);
     }

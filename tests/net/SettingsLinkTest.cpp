@@ -134,3 +134,33 @@ TEST(SettingsLink, EveryEventOfABurstReachesTheServer) {
     EXPECT_EQ(net.settings->getInt("skipcosts_max"), 90);
     EXPECT_EQ(net.settings->getInt("annecy_active"), 1);
 }
+
+TEST(SettingsLink, RegistersOverHttpsOnlyWithACertificateThatVerifies) {
+    TempDir certDir;
+    auto [cert, key] = makeSelfSignedCertificate(certDir.path());
+    TempDir data;
+    server::GameServer::Options options;
+    options.dataDir = data.path();
+    options.certFile = cert;
+    options.keyFile = key;
+    server::GameServer server(options);
+    ASSERT_FALSE(server.start());
+    ASSERT_EQ(server.baseUrl().rfind("https://", 0), 0u);
+
+    NetApp net(nlohmann::json{{"language", "de"}});
+    net.setServer(server.baseUrl());
+    std::vector<nlohmann::json> answers;
+    net.network->sendRequest("devices/fetchUnserespiele", nlohmann::json::object(),
+                             [&](const nlohmann::json& a) { answers.push_back(a); }, false, false);
+    net.app.drain();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], (nlohmann::json{{"con_error", 1561}})) << "a self-signed certificate is refused";
+
+    auto s = net.app.config.settings();
+    s["server_ca_file"] = cert;
+    net.app.config.setSettings(s);
+    net.settings->deviceSaveStart();
+    net.app.drain();
+    EXPECT_EQ(server.store().devices().size(), 1u);
+    EXPECT_EQ(net.settings->getInt("premium_currency"), 50);
+}

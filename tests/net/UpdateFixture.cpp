@@ -1,3 +1,4 @@
+// The recording story host and the writer of update folders for the updater tests.
 #include "UpdateFixture.h"
 
 #include <stdexcept>

@@ -3,6 +3,8 @@
 // statements run in the player's database, and what the updater asks of the story afterwards.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "GameServer.h"
 #include "NetFixture.h"
 #include "UpdateFixture.h"
@@ -47,7 +49,7 @@ const std::map<std::string, std::string> kFiles = {{"a.png", "PNG-new"}, {"b.mp3
 
 struct UpdateRig {
     explicit UpdateRig(const std::string& endStatus = "finished")
-        : server({serverData.path()}), net(nlohmann::json{{"language", "de"}}, storyNodes(endStatus)) {
+        : server(serverData.path()), net(nlohmann::json{{"language", "de"}}, storyNodes(endStatus)) {
         if (auto e = server.start()) throw std::runtime_error(*e);
         publisher.dataDir = serverData.path();
         net.setServer(server.baseUrl());
@@ -86,6 +88,8 @@ TEST(UpdateUtil, NothingNewOnlySetsTheTimerAndTheTimerChecksAgain) {
     EXPECT_TRUE(rig.updater->writtenFiles().empty());
     EXPECT_TRUE(rig.story->syncedStamps.empty());
     EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/a.png")));
+    rig.check();  // a check started by hand replaces the pending timer
+    EXPECT_EQ(rig.net.app.loop.timerCount(), 1u);
 
     rig.publisher.publish("new7", 7, newChapter(7), kFiles);
     rig.net.app.advance(UpdateUtil::UPDATE_INTERVALL - 1);
@@ -222,6 +226,7 @@ TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
         {"trigger", "CREATE TRIGGER t AFTER INSERT ON texts BEGIN UPDATE settings SET premium_currency = 999; END", "", false},
         {"attach", "ATTACH DATABASE 'evil.db' AS evil", "", false},
         {"pragma", "PRAGMA writable_schema = 1", "", false},
+        {"statement that fails while running", "INSERT INTO nodes (id, type) VALUES (1, 'text')", "", false},
         {"parent folder", "", "../x.png", true},
         {"absolute", "", "/tmp/velna-evil-target.png", true},
         {"link out of assets", "", "files/escape/x.png", true},
@@ -247,7 +252,9 @@ TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
         EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
         EXPECT_FALSE(std::filesystem::exists(rig.storage("x.png")));
         EXPECT_FALSE(std::filesystem::exists("/tmp/velna-evil-target.png"));
-        if (!c.target.empty()) EXPECT_TRUE(rig.updater->writtenFiles().empty()) << "targets are judged before any download";
+        if (!c.target.empty()) {
+            EXPECT_TRUE(rig.updater->writtenFiles().empty()) << "targets are judged before any download";
+        }
     }
 }
 
@@ -259,4 +266,25 @@ TEST(UpdateUtil, ADroppedUpdaterRunsNothingMore) {
     rig.net.app.drain();
     EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
     EXPECT_EQ(rig.net.app.loop.timerCount(), 0u);
+}
+
+TEST(UpdateUtil, ASettingWrittenWhileTheStatementsRunDoesNotUndoTheVersion) {
+    UpdateRig rig;
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    // Hold the database worker so that the update's statements queue up behind a known point.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    rig.net.app.db->queue().withConnection([released](platform::sql::SqlConnection&) { released.wait(); });
+    rig.updater->fetchUpdateFile();
+    for (int i = 0; i < 5000 && rig.net.app.db->queue().pendingCount() < 2; ++i) {
+        rig.net.app.loop.waitAndRun(1);
+    }
+    ASSERT_EQ(rig.net.app.db->queue().pendingCount(), 2u) << "the update's statements are queued";
+    // Another model changes a setting now: its whole-row write carries the version as memory holds it.
+    rig.net.settings->setSetting("sound", 0);
+    release.set_value();
+    rig.net.app.drain();
+    EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 7);
+    EXPECT_EQ(rig.row("SELECT sound FROM settings")["sound"], 0);
+    EXPECT_EQ(rig.net.settings->getInt("version"), 7);
 }

@@ -1,3 +1,4 @@
+// The reference server's routes: the envelope, the POST calls, the offerwall page and the updates.
 #include "GameServer.h"
 
 #include <httplib.h>
@@ -45,6 +46,10 @@ const char* kSettingNames[] = {"skipcosts_multiplier", "skipcosts_max",    "rewa
 }  // namespace
 
 GameServer::GameServer(Options options) : m_options(std::move(options)) {}
+
+GameServer::GameServer(const std::filesystem::path& dataDir) {
+    m_options.dataDir = dataDir;
+}
 
 GameServer::~GameServer() { stop(); }
 
@@ -226,6 +231,8 @@ std::optional<std::string> GameServer::start() {
     }
     // An idle kept-alive connection holds one of the server's threads; let it go soon.
     m_http->set_keep_alive_timeout(1);
+    // Headers and body go out in separate writes; without this every answer waits for a delayed ACK.
+    m_http->set_tcp_nodelay(true);
     routes();
     int port = m_options.port == 0 ? m_http->bind_to_any_port(m_options.host)
                                    : (m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);

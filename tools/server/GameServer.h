@@ -39,6 +39,8 @@ public:
     };
 
     explicit GameServer(Options options);
+    // Loopback, a free port, plain HTTP.
+    explicit GameServer(const std::filesystem::path& dataDir);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;

@@ -1,3 +1,4 @@
+// The command line of velna-server: argument parsing and the five commands.
 #include "ServerCli.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// The reference server's SQLite store of devices, events and offerwall credits.
 #include "ServerStore.h"
 
 namespace velna::server {
@@ -32,7 +33,7 @@ std::optional<std::string> ServerStore::open(const std::filesystem::path& dataDi
     auto r = m_db.open(options);
     if (!r.ok) return "cannot open " + options.path + ": " + r.error;
     // Commands of the command line may run while the server does.
-    r = m_db.executeScript(std::string("PRAGMA busy_timeout = 5000;") + kSchema);
+    r = m_db.executeScript(std::string("PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;") + kSchema);
     if (!r.ok) return "cannot prepare " + options.path + ": " + r.error;
     return std::nullopt;
 }

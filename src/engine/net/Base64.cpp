@@ -1,3 +1,4 @@
+// Base64 encoding and strict decoding with the standard alphabet.
 #include "engine/net/Base64.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Percent-encoding of form fields for the game server's POST calls.
 #include "engine/net/FormEncoding.h"
 
 namespace engine::net {

@@ -1,3 +1,5 @@
+// The curl multi worker behind HttpClient: starts transfers, maps curl results to failures, writes
+// downloads to their files and posts each answer back to the main thread.
 #include "platform/http/HttpClient.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// The cross-promotion list: its table, its fetches and its replacement on new ids.
 #include "velna/net/AdsModel.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Offerwall reward checks and the offerwall's browser address.
 #include "velna/net/AnnecyModel.h"
 
 #include <cmath>
@@ -63,15 +64,14 @@ void AnnecyModel::checkRewards() {
 }
 
 void AnnecyModel::onAnswer(const nlohmann::json& answer) {
-    auto sum = answer.is_object() && answer.contains("reward_sum") ? integer(answer["reward_sum"]) : std::nullopt;
-    bool usable = answer.is_object() && !answer.contains("con_error") && answer.contains("success") &&
-                  answer["success"] == true &&
-                  sum && *sum > 0;
-    if (usable && app.settingsModel) {
-        int64_t balance = std::max<int64_t>(0, app.settingsModel->getInt("premium_currency")) + *sum;
+    bool successful = answer.is_object() && !answer.contains("con_error") && answer.contains("success") &&
+                      answer["success"] == true && answer.contains("reward_sum");
+    int64_t amount = successful ? integer(answer["reward_sum"]).value_or(0) : 0;
+    if (amount > 0 && app.settingsModel) {
+        int64_t balance = std::max<int64_t>(0, app.settingsModel->getInt("premium_currency")) + amount;
         app.settingsModel->setSetting("premium_currency", balance);
-        app.settingsModel->saveEvent({{"kind", "annecy_rewarded"}, {"amount", *sum}});
-        if (m_showInfo) m_showInfo("Du wurden " + std::to_string(*sum) + " Duviduzos gutgeschrieben");
+        app.settingsModel->saveEvent({{"kind", "annecy_rewarded"}, {"amount", amount}});
+        if (m_showInfo) m_showInfo("Du wurden " + std::to_string(amount) + " Duviduzos gutgeschrieben");
         app.currencyWasUpdated();
     }
     schedule();

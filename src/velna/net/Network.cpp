@@ -1,3 +1,4 @@
+// The request dispatcher: user data, pending paths and the requests in flight, which it owns.
 #include "velna/net/Network.h"
 
 #include <algorithm>
@@ -51,7 +52,17 @@ void Network::sendRequest(const std::string& path, const nlohmann::json& data, C
     auto* raw = request.get();
     m_requests.emplace(id, std::move(request));
     if (showLoader && m_hooks.showLoader) m_hooks.showLoader();
+    else if (showLoader && m_ctx.loading) m_ctx.loading->startLoading();
     raw->send();
+}
+
+void Network::hideLoader() {
+    if (m_hooks.hideLoader) m_hooks.hideLoader();
+    else if (m_ctx.loading) m_ctx.loading->stopLoading();
+}
+
+void Network::showError(const std::string& textKey, const std::string& suffix) {
+    if (m_hooks.showError) m_hooks.showError(textKey, suffix);
 }
 
 void Network::removePending(const std::string& path) {

@@ -4,8 +4,8 @@
 // answer.
 //
 // One instance per process (getInstance()); it owns its HTTP client and its requests in flight. The
-// loading view and the error popup belong to the views: they reach the dispatcher as hooks, and a
-// missing hook simply shows nothing.
+// loading view and the error popup belong to the views: they reach the dispatcher as hooks; without
+// loader hooks the context's loading view is used, and without an error hook nothing is shown.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,8 @@ public:
 
 private:
     friend class NetworkRequest;
+    void hideLoader();
+    void showError(const std::string& textKey, const std::string& suffix);
     void removePending(const std::string& path);
     void finished(uint64_t id);
 

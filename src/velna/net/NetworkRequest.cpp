@@ -1,3 +1,4 @@
+// One call to the game server: the form it posts and the receiving rules for what comes back.
 #include "velna/net/NetworkRequest.h"
 
 #include "engine/net/Base64.h"
@@ -66,8 +67,8 @@ void NetworkRequest::send() {
 
 void NetworkRequest::fail(int code) {
     if (m_showError) {
-        if (const auto& show = m_network.hooks().showError) show("con_error_1571", " (" + std::to_string(code) + ")");
-        if (m_showLoader && m_network.hooks().hideLoader) m_network.hooks().hideLoader();
+        m_network.showError("con_error_1571", " (" + std::to_string(code) + ")");
+        if (m_showLoader) m_network.hideLoader();
         return;
     }
     if (m_callback) m_callback(nlohmann::json{{"con_error", code}});
@@ -101,9 +102,9 @@ void NetworkRequest::receive(const platform::http::HttpResponse& response) {
     if (!success) {
         if (m_showError && answer.is_object()) {
             const auto& message = answer.contains("message") ? answer["message"] : nlohmann::json(false);
-            if (message.is_string() && m_network.hooks().showError) m_network.hooks().showError(message, "");
+            if (message.is_string()) m_network.showError(message, "");
         }
-        if (m_showLoader && m_network.hooks().hideLoader) m_network.hooks().hideLoader();
+        if (m_showLoader) m_network.hideLoader();
     }
     auto callback = std::move(m_callback);
     bool deliver = success || (hasSuccess && !m_showError);

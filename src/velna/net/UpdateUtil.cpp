@@ -1,3 +1,5 @@
+// The content updater's chain of checks: list, descriptions, files, statements, linking and the
+// steps after applying.
 #include "velna/net/UpdateUtil.h"
 
 #include <cmath>
@@ -196,7 +198,7 @@ void UpdateUtil::onDescription(const UpdateEntry& entry, const platform::http::H
     if (!response.ok()) return endCheck(true, "update description: " + response.error);
     auto description = parseDescription(response.body);
     if (!description) return nextUpdate();  // unreadable: this update is skipped
-    if (!m_haveTimestamp) {
+    if (!m_haveTimestamp && !description->datetime.empty()) {
         m_timestamp = description->datetime;
         m_haveTimestamp = true;
     }
@@ -251,7 +253,10 @@ void UpdateUtil::runDatabase() {
                 return endCheck(false, result->reason);
             }
             m_currentVersion = m_description.app_version;
-            if (m_ctx.settingsModel) m_ctx.settingsModel->setLocal("version", version);
+            // The settings model writes its whole row, version included: a write of another setting
+            // queued while the transaction ran carried the old version. Writing the row again puts the
+            // new version back and keeps memory and file alike.
+            if (m_ctx.settingsModel) m_ctx.settingsModel->setSetting("version", version);
             linkContent();
         });
 }

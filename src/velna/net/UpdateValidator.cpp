@@ -1,3 +1,4 @@
+// The checks an update passes before it runs: confined file targets and SQLite-judged statements.
 #include "velna/net/UpdateValidator.h"
 
 #include <algorithm>
