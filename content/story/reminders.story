@@ -23,8 +23,8 @@ de: Ich habe dir geschrieben. Schau bitte nach.
 en: I wrote to you. Please have a look.
 
 text reminder_new_6
-de: Bin wieder online. Bist du da?
-en: Back online. Are you there?
+de: Bin wieder online, %username%. Bist du da?
+en: Back online, %username%. Are you there?
 
 text reminder_new_7
 de: %username%, ich brauche deinen Rat.
@@ -135,8 +135,8 @@ de: Bitte antworte mir, %username%.
 en: Please answer me, %username%.
 
 text reminder_old_7
-de: Ich habe Angst, allein weiterzumachen.
-en: I'm scared to go on alone.
+de: %username%, ich habe Angst, allein weiterzumachen.
+en: %username%, I'm scared to go on alone.
 
 text reminder_old_8
 de: %username%? Nur ein Wort, bitte.

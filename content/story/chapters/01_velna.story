@@ -46,8 +46,8 @@ en: What's your name?
 next: 17
 
 node 17 text
-de: %username% … Danke, dass du antwortest. Du bist die erste.
-en: %username% … Thank you for answering. You're the first.
+de: %username% … Danke, dass du antwortest. Sonst hat sich niemand gemeldet.
+en: %username% … Thank you for answering. Nobody else has.
 next: 18 19
 
 node 18 decision
