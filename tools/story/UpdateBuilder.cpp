@@ -80,6 +80,18 @@ UpdateBuilder::Plan UpdateBuilder::plan(const Story& oldStory, const Story& newS
     planTable("rewards", oldStory.rewards, newStory.rewards, ojson::object(), plan);
     planTable("ads", oldStory.ads, newStory.ads, ojson::object(), plan);
     planFiles(oldStory, newStory, options, plan);
+    for (const char* table : {"variables", "chat_types", "achievements", "rewards", "ads"})
+        for (const auto& sql : plan.statements)
+            if (sql.find(std::string(" ") + table + " ") != std::string::npos) {
+                plan.restartReasons.push_back(table);
+                break;
+            }
+    if (!plan.restartReasons.empty() && !options.restartRequired) {
+        std::string list;
+        for (const auto& t : plan.restartReasons) list += (list.empty() ? "" : ", ") + t;
+        m_diag.warning({}, "the update changes " + list + ", which the app reads only at start; it is marked "
+                           "restart_required");
+    }
     return plan;
 }
 
@@ -316,12 +328,12 @@ ojson UpdateBuilder::description(const Plan& plan, const Options& options) {
     return d;
 }
 
-ojson UpdateBuilder::listEntry(const Options& options) {
+ojson UpdateBuilder::listEntry(const Plan& plan, const Options& options) {
     return {{"app_version", options.version},
             {"update_path", options.outFolder.filename().empty() ? options.outFolder.parent_path().filename().string()
                                                                  : options.outFolder.filename().string()},
             {"update_config", "update.json"},
-            {"restart_required", options.restartRequired}};
+            {"restart_required", options.restartRequired || !plan.restartReasons.empty()}};
 }
 
 void UpdateBuilder::build(const Story& oldStory, const Story& newStory, const Options& options) {
@@ -369,12 +381,12 @@ void UpdateBuilder::build(const Story& oldStory, const Story& newStory, const Op
         if (ec) m_diag.error({path.string(), 0}, "cannot be written: " + ec.message());
     };
     writeJson(options.outFolder / "update.json", description(p, options));
-    writeJson(options.outFolder / "app_update_entry.json", listEntry(options));
+    writeJson(options.outFolder / "app_update_entry.json", listEntry(p, options));
     if (!options.listFile.empty()) {
         ojson kept = ojson::array();
         for (const auto& e : list)
             if (!(e.contains("app_version") && e["app_version"] == options.version)) kept.push_back(e);
-        kept.push_back(listEntry(options));
+        kept.push_back(listEntry(p, options));
         writeJson(options.listFile, kept);
     }
 }

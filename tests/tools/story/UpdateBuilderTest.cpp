@@ -103,6 +103,7 @@ TEST(UpdateBuilder, NewChapterIsAppendedToTheEndOfTheStory) {
     Diagnostics diag;
     auto plan = UpdateBuilder(diag).plan(oldStory, newStory, options());
     ASSERT_FALSE(diag.hasErrors());
+    EXPECT_TRUE(plan.restartReasons.empty()) << "new nodes and texts need no restart";
     ASSERT_TRUE(plan.lastId && plan.connectedId);
     EXPECT_EQ(*plan.lastId, 68);
     EXPECT_EQ(*plan.connectedId, 100);
@@ -152,6 +153,8 @@ TEST(UpdateBuilder, ChangedContentIsUpdatedWithoutTouchingPlayerState) {
     EXPECT_FALSE(plan.lastId);
     EXPECT_EQ(plan.statements.size(), 4u) << "a moved text is no change";
     EXPECT_EQ(UpdateBuilder::description(plan, options())["new_content"], false);
+    EXPECT_EQ(plan.restartReasons, (std::vector<std::string>{"chat_types", "ads"}));
+    EXPECT_EQ(UpdateBuilder::listEntry(plan, options())["restart_required"], true);
 
     AppliedUpdate applied(oldStory, plan);
     auto node = applied.row("SELECT * FROM nodes WHERE id = 11");
