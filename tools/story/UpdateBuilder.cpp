@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -74,18 +75,20 @@ UpdateBuilder::Plan UpdateBuilder::plan(const Story& oldStory, const Story& newS
                              ", the version a fresh database starts at; the app skips updates at or below it");
     planNodes(oldStory, newStory, options, plan);
     planTexts(oldStory, newStory, options, plan);
-    planVariables(oldStory, newStory, plan);
-    planChatTypes(oldStory, newStory, plan);
-    planTable("achievements", oldStory.achievements, newStory.achievements, {{"unlocked", 0}}, plan);
-    planTable("rewards", oldStory.rewards, newStory.rewards, ojson::object(), plan);
-    planTable("ads", oldStory.ads, newStory.ads, ojson::object(), plan);
+    // Tables the app reads only at start; a statement on one of them needs a restart.
+    auto readAtStart = [&](const char* table, const std::function<void()>& planIt) {
+        size_t before = plan.statements.size();
+        planIt();
+        if (plan.statements.size() > before) plan.restartReasons.push_back(table);
+    };
+    readAtStart("variables", [&] { planVariables(oldStory, newStory, plan); });
+    readAtStart("chat_types", [&] { planChatTypes(oldStory, newStory, plan); });
+    readAtStart("achievements", [&] {
+        planTable("achievements", oldStory.achievements, newStory.achievements, {{"unlocked", 0}}, plan);
+    });
+    readAtStart("rewards", [&] { planTable("rewards", oldStory.rewards, newStory.rewards, ojson::object(), plan); });
+    readAtStart("ads", [&] { planTable("ads", oldStory.ads, newStory.ads, ojson::object(), plan); });
     planFiles(oldStory, newStory, options, plan);
-    for (const char* table : {"variables", "chat_types", "achievements", "rewards", "ads"})
-        for (const auto& sql : plan.statements)
-            if (sql.find(std::string(" ") + table + " ") != std::string::npos) {
-                plan.restartReasons.push_back(table);
-                break;
-            }
     if (!plan.restartReasons.empty() && !options.restartRequired) {
         std::string list;
         for (const auto& t : plan.restartReasons) list += (list.empty() ? "" : ", ") + t;
