@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -74,12 +75,26 @@ UpdateBuilder::Plan UpdateBuilder::plan(const Story& oldStory, const Story& newS
                              ", the version a fresh database starts at; the app skips updates at or below it");
     planNodes(oldStory, newStory, options, plan);
     planTexts(oldStory, newStory, options, plan);
-    planVariables(oldStory, newStory, plan);
-    planChatTypes(oldStory, newStory, plan);
-    planTable("achievements", oldStory.achievements, newStory.achievements, {{"unlocked", 0}}, plan);
-    planTable("rewards", oldStory.rewards, newStory.rewards, ojson::object(), plan);
-    planTable("ads", oldStory.ads, newStory.ads, ojson::object(), plan);
+    // Tables the app reads only at start; a statement on one of them needs a restart.
+    auto readAtStart = [&](const char* table, const std::function<void()>& planIt) {
+        size_t before = plan.statements.size();
+        planIt();
+        if (plan.statements.size() > before) plan.restartReasons.push_back(table);
+    };
+    readAtStart("variables", [&] { planVariables(oldStory, newStory, plan); });
+    readAtStart("chat_types", [&] { planChatTypes(oldStory, newStory, plan); });
+    readAtStart("achievements", [&] {
+        planTable("achievements", oldStory.achievements, newStory.achievements, {{"unlocked", 0}}, plan);
+    });
+    readAtStart("rewards", [&] { planTable("rewards", oldStory.rewards, newStory.rewards, ojson::object(), plan); });
+    readAtStart("ads", [&] { planTable("ads", oldStory.ads, newStory.ads, ojson::object(), plan); });
     planFiles(oldStory, newStory, options, plan);
+    if (!plan.restartReasons.empty() && !options.restartRequired) {
+        std::string list;
+        for (const auto& t : plan.restartReasons) list += (list.empty() ? "" : ", ") + t;
+        m_diag.warning({}, "the update changes " + list + ", which the app reads only at start; it is marked "
+                           "restart_required");
+    }
     return plan;
 }
 
@@ -316,12 +331,12 @@ ojson UpdateBuilder::description(const Plan& plan, const Options& options) {
     return d;
 }
 
-ojson UpdateBuilder::listEntry(const Options& options) {
+ojson UpdateBuilder::listEntry(const Plan& plan, const Options& options) {
     return {{"app_version", options.version},
             {"update_path", options.outFolder.filename().empty() ? options.outFolder.parent_path().filename().string()
                                                                  : options.outFolder.filename().string()},
             {"update_config", "update.json"},
-            {"restart_required", options.restartRequired}};
+            {"restart_required", options.restartRequired || !plan.restartReasons.empty()}};
 }
 
 void UpdateBuilder::build(const Story& oldStory, const Story& newStory, const Options& options) {
@@ -369,12 +384,12 @@ void UpdateBuilder::build(const Story& oldStory, const Story& newStory, const Op
         if (ec) m_diag.error({path.string(), 0}, "cannot be written: " + ec.message());
     };
     writeJson(options.outFolder / "update.json", description(p, options));
-    writeJson(options.outFolder / "app_update_entry.json", listEntry(options));
+    writeJson(options.outFolder / "app_update_entry.json", listEntry(p, options));
     if (!options.listFile.empty()) {
         ojson kept = ojson::array();
         for (const auto& e : list)
             if (!(e.contains("app_version") && e["app_version"] == options.version)) kept.push_back(e);
-        kept.push_back(listEntry(options));
+        kept.push_back(listEntry(p, options));
         writeJson(options.listFile, kept);
     }
 }

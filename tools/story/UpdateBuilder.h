@@ -37,6 +37,9 @@ public:
             std::string path;  // inside the update folder, and the target under the storage assets/
         };
         std::vector<File> files;
+        // The app re-reads nodes and texts after an update, but variables, chat types and the side
+        // tables only when it starts; changing them needs a restart to take effect.
+        std::vector<std::string> restartReasons;
     };
 
     explicit UpdateBuilder(Diagnostics& diagnostics) : m_diag(diagnostics) {}
@@ -50,7 +53,7 @@ public:
     // The description (update.json) of a plan.
     static nlohmann::ordered_json description(const Plan& plan, const Options& options);
     // The entry of the update list (app_update.json).
-    static nlohmann::ordered_json listEntry(const Options& options);
+    static nlohmann::ordered_json listEntry(const Plan& plan, const Options& options);
 
 private:
     void planNodes(const Story& oldStory, const Story& newStory, const Options& options, Plan& plan);

@@ -3,6 +3,7 @@
 // updates that must be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -103,6 +104,7 @@ TEST(UpdateBuilder, NewChapterIsAppendedToTheEndOfTheStory) {
     Diagnostics diag;
     auto plan = UpdateBuilder(diag).plan(oldStory, newStory, options());
     ASSERT_FALSE(diag.hasErrors());
+    EXPECT_TRUE(plan.restartReasons.empty()) << "new nodes and texts need no restart";
     ASSERT_TRUE(plan.lastId && plan.connectedId);
     EXPECT_EQ(*plan.lastId, 68);
     EXPECT_EQ(*plan.connectedId, 100);
@@ -152,6 +154,8 @@ TEST(UpdateBuilder, ChangedContentIsUpdatedWithoutTouchingPlayerState) {
     EXPECT_FALSE(plan.lastId);
     EXPECT_EQ(plan.statements.size(), 4u) << "a moved text is no change";
     EXPECT_EQ(UpdateBuilder::description(plan, options())["new_content"], false);
+    EXPECT_EQ(plan.restartReasons, (std::vector<std::string>{"chat_types", "ads"}));
+    EXPECT_EQ(UpdateBuilder::listEntry(plan, options())["restart_required"], true);
 
     AppliedUpdate applied(oldStory, plan);
     auto node = applied.row("SELECT * FROM nodes WHERE id = 11");
@@ -168,6 +172,27 @@ TEST(UpdateBuilder, ChangedContentIsUpdatedWithoutTouchingPlayerState) {
     EXPECT_EQ(mira["username_left"], "Mira B.");
     EXPECT_EQ(mira["active"], 0);
     EXPECT_EQ(applied.row("SELECT title_en FROM ads WHERE id = 1")["title_en"], "The Night's Train");
+}
+
+TEST(UpdateBuilder, RowsThatAreGoneAreDeletedAndNewVariablesAdded) {
+    Sources o = testing::seedSources();
+    o.emplace_back("spare.story", "text spare_key\nde: Übrig\nen: Spare\n");
+    Sources n = testing::seedSources();
+    auto& setup = std::find_if(n.begin(), n.end(), [](const auto& f) { return f.first == "setup.story"; })->second;
+    setup = setup.substr(0, setup.find("ad 2\n")) + "variable 4 hope\ntype: decision\nvalue: 2\n";
+    Story oldStory = load(o), newStory = load(n);
+    Diagnostics diag;
+    auto plan = UpdateBuilder(diag).plan(oldStory, newStory, options());
+    ASSERT_FALSE(diag.hasErrors());
+    EXPECT_EQ(plan.restartReasons, (std::vector<std::string>{"variables", "ads"}));
+
+    AppliedUpdate applied(oldStory, plan);
+    EXPECT_EQ(applied.row("SELECT count(*) AS n FROM texts WHERE identifier = 'spare_key'")["n"], 0);
+    EXPECT_EQ(applied.row("SELECT count(*) AS n FROM ads")["n"], 1);
+    auto hope = applied.row("SELECT * FROM variables WHERE id = 4");
+    EXPECT_EQ(hope["name"], "hope");
+    EXPECT_EQ(hope["value"], "2");
+    EXPECT_EQ(applied.row("SELECT value FROM variables WHERE name = 'username'")["value"], "Mia");
 }
 
 struct RefusedCase {
