@@ -31,6 +31,7 @@ class PhonecallsModel;
 class AdsModel;
 class AnnecyModel;
 class DateUtil;
+struct ViewServices;
 
 // The loading view as the patcher and the update check drive it.
 class LoadingSink {
@@ -62,6 +63,9 @@ struct AppContext {
     AdsModel* adsModel = nullptr;
     AnnecyModel* annecyModel = nullptr;
     DateUtil* dateUtil = nullptr;
+
+    // Stage, juggler, asset store and sounds of the windowed game; null when headless.
+    ViewServices* views = nullptr;
 
     // Events of the root itself ("currencyWasUpdated" and the like).
     engine::core::EventDispatcher* rootEvents = nullptr;
