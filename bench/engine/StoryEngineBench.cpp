@@ -3,12 +3,15 @@
 //   lookup   getNodeById over 20 000 nodes
 //   dating   dating a stretch of 1 000 nodes
 //   step     one whole step (pass, reach, date, hand over) in main-thread CPU, over 100 000 steps
+//   queue    one statement through the queue (a node update, completion on the main thread), for
+//            comparison: a step makes four or more of them
 // Usage: story_engine_bench [load|lookup|dating|step]... (all when none is named)
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,6 +195,30 @@ void benchStep() {
                 wall * 1000 / done);
 }
 
+void benchQueue() {
+    Bench b(10, 8);
+    b.start();
+    b.db->queue().withConnection([](platform::sql::SqlConnection& c) {
+        c.execute("PRAGMA synchronous = OFF");
+        c.execute("PRAGMA journal_mode = MEMORY");
+    });
+    b.loop.drain();
+    const int items = 100'000;
+    int done = 0;
+    const double cpu0 = threadCpuMs();
+    // One statement at a time, each queued from the completion of the one before, as a step does.
+    std::function<void()> next = [&] {
+        if (++done >= items) return;
+        b.db->exec(Statement("UPDATE nodes SET read = ? WHERE id = ?", {done % 2, 5}),
+                   [&](std::optional<int64_t>) { next(); });
+    };
+    next();
+    while (done < items && b.loop.waitAndRun(1000)) {
+    }
+    const double cpu = threadCpuMs() - cpu0;
+    std::printf("queue: %.1f us main-thread CPU per statement\n", cpu * 1000 / items);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,4 +228,5 @@ int main(int argc, char** argv) {
     if (wanted("lookup")) benchLookup();
     if (wanted("dating")) benchDating();
     if (wanted("step")) benchStep();
+    if (wanted("queue")) benchQueue();
 }

@@ -3,7 +3,11 @@
 // background, answers by list, and a story that runs into a dead end.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "support/StoryFixture.h"
 #include "tools/sim/Simulator.h"
@@ -134,6 +138,41 @@ TEST(Simulator, ADeadEndFailsTheRun) {
     ASSERT_TRUE(run.deadEnd.has_value());
     EXPECT_EQ(*run.deadEnd, 2);
     EXPECT_NE(sim::report({run}).find("dead end at node 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velna
+
+namespace velna {
+namespace {
+
+// Runs the velna-sim program and returns its exit status and output.
+std::pair<int, std::string> runTool(const std::string& args) {
+    std::string command = std::string(VELNA_SIM_PROGRAM) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST_F(SimFixture, TheProgramReportsAndFailsOnADeadEnd) {
+    auto [status, out] = runTool("--db " + path.string() + " --key " + testing::kTestKey +
+                                 " --runs 2 --seed 4 --kill-chance 0.2 --transcript");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("== run with seed 5"), std::string::npos) << out;
+    EXPECT_NE(out.find("Velna: Hallo Mia!"), std::string::npos) << out;
+    EXPECT_NE(out.find("run with seed 4: end of the story at node 20"), std::string::npos) << out;
+    EXPECT_NE(out.find("wait over an hour: node 9"), std::string::npos) << out;
+
+    testing::StoryBuilder broken;
+    broken.node(1, "start", {{"children", {2}}}, "open").node(2, "text", {{"children", {99}}});
+    broken.write(dir.path() / "broken.db");
+    auto [failed, report] = runTool("--db " + (dir.path() / "broken.db").string() + " --key " + testing::kTestKey);
+    EXPECT_EQ(failed, 1) << report;
+    EXPECT_NE(report.find("dead end at node 2"), std::string::npos) << report;
+    EXPECT_EQ(runTool("--no-such-option").first, 2);
 }
 
 }  // namespace
