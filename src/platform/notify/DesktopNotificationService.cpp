@@ -17,9 +17,9 @@ DesktopNotificationService::DesktopNotificationService(engine::core::RunLoop& lo
     if (!notify_is_initted() && !notify_init(appName.c_str())) return;
     m_connected = true;
     // Asking for the server's identity is the cheapest way to learn whether a daemon answers.
-    char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-    m_supported = notify_get_server_info(&name, &vendor, &version, &spec);
-    g_free(name), g_free(vendor), g_free(version), g_free(spec);
+    char *name = nullptr, *vendor = nullptr, *version = nullptr, *specVersion = nullptr;
+    m_supported = notify_get_server_info(&name, &vendor, &version, &specVersion);
+    g_free(name), g_free(vendor), g_free(version), g_free(specVersion);
 }
 
 DesktopNotificationService::~DesktopNotificationService() {

@@ -1,5 +1,7 @@
 #include "velna/model/LanguageModel.h"
 
+#include <cmath>
+
 #include "velna/model/SettingsModel.h"
 #include "velna/model/StoryValue.h"
 #include "velna/model/VariablesModel.h"
@@ -47,6 +49,34 @@ std::string LanguageModel::getLang(const std::string& identifier) const {
         }
     }
     return out;
+}
+
+std::string LanguageModel::replaceFirst(std::string text, const std::string& placeholder, const std::string& value) {
+    if (auto pos = text.find(placeholder); pos != std::string::npos) text.replace(pos, placeholder.size(), value);
+    return text;
+}
+
+std::string LanguageModel::delayCountdownText(int64_t msLeft) const {
+    const double hours = static_cast<double>(msLeft) / 3'600'000.0;
+    if (hours < 1) {
+        const auto minutes = static_cast<int64_t>(std::ceil(hours * 60));
+        if (minutes <= 1) return getLang("busy_minutes_singular");
+        return replaceFirst(getLang("busy_minutes_plural"), "%s", std::to_string(minutes));
+    }
+    const auto whole = static_cast<int64_t>(std::ceil(hours));
+    if (whole <= 1) return getLang("busy_hours_singular");
+    return replaceFirst(getLang("busy_hours_plural"), "%s", std::to_string(whole));
+}
+
+std::string LanguageModel::fillDelayCountdown(const std::string& text, int64_t msLeft) const {
+    const std::string placeholder = "%delay_countdown%";
+    if (text.find(placeholder) == std::string::npos) return text;
+    const std::string phrase = delayCountdownText(msLeft);
+    std::string out;
+    size_t from = 0;
+    for (size_t pos; (pos = text.find(placeholder, from)) != std::string::npos; from = pos + placeholder.size())
+        out += text.substr(from, pos - from) + phrase;
+    return out + text.substr(from);
 }
 
 std::string LanguageModel::getLang(const nlohmann::json& identifier) const { return getLang(story::toText(identifier)); }

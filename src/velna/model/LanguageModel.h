@@ -27,6 +27,15 @@ public:
     // Identifiers of the story may be numbers; a number stands for its decimal text.
     std::string getLang(const nlohmann::json& identifier) const;
     std::string getLang(const char* identifier) const { return getLang(std::string(identifier)); }
+    // The remaining wait in words for "%delay_countdown%": under an hour the minutes rounded up
+    // ("busy_minutes_singular" for one or less, else "busy_minutes_plural" with "%s"), otherwise the
+    // hours rounded up ("busy_hours_singular" / "busy_hours_plural").
+    std::string delayCountdownText(int64_t msLeft) const;
+    // The text with every "%delay_countdown%" replaced by delayCountdownText(msLeft).
+    std::string fillDelayCountdown(const std::string& text, int64_t msLeft) const;
+    // Replaces the first occurrence only ("%s" of "is_writing", "%s" then "%s1" of the skip offer).
+    static std::string replaceFirst(std::string text, const std::string& placeholder, const std::string& value);
+
     // True when the dictionary holds a text for the identifier.
     bool hasText(const std::string& identifier) const { return m_texts.count(identifier) != 0; }
 

@@ -69,18 +69,42 @@ NodesModel::NodesModel(AppContext& app) : MainModel(app) { load(); }
 NodesModel::~NodesModel() { *m_alive = false; }
 
 void NodesModel::load() {
+    // The rows are read in ranges of ids, all queued at once and each cheap for the database (no
+    // sorting): while the worker reads the next range, the main thread turns the last one into
+    // records. The records are put into the order of the load (sort, chapter, then id) at the end.
     std::weak_ptr<bool> alive = m_alive;
-    app.db->query("SELECT * FROM nodes ORDER BY sort ASC, chapter_id ASC, id ASC",
-                  [this, alive](std::optional<Rows> rows) {
-                      if (!alive.lock()) return;
-                      if (rows) {
-                          m_nodes.reserve(rows->size());
-                          m_byId.reserve(rows->size());
-                          for (const auto& row : *rows) addRecord(row);
-                      }
-                      m_loaded = true;
-                      dispatchEvent(MODEL_WAS_INITIATED);
-                  });
+    app.db->query("SELECT min(id) AS lo, max(id) AS hi, count(*) AS n FROM nodes", [this, alive](std::optional<Rows> r) {
+        if (!alive.lock()) return;
+        const Row none = Row::object();
+        const Row& range = r && !r->empty() ? (*r)[0] : none;
+        const int64_t total = rowInt(range, "n", 0), lo = rowInt(range, "lo", 0), hi = rowInt(range, "hi", -1);
+        m_nodes.reserve(static_cast<size_t>(total));
+        m_byId.reserve(static_cast<size_t>(total));
+        if (total == 0 || hi < lo) {
+            finishLoad();
+            return;
+        }
+        const int64_t chunks = std::max<int64_t>(1, std::min<int64_t>(8, total / 1000));
+        const int64_t width = (hi - lo) / chunks + 1;
+        for (int64_t from = lo; from <= hi; from += width) {
+            const bool last = from + width > hi;
+            app.db->query(Statement("SELECT * FROM nodes WHERE id >= ? AND id < ? ORDER BY id", {from, from + width}),
+                          [this, alive, last](std::optional<Rows> rows) {
+                              if (!alive.lock()) return;
+                              if (rows)
+                                  for (const auto& row : *rows) addRecord(row);
+                              if (last) finishLoad();
+                          });
+        }
+    });
+}
+
+void NodesModel::finishLoad() {
+    std::stable_sort(m_nodes.begin(), m_nodes.end(), [](const auto& a, const auto& b) {
+        return a->sort != b->sort ? a->sort < b->sort : a->chapter_id < b->chapter_id;
+    });
+    m_loaded = true;
+    dispatchEvent(MODEL_WAS_INITIATED);
 }
 
 void NodesModel::assignFromRow(NodeRecord& r, const Row& row) {
@@ -381,7 +405,8 @@ void NodesModel::execCB() {
 void NodesModel::setCurrentNodes(const Rows& rows) {
     m_currentNodes.clear();
     for (const auto& row : rows) {
-        if (auto* r = getNodeById(rowInt(row, "id", 0)); r && row.contains("id")) m_currentNodes.push_back(r);
+        if (!row.contains("id")) continue;
+        if (auto* r = getNodeById(rowInt(row, "id", 0))) m_currentNodes.push_back(r);
     }
 }
 

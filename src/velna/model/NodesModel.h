@@ -112,6 +112,7 @@ public:
 
 private:
     void load();
+    void finishLoad();
     NodeRecord* addRecord(const Row& row);
     void assignFromRow(NodeRecord& record, const Row& row);
     void writeColumns(const NodeRecord& record, const std::vector<const char*>& columns,

@@ -101,3 +101,34 @@ TEST(DayLabels, ClockTime) {
 
 }  // namespace
 }  // namespace velna
+
+namespace velna {
+namespace {
+
+TEST(Texts, RemainingWaitInWords) {
+    testing::StoryBuilder story;
+    story.text("busy_minutes_singular", "eine Minute").text("busy_minutes_plural", "%s Minuten");
+    story.text("busy_hours_singular", "eine Stunde").text("busy_hours_plural", "%s Stunden");
+    story.text("busy", "Bin in %delay_countdown% zurück (%delay_countdown%)");
+    testing::StoryRun run(story);
+    auto& lang = *run.engine->language;
+    struct Case {
+        int64_t ms;
+        const char* words;
+    } cases[] = {
+        {30'000, "eine Minute"},      {60'000, "eine Minute"},     {61'000, "2 Minuten"}, {3'570'000, "60 Minuten"},
+        {3'600'000, "eine Stunde"},   {3'660'000, "2 Stunden"},   {-5, "eine Minute"},   {36'000'000, "10 Stunden"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lang.delayCountdownText(c.ms), c.words) << c.ms;
+    EXPECT_EQ(lang.fillDelayCountdown(lang.getLang("busy"), 3'660'000), "Bin in 2 Stunden zurück (2 Stunden)");
+    EXPECT_EQ(lang.fillDelayCountdown("Gleich", 5), "Gleich");
+    auto offer = [](const std::string& text) {
+        return LanguageModel::replaceFirst(LanguageModel::replaceFirst(text, "%s", "25"), "%s1", "30");
+    };
+    EXPECT_EQ(offer("%s kostet, du hast %s1"), "25 kostet, du hast 30");
+    // "%s" must come first: otherwise the price lands in the place of the balance.
+    EXPECT_EQ(offer("Du hast %s1, es kostet %s"), "Du hast 251, es kostet %s");
+}
+
+}  // namespace
+}  // namespace velna

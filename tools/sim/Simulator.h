@@ -1,0 +1,74 @@
+// The story simulator: plays a story database headless on a manual clock, driving the node model the
+// way the chat controller and the chat view do (writing pauses, busy waits, choices, typed input,
+// chat type switches, stops that wait for the app to come back), with trips to the background and
+// kills with a restart at chosen or random steps. Each run works on a fresh copy of the database and
+// yields a transcript and what the writers need to know: coverage, chapters, virtual time, long
+// waits, dead ends and nodes no run reached.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velna::sim {
+
+struct Options {
+    std::filesystem::path database;  // the shipped story database (copied, never written)
+    std::string key;                 // its key
+    uint64_t seed = 1;
+    int runs = 1;
+    std::vector<int> choices;   // answer indexes (on-screen order) used first; then drawn by seed
+    std::string name = "Mia";   // what the player types into inputs
+    std::set<int64_t> killAtSteps;
+    double killChance = 0;      // chance per step of a kill and restart
+    std::set<int64_t> backgroundAtSteps;
+    double backgroundChance = 0;
+    int64_t backgroundMs = -1;  // time spent in the background; -1: drawn between 1 min and 12 h
+    int64_t maxSteps = 200'000;
+    int64_t maxVirtualMs = 400LL * 24 * 3'600'000;  // 400 days
+    int64_t startMs = 1'767'254'400'000;             // 2026-01-01 08:00 UTC
+};
+
+struct TranscriptLine {
+    int64_t atMs;  // virtual time since the start of the run
+    std::string text;
+    int64_t nodeId = -1;  // the node shown, for entries of the chat
+};
+
+struct LongWait {
+    int64_t nodeId;
+    int64_t ms;
+};
+
+struct RunResult {
+    uint64_t seed = 0;
+    std::vector<TranscriptLine> transcript;
+    std::vector<int64_t> chapters;  // chapter_reached events in order
+    std::set<int64_t> reached;      // nodes that are no longer closed at the end
+    std::set<int64_t> neverReached;
+    size_t totalNodes = 0;
+    int64_t virtualMs = 0;
+    std::vector<LongWait> longWaits;  // busy waits over an hour
+    int64_t steps = 0;
+    int kills = 0;
+    int backgrounds = 0;
+    bool ended = false;          // the story reached its end (a chapter end without children, a game over)
+    std::string end;             // how the run ended, in words
+    std::optional<int64_t> deadEnd;  // the node the story rests on without an end
+    std::vector<std::string> errors;
+
+    bool ok() const { return ended && errors.empty() && !deadEnd; }
+    // The transcript without times: what the player read and chose, in order.
+    std::vector<std::string> lines() const;
+};
+
+// Plays one run with the given seed (options.seed is ignored).
+RunResult simulate(const Options& options, uint64_t seed);
+
+// A readable report of several runs.
+std::string report(const std::vector<RunResult>& runs);
+
+}  // namespace velna::sim
