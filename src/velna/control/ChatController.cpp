@@ -17,13 +17,6 @@ namespace {
 constexpr int64_t kShortestTimer = 300;  // ms; a pause never ends sooner than this once it is shown
 constexpr int64_t kPictureDelay = 600;   // ms before an incoming picture is shown
 
-// Replaces the first occurrence of what in text.
-std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
-    auto at = text.find(what);
-    if (at != std::string::npos) text.replace(at, what.size(), with);
-    return text;
-}
-
 }  // namespace
 
 ChatController::ChatController(AppContext& app, ChatServices& services) : MainController(app), m_services(services) {
@@ -344,8 +337,8 @@ void ChatController::skipCurrentDelay() {
     int64_t balance = app.settingsModel->getInt("premium_currency");
     if (price <= 0) return;
     std::string text = app.langModel->getLang(price <= balance ? "waiting_skip_desc" : "waiting_skip_notenough");
-    text = replaceFirst(text, "%s", std::to_string(price));
-    text = replaceFirst(text, "%s1", std::to_string(balance));
+    text = LanguageModel::replaceFirst(text, "%s", std::to_string(price));
+    text = LanguageModel::replaceFirst(text, "%s1", std::to_string(balance));
     std::weak_ptr<bool> alive = m_alive;
     m_services.showPopup(text, app.langModel->getLang("waiting_skip_title"), "choice", [this, alive](bool yes) {
         if (!alive.lock() || !yes || m_gameStopped) return;
