@@ -660,13 +660,15 @@ void NodesModel::setNotifications(NodeRecord& node, int64_t chattypeId, int64_t 
     if (app.variablesModel)
         if (auto* v = app.variablesModel->getVariableByName("username")) name = story::toText(v->value);
 
+    const auto newPool = reminderPool(false, app.langModel, language);
+    const auto oldPool = reminderPool(true, app.langModel, language);
     for (size_t k = 0; k < notificationSteps.size(); ++k) {
-        const auto& pool = notificationSteps[k] >= 43200 ? notificationTextsOld() : notificationTextsNew();
+        const auto& pool = notificationSteps[k] >= 43200 ? oldPool : newPool;
         std::string text;
         if (name.empty()) {
-            text = pool.front().forLanguage(language);
+            text = pool.front();
         } else {
-            text = pool[static_cast<size_t>(randomRange(0, static_cast<int64_t>(pool.size()) - 1))].forLanguage(language);
+            text = pool[static_cast<size_t>(randomRange(0, static_cast<int64_t>(pool.size()) - 1))];
             const std::string placeholder = "%username%";
             for (size_t pos = 0; (pos = text.find(placeholder, pos)) != std::string::npos; pos += name.size())
                 text.replace(pos, placeholder.size(), name);

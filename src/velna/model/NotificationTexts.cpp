@@ -1,5 +1,7 @@
 #include "velna/model/NotificationTexts.h"
 
+#include "velna/model/LanguageModel.h"
+
 namespace velna {
 
 const std::string& ReminderText::forLanguage(const std::string& language) const {
@@ -58,6 +60,22 @@ const std::vector<ReminderText>& notificationTextsOld() {
         {"%username%, lass mich nicht allein.", "%username%, don't leave me alone."},
     };
     return texts;
+}
+
+std::vector<std::string> reminderPool(bool old, const LanguageModel* lang, const std::string& language) {
+    std::vector<std::string> pool;
+    const std::string prefix = old ? "reminder_old_" : "reminder_new_";
+    if (lang) {
+        for (int i = 1;; ++i) {
+            std::string key = prefix + std::to_string(i);
+            if (!lang->hasText(key)) break;
+            pool.push_back(lang->getLang(key));
+        }
+    }
+    if (pool.empty())
+        for (const auto& entry : old ? notificationTextsOld() : notificationTextsNew())
+            pool.push_back(entry.forLanguage(language));
+    return pool;
 }
 
 }  // namespace velna

@@ -19,4 +19,11 @@ struct ReminderText {
 const std::vector<ReminderText>& notificationTextsNew();
 const std::vector<ReminderText>& notificationTextsOld();
 
+class LanguageModel;
+
+// The pool in the player's language as the story content gives it: the texts "reminder_new_1",
+// "reminder_new_2", ... (or "reminder_old_..."), up to the first missing number. A database that
+// holds none (one made by an older app version) gets the built-in pool above.
+std::vector<std::string> reminderPool(bool old, const LanguageModel* lang, const std::string& language);
+
 }  // namespace velna

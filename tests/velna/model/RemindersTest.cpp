@@ -77,6 +77,23 @@ TEST(Reminders, WithoutANameTheFirstTextOfEachPool) {
     }
 }
 
+TEST(Reminders, TheStoryContentsOwnTextsWinOverTheBuiltInPools) {
+    auto story = tenMinuteStory();
+    story.variable(7, "username", "Mia");
+    story.text("reminder_new_1", "Bin wieder da.");
+    story.text("reminder_new_2", "%username%, wieder da!");
+    story.text("reminder_old_1", "Wo bist du?");
+    testing::StoryRun run(story);
+    run.nodes().getCurrentNode(run.recorder());
+    run.drain();
+    ASSERT_EQ(run.notifier.scheduled.size(), 7u);
+    for (size_t k = 0; k < 3; ++k) {
+        const auto& body = run.notifier.scheduled[k].body;
+        EXPECT_TRUE(body == "Bin wieder da." || body == "Mia, wieder da!") << body;
+    }
+    for (size_t k = 3; k < 7; ++k) EXPECT_EQ(run.notifier.scheduled[k].body, "Wo bist du?");
+}
+
 TEST(Reminders, NothingIsScheduledWithoutPermission) {
     struct Case {
         const char* pushAuth;
