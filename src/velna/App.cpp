@@ -207,7 +207,17 @@ void App::afterFirstLoad() {
 
 void App::createModels() {
     makeModel(m_ctx.langModel);
-    makeModel(m_ctx.notificationsModel, m_services.notifications);
+    auto* notifications = makeModel(m_ctx.notificationsModel, m_services.notifications);
+    // A permission granted on the platform's own prompt schedules the reminders again; the skip
+    // action of a notification skips the running wait.
+    AppContext* ctx = &m_ctx;
+    notifications->permissionGranted = [ctx] {
+        if (ctx->nodesModel) ctx->nodesModel->resetCurrentNotification();
+    };
+    std::weak_ptr<bool> alive = m_alive;
+    notifications->skipCurrentDelay = [this, alive] {
+        if (alive.lock() && m_controller) m_controller->skipCurrentDelay();
+    };
     makeModel(m_ctx.nodesModel);
     makeModel(m_ctx.achievementsModel);
     makeModel(m_ctx.variablesModel);

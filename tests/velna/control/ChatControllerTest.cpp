@@ -9,6 +9,7 @@
 #include "velna/model/NodesModel.h"
 #include "velna/model/PhonecallsModel.h"
 #include "velna/model/SettingsModel.h"
+#include "velna/model/StoryEngine.h"
 #include "velna/model/VariablesModel.h"
 
 using namespace velna;
@@ -111,13 +112,11 @@ struct Story {
     TestApp app;
     RecordingChat chat;
     RecordingServices services;
-    std::unique_ptr<SettingsModel> settings;
-    std::unique_ptr<LanguageModel> lang;
-    std::unique_ptr<VariablesModel> variables;
-    std::unique_ptr<ChatTypesModel> chatTypes;
-    std::unique_ptr<PhonecallsModel> phonecalls;
-    std::unique_ptr<NodesModel> nodes;
+    std::unique_ptr<StoryEngine> engine;
     std::unique_ptr<ChatController> controller;
+    NodesModel* nodes = nullptr;
+    SettingsModel* settings = nullptr;
+    ChatTypesModel* chatTypes = nullptr;
 
     explicit Story(std::vector<std::string> rows, json settingsOverrides = {}) {
         chat.clock = services.clock = &app.clock;
@@ -129,22 +128,12 @@ struct Story {
     }
     // Builds the models and the controller as one run of the app does, and asks for the current node.
     void start() {
-        auto& c = app.ctx;
-        settings = std::make_unique<SettingsModel>(c);
-        c.settingsModel = settings.get();
+        engine = std::make_unique<StoryEngine>(app.ctx, nullptr);
         app.drain();
-        lang = std::make_unique<LanguageModel>(c);
-        c.langModel = lang.get();
-        variables = std::make_unique<VariablesModel>(c);
-        c.variablesModel = variables.get();
-        chatTypes = std::make_unique<ChatTypesModel>(c);
-        c.chatTypesModel = chatTypes.get();
-        phonecalls = std::make_unique<PhonecallsModel>(c);
-        c.phonecallsModel = phonecalls.get();
-        nodes = std::make_unique<NodesModel>(c);
-        c.nodesModel = nodes.get();
-        app.drain();
-        controller = std::make_unique<ChatController>(c, services);
+        nodes = engine->nodes.get();
+        settings = engine->settings.get();
+        chatTypes = engine->chatTypes.get();
+        controller = std::make_unique<ChatController>(app.ctx, services);
         controller->setChat(&chat);
         nodes->getCurrentNode(controller->messageLoader());
         app.drain();
@@ -152,14 +141,7 @@ struct Story {
     // Ends the run as a killed process would: nothing is written on the way out.
     void kill() {
         controller.reset();
-        nodes.reset();
-        phonecalls.reset();
-        chatTypes.reset();
-        variables.reset();
-        lang.reset();
-        settings.reset();
-        app.ctx = AppContext{&app.loop, &app.config, app.db.get(), nullptr, nullptr};
-        app.ctx.rootEvents = &app.rootEvents;
+        engine.reset();
         chat.shown.clear();
         chat.bar.clear();
     }
