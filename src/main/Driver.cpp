@@ -46,6 +46,8 @@ void Driver::start() {
     services.db = m_db.get();
     services.useNetwork = m_network;
     services.notifications = m_notifications.get();
+    // The driver reports addresses instead of opening a browser.
+    services.openUrl = [this](const std::string& url) { m_emit({{"event", "open_url"}, {"url", url}}); };
     m_app = std::make_unique<App>(services, *m_views);
     m_app->start();
     m_loop.drain();

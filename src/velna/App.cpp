@@ -225,7 +225,9 @@ void App::createModels() {
     makeModel(m_ctx.chatTypesModel);
     makeModel(m_ctx.phonecallsModel);
     makeModel(m_ctx.adsModel);
-    makeModel(m_ctx.annecyModel);
+    makeModel(m_ctx.annecyModel, m_services.openUrl, [this](const std::string& text) {
+        m_views.chatServices().showPopup(text, transl("Info"), "info", nullptr);
+    });
 }
 
 void App::secondLoadingStage() {
@@ -435,7 +437,15 @@ void App::gotoStore() {
             s->saveEvent({{"kind", "storelink_rewarded"}, {"amount", amount}});
         }
     }
-    dispatchEvent("openStorePage");
+    // The page opens in every case; the reward does not wait for a rating.
+    if (m_services.openUrl) m_services.openUrl(storeUrl());
+}
+
+std::string App::storeUrl() const {
+    auto os = m_services.config->os();
+    if (os == "ios") return m_services.config->setting("store_url_ios");
+    if (os == "android") return m_services.config->setting("store_url_android");
+    return m_services.config->setting("store_url_desktop");
 }
 
 void App::askPushPermissions() {

@@ -44,6 +44,8 @@ public:
         platform::notify::NotificationService* notifications = nullptr;
         // Without a dispatcher of its own (con), App makes the real one when this is set.
         bool useNetwork = false;
+        // Opens a web address outside the game (the browser); null: addresses are not opened.
+        std::function<void(const std::string&)> openUrl;
     };
 
     App(Services services, AppViews& views);
@@ -65,6 +67,8 @@ public:
     std::string transl(const std::string& key) const;
     void fbShareFinished(bool success = false);
     void gotoStore();
+    // The store page of this platform (a setting).
+    std::string storeUrl() const;
     void askPushPermissions();
     void savePushPermission(bool yes);
 
