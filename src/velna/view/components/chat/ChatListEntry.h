@@ -50,6 +50,11 @@ public:
     void setGap(float gap) override { m_gap = gap; }
     std::string type() const override { return "default"; }
 
+    // The height the list stacks the entry by. By default its bounds; entries that animate parts of
+    // themselves (a bubble sliding in) report their laid-out height so the stack does not follow the
+    // animation.
+    virtual float entryHeight() const { return height(); }
+
 protected:
     std::string m_status;
     bool m_inactive = false;

@@ -1,0 +1,240 @@
+#include "velna/view/components/chat/ChatList.h"
+
+#include <cmath>
+
+#include "velna/Config.h"
+#include "velna/view/components/chat/EmptySpace.h"
+
+namespace velna {
+
+namespace {
+constexpr float kScrollbarWidth = 7;
+constexpr float kScrollbarThumbHeight = 169;
+constexpr float kEndSpacerWidth = 1;
+}  // namespace
+
+float ChatList::listHeight(const Config& config, float headerHeight, float bottomHeight) {
+    return static_cast<float>(config.stageHeight) - headerHeight - bottomHeight + 13;
+}
+
+ChatList::ChatList(AppContext& app, ViewServices& views, float height) : MainView(app, views), m_height(height) {
+    setName("chatlist");
+}
+
+ChatList::~ChatList() { m_thumbShow = {}; }
+
+bool ChatList::isAnchorType(const std::string& type) {
+    return type == "decision" || type == "messageuser" || type == "messagestatus";
+}
+
+void ChatList::onAddedToStage() {
+    if (!m_scroll) build();
+    m_frameConnection = enterFrame().connect([this](double) { onFrame(); });
+    m_endConnection = m_scroll->scrollEnded().connect([this] { movementEnded(); });
+    if (!m_ready) {
+        // The first page (the newest entries) is laid out before the list counts as ready.
+        loadPage();
+        m_ready = true;
+    }
+}
+
+void ChatList::onRemovedFromStage() { teardown(); }
+
+void ChatList::build() {
+    const float width = static_cast<float>(app.config->stageWidth) - 3;
+    m_scroll = addNew<engine::ui::ScrollContainer>(width, m_height);
+    m_scroll->setName("chatlist_scroller");
+    m_scroll->setVerticalScrollEnabled(true);
+    m_scroll->setDecelerationRate(0.998f);
+    m_scroll->setElasticEdges(true);
+    m_scroll->setMinimumDragDistance(0.34f);
+    m_scroll->setThrowElasticity(0.05f);
+
+    const float barWidth = sx(kScrollbarWidth);
+    m_scrollBar = addNew<engine::ui::ScrollBar>(texture("scrollbar"), barWidth, m_height, kScrollbarThumbHeight);
+    m_scrollBar->setName("chatlist_scrollbar");
+    m_scrollBar->setX(width - barWidth);
+    m_scrollBar->setTouchable(false);
+    m_scrollBar->attach(*m_scroll);
+
+    m_spacer = m_scroll->addChild(std::make_unique<EmptySpace>(app, views, kEndSpacerWidth, kEndMargin));
+    m_items.push_back(m_spacer);
+}
+
+ChatListEntry* ChatList::addItem(std::unique_ptr<ChatListEntry> item) {
+    if (!item) return nullptr;
+    ChatListEntry* raw = item.get();
+    if (!m_ready || !m_scroll) {
+        m_pending.push_back(std::move(item));
+        return raw;
+    }
+    // Below the anchor (a decision list, a player's or a status message) or at the insertion point.
+    const float base = std::floor(m_latest ? m_latest->y() : m_spacer->y());
+    float top = base + raw->gap();
+    if (m_latest) {
+        // A finished decision list gives its place to what follows it, without that entry's gap.
+        top = m_latest->type() == "decision" ? base : base + m_latest->entryHeight() + raw->gap();
+    }
+    raw->setY(top);
+    m_scroll->addChildAt(std::move(item), m_scroll->numChildren() - 1);
+    m_items.insert(m_items.end() - 1, raw);
+
+    const float bottom = raw->y() + raw->entryHeight();
+    if (bottom > m_spacer->y()) m_spacer->setY(bottom);  // the spacer never moves up here
+    if (isAnchorType(raw->type())) {
+        m_latest = raw;
+        m_spacer->setSpaceHeight(kAnchorMargin);
+    } else if (m_latest) {
+        m_latest = nullptr;
+        m_spacer->setSpaceHeight(kEndMargin);
+    }
+    refreshList();
+    return raw;
+}
+
+std::unique_ptr<ChatListEntry> ChatList::removeItem(ChatListEntry* item) {
+    if (!m_scroll || !item || item == m_spacer) return nullptr;
+    auto it = std::find(m_items.begin(), m_items.end(), item);
+    if (it == m_items.end()) return nullptr;
+    size_t index = static_cast<size_t>(it - m_items.begin());
+    float start = index > 0 ? m_items[index - 1]->y() + m_items[index - 1]->entryHeight() : item->y();
+    m_items.erase(it);
+    if (m_latest == item) m_latest = nullptr;
+    auto owned = m_scroll->removeChild(item);
+    // The entries that followed close up without gaps.
+    for (size_t i = index; i < m_items.size(); ++i) {
+        m_items[i]->setY(start);
+        start += m_items[i]->entryHeight();
+    }
+    owned.release();
+    return std::unique_ptr<ChatListEntry>(item);
+}
+
+void ChatList::scrollToEnd(bool force, double speed) {
+    if (!m_ready || !m_scroll) return;
+    m_scroll->layout();
+    const float end = m_scroll->maxVerticalScrollPosition();
+    if ((force || !m_scroll->isScrolling()) && end > 0) {
+        if (m_scrollBar) m_scrollBar->thumb()->setVisible(false);
+        m_scroll->scrollToPosition(end, speed);
+        events.dispatchEvent(HIDE_TOPBUTTON);
+        // A jump is a whole movement at once; it ends here, as an animated scroll ends later.
+        if (speed <= 0) movementEnded();
+        return;
+    }
+    refreshList();
+}
+
+void ChatList::refreshList() {
+    m_frameCounter = 0;
+    if (!m_scroll) return;
+    const float position = m_scroll->verticalScrollPosition();
+    const float viewHeight = m_scroll->viewportHeight();
+    const float distanceToEnd = m_scroll->maxVerticalScrollPosition() - position;
+    events.dispatchEvent(distanceToEnd > viewHeight ? SHOW_TOPBUTTON : HIDE_TOPBUTTON);
+
+    const float viewTop = position, viewBottom = position + viewHeight;
+    // By index: an entry's show may change the list (an entry that removes itself).
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        ChatListEntry* entry = m_items[i];
+        const float top = entry->y();
+        const float bottom = top + entry->entryHeight();
+        const std::string& status = entry->status();
+        if (status == IChatListEntry::STATUS_SHOWN) {
+            if (top > viewBottom || bottom < viewTop) entry->hide();
+        } else if (status == IChatListEntry::STATUS_HIDDEN) {
+            if (bottom >= viewTop && top <= viewBottom) entry->show();
+        }
+    }
+    if (!m_loading && position < 1 && !m_pending.empty()) loadPage();
+}
+
+void ChatList::loadPage() {
+    if (m_loading || !m_scroll) return;
+    m_loading = true;
+    m_scroll->stopScrolling();
+    size_t count = 0;
+    for (; count < static_cast<size_t>(ITEMS_PER_PAGE) && !m_pending.empty(); ++count) {
+        auto entry = std::move(m_pending.back());
+        m_pending.pop_back();
+        ChatListEntry* raw = entry.get();
+        m_scroll->addChildAt(std::move(entry), 0);
+        m_items.insert(m_items.begin(), raw);
+    }
+    float pageBottom = 0;
+    restack(count, pageBottom);
+    if (m_ready) {
+        m_scroll->layout();
+        m_scroll->setVerticalScrollPosition(pageBottom - kPageOverlap);
+        // The entries now in view were hidden by their set-up or by the jump.
+        refreshList();
+    } else {
+        refreshList();
+    }
+    m_loading = false;
+}
+
+void ChatList::restack(size_t newCount, float& pageBottom) {
+    float running = 0;
+    pageBottom = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        ChatListEntry* entry = m_items[i];
+        if (!entry->inactiveEntry()) {
+            entry->setY(running + entry->gap());
+            running = entry->y() + entry->entryHeight();
+        }
+        if (i + 1 == newCount) pageBottom = running;
+    }
+}
+
+void ChatList::onFrame() {
+    if (!m_ready || !m_scroll || !m_scroll->isScrolling()) return;
+    if (++m_frameCounter >= LIST_REFRESH) refreshList();
+}
+
+void ChatList::movementEnded() {
+    refreshList();
+    auto* thumb = m_scrollBar ? m_scrollBar->thumb() : nullptr;
+    if (thumb && !thumb->visible()) {
+        thumb->setAlpha(0);
+        thumb->setVisible(true);
+        m_thumbShow = views.juggler->delayedCall(kThumbDelay, [thumb] { thumb->setAlpha(1); });
+    }
+}
+
+void ChatList::teardown() {
+    m_frameConnection = {};
+    m_endConnection = {};
+    m_thumbShow = {};
+    if (!m_scroll) return;
+    m_scroll->stopScrolling();
+    m_latest = nullptr;
+    m_spacer = nullptr;
+    m_items.clear();
+    // Every entry is disposed and dropped, the first one first; a failure ends the clean-up quietly.
+    try {
+        while (m_scroll->numChildren() > 0) {
+            auto child = m_scroll->removeChildAt(0);
+            if (auto* entry = dynamic_cast<ChatListEntry*>(child.get())) entry->dispose();
+        }
+    } catch (...) {
+    }
+    removeChild(m_scrollBar);
+    removeChild(m_scroll);
+    m_scrollBar = nullptr;
+    m_scroll = nullptr;
+    m_ready = false;
+}
+
+void ChatList::dispose() {
+    teardown();
+    for (auto& entry : m_pending) {
+        try {
+            entry->dispose();
+        } catch (...) {
+        }
+    }
+    m_pending.clear();
+}
+
+}  // namespace velna

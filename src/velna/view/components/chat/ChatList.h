@@ -1,0 +1,99 @@
+// The scrolling column of chat entries between the header and the bottom bar. The chat view makes
+// every entry and hands it over with addItem; the list stacks entries with their gaps, keeps only the
+// entries inside the viewport visible, pages older history in (20 at a time) when the player reaches
+// the very top, and scrolls to the newest entry on request. It raises "showTopButton" while the player
+// is more than one screen above the end and "hideTopButton" otherwise.
+//
+// The list owns every entry it was given: those waiting in the pending history and those in its
+// scroll container. When it leaves the stage it disposes and drops them all.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/anim/Juggler.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/ui/ScrollBar.h"
+#include "engine/ui/ScrollContainer.h"
+#include "velna/view/components/chat/ChatListEntry.h"
+
+namespace velna {
+
+class EmptySpace;
+
+class ChatList : public MainView {
+public:
+    static constexpr const char* SHOW_TOPBUTTON = "showTopButton";
+    static constexpr const char* HIDE_TOPBUTTON = "hideTopButton";
+    static constexpr int ITEMS_PER_PAGE = 20;
+    static constexpr int LIST_REFRESH = 6;
+    static constexpr float kAnchorMargin = 7;   // spacer height below a player's or status message
+    static constexpr float kEndMargin = 20;     // spacer height otherwise
+    static constexpr float kPageOverlap = 40;   // points of a new page shown at the top of the viewport
+    static constexpr double kThumbDelay = 0.2;
+
+    // The viewport's height in pixels: the stage height less the header and the bottom bar, plus 13
+    // (the list overlaps both bars slightly).
+    static float listHeight(const Config& config, float headerHeight, float bottomHeight);
+
+    ChatList(AppContext& app, ViewServices& views, float height);
+    ~ChatList() override;
+
+    // Before the list is ready the entry waits in the pending history; afterwards it is placed below
+    // the existing entries. Returns the entry.
+    ChatListEntry* addItem(std::unique_ptr<ChatListEntry> item);
+    // Takes an entry out and closes the hole; the entry is handed back, not disposed. Null when it is
+    // not in the list (or is the trailing spacer).
+    std::unique_ptr<ChatListEntry> removeItem(ChatListEntry* item);
+    // Scrolls to the newest entry in speed seconds, when forced or the player is not scrolling.
+    void scrollToEnd(bool force = false, double speed = 0.4);
+    // Shows and hides entries by the viewport, raises the top-button events and pages in history.
+    void refreshList();
+
+    engine::ui::ScrollContainer* scrollContent() const { return m_scroll; }
+    // The vertical scroll position (for placing the picture viewer over its entry).
+    float scrollPosition() const { return m_scroll ? m_scroll->verticalScrollPosition() : 0; }
+    engine::ui::ScrollBar* scrollBar() const { return m_scrollBar; }
+
+    bool isReady() const { return m_ready; }
+    bool isLoading() const { return m_loading; }
+    size_t pendingCount() const { return m_pending.size(); }
+    // The entries in the container, top to bottom, the trailing spacer last.
+    const std::vector<ChatListEntry*>& items() const { return m_items; }
+    ChatListEntry* latestEntry() const { return m_latest; }
+    EmptySpace* spacer() const { return m_spacer; }
+
+    void dispose() override;
+
+    engine::core::EventDispatcher events;  // "showTopButton", "hideTopButton"
+
+protected:
+    void onAddedToStage() override;
+    void onRemovedFromStage() override;
+
+private:
+    void build();
+    void teardown();
+    void loadPage();
+    void restack(size_t newCount, float& pageBottom);
+    void onFrame();
+    void movementEnded();
+    static bool isAnchorType(const std::string& type);
+
+    float m_height;
+    engine::ui::ScrollContainer* m_scroll = nullptr;
+    engine::ui::ScrollBar* m_scrollBar = nullptr;
+    EmptySpace* m_spacer = nullptr;
+    ChatListEntry* m_latest = nullptr;
+    std::vector<ChatListEntry*> m_items;
+    // Oldest first; pages are taken from the back.
+    std::deque<std::unique_ptr<ChatListEntry>> m_pending;
+    bool m_ready = false;
+    bool m_loading = false;
+    int m_frameCounter = 0;
+    engine::core::Connection m_frameConnection, m_endConnection;
+    engine::anim::AnimHandle m_thumbShow;
+};
+
+}  // namespace velna

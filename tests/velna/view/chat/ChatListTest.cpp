@@ -1,0 +1,339 @@
+// The chat list: stacking with gaps and anchors, paging of the history, culling by the viewport, the
+// top-button events and the button itself, scrolling to the end, removal and the clean-up.
+#include <gtest/gtest.h>
+
+#include "ChatViewFixture.h"
+#include "velna/view/components/chat/ButtonTop.h"
+#include "velna/view/components/chat/ChatList.h"
+#include "velna/view/components/chat/EmptySpace.h"
+
+using namespace velna;
+using chat_test::FixedEntry;
+
+namespace {
+
+class ChatListTest : public chat_test::ChatViewTest {
+protected:
+    // A list of the usual height with the given history waiting in it; not yet on stage.
+    std::unique_ptr<ChatList> makeList(int history = 0, float entryHeight = 100, float gap = 8) {
+        auto list = std::make_unique<ChatList>(ctx, views, ChatList::listHeight(config, 120, 100));
+        for (int i = 0; i < history; ++i)
+            list->addItem(std::make_unique<FixedEntry>(ctx, views, i, entryHeight, gap, "message", &disposed));
+        return list;
+    }
+    FixedEntry* add(ChatList& list, int id, float height, float gap, const std::string& type = "message") {
+        return static_cast<FixedEntry*>(list.addItem(std::make_unique<FixedEntry>(ctx, views, id, height, gap, type, &disposed)));
+    }
+    std::vector<int> idsInList(const ChatList& list) {
+        std::vector<int> ids;
+        for (auto* e : list.items())
+            if (auto* f = dynamic_cast<FixedEntry*>(e)) ids.push_back(f->id);
+        return ids;
+    }
+    float bottomOf(const ChatListEntry* e) { return e->y() + e->entryHeight(); }
+
+    std::vector<int> disposed;
+};
+
+TEST_F(ChatListTest, heightLeavesRoomForHeaderAndBottomBar) {
+    EXPECT_FLOAT_EQ(ChatList::listHeight(config, 120, 100), 1136 - 120 - 100 + 13);
+    auto* list = onStage(makeList());
+    EXPECT_FLOAT_EQ(list->scrollContent()->viewportHeight(), 929);
+    EXPECT_FLOAT_EQ(list->scrollContent()->viewportWidth(), 637);
+    EXPECT_FLOAT_EQ(list->scrollContent()->decelerationRate(), 0.998f);
+    ASSERT_TRUE(list->isReady());
+    // Only the trailing spacer: 1 by 20, the insertion point at the top.
+    ASSERT_EQ(list->items().size(), 1u);
+    EXPECT_EQ(list->items().back(), list->spacer());
+    EXPECT_FLOAT_EQ(list->spacer()->spaceHeight(), 20);
+}
+
+TEST_F(ChatListTest, entriesStackBelowEachOtherWithTheirGaps) {
+    auto* list = onStage(makeList());
+    auto* a = add(*list, 1, 100, 30);
+    auto* b = add(*list, 2, 50, 8);
+    auto* c = add(*list, 3, 70, 30);
+    EXPECT_FLOAT_EQ(a->y(), 30);
+    EXPECT_FLOAT_EQ(b->y(), 138);
+    EXPECT_FLOAT_EQ(c->y(), 218);
+    EXPECT_FLOAT_EQ(list->spacer()->y(), 288);
+    EXPECT_EQ(list->items().back(), list->spacer());
+    EXPECT_EQ(list->latestEntry(), nullptr);
+    // The content ends with the 20 points of margin below the last entry.
+    EXPECT_FLOAT_EQ(list->scrollContent()->contentHeight(), 308);
+}
+
+TEST_F(ChatListTest, aPlayersMessageTakesTheFinishedDecisionListsPlace) {
+    auto* list = onStage(makeList());
+    add(*list, 1, 100, 30);
+    auto* decision = add(*list, 2, 300, 30, "decision");
+    EXPECT_EQ(list->latestEntry(), decision);
+    EXPECT_FLOAT_EQ(list->spacer()->spaceHeight(), 7);
+    decision->hide();
+    decision->setInactiveEntry(true);
+
+    auto* answer = add(*list, 3, 60, 30, "messageuser");
+    EXPECT_FLOAT_EQ(answer->y(), decision->y());  // no gap of its own
+    EXPECT_EQ(list->latestEntry(), answer);
+    EXPECT_FLOAT_EQ(list->spacer()->spaceHeight(), 7);
+    EXPECT_FLOAT_EQ(list->spacer()->y(), bottomOf(decision));  // never moves up on adding
+
+    auto* reply = add(*list, 4, 80, 30);
+    EXPECT_FLOAT_EQ(reply->y(), bottomOf(answer) + 30);  // below the answer, not the taller list
+    EXPECT_EQ(list->latestEntry(), nullptr);
+    EXPECT_FLOAT_EQ(list->spacer()->spaceHeight(), 20);
+    // The insertion point stays below the taller decision list until an entry reaches past it.
+    EXPECT_FLOAT_EQ(list->spacer()->y(), bottomOf(decision));
+    auto* tall = add(*list, 5, 200, 8);
+    EXPECT_FLOAT_EQ(tall->y(), bottomOf(decision) + 8);
+    EXPECT_FLOAT_EQ(list->spacer()->y(), bottomOf(tall));
+}
+
+TEST_F(ChatListTest, marginBelowTheLastEntryFollowsTheAnchorKinds) {
+    struct Case {
+        const char* type;
+        float margin;
+    } cases[] = {{"messageuser", 7}, {"messagestatus", 7}, {"decision", 7}, {"message", 20},
+                 {"dayentry", 20},   {"picture", 20}};
+    for (const auto& c : cases) {
+        auto* list = onStage(makeList());
+        add(*list, 1, 100, 30, "messagestatus");
+        add(*list, 2, 100, 30, c.type);
+        EXPECT_FLOAT_EQ(list->spacer()->spaceHeight(), c.margin) << c.type;
+        auto gone = h.stage.removeChild(list);
+    }
+}
+
+TEST_F(ChatListTest, aLongHistoryPagesInTwentyAtATimeKeepingTheView) {
+    auto list = makeList(45);
+    EXPECT_EQ(list->pendingCount(), 45u);
+    EXPECT_FALSE(list->isReady());
+    auto* l = onStage(std::move(list));
+    ASSERT_TRUE(l->isReady());
+    std::vector<int> newest;
+    for (int i = 25; i < 45; ++i) newest.push_back(i);
+    EXPECT_EQ(idsInList(*l), newest);
+    EXPECT_EQ(l->pendingCount(), 25u);
+    l->scrollToEnd(true, 0);
+    ASSERT_GT(l->scrollPosition(), 1);
+
+    // The player throws the list to the very top: the next page comes in above, and the entry that
+    // was first stays where it was seen, 40 points of the new page above it.
+    auto* oldFirst = l->items().front();
+    l->scrollContent()->scrollToPosition(0, 0.3);
+    h.advance(600);
+    EXPECT_EQ(l->pendingCount(), 5u);
+    EXPECT_EQ(l->items().size(), 41u);
+    EXPECT_EQ(static_cast<FixedEntry*>(l->items().front())->id, 5);
+    const float pageBottom = bottomOf(l->items()[19]);
+    EXPECT_FLOAT_EQ(l->scrollPosition(), pageBottom - 40);
+    EXPECT_FLOAT_EQ(oldFirst->y() - l->scrollPosition(), 40 + oldFirst->gap());
+    // The entries now in view are shown at once.
+    EXPECT_EQ(l->items()[19]->status(), IChatListEntry::STATUS_SHOWN);
+    EXPECT_EQ(oldFirst->status(), IChatListEntry::STATUS_SHOWN);
+
+    l->scrollContent()->setVerticalScrollPosition(0);
+    l->refreshList();
+    EXPECT_EQ(l->pendingCount(), 0u);
+    EXPECT_EQ(l->items().size(), 46u);
+    for (size_t i = 0; i + 1 < l->items().size(); ++i)
+        EXPECT_EQ(static_cast<FixedEntry*>(l->items()[i])->id, static_cast<int>(i)) << "chronological order";
+    l->scrollContent()->setVerticalScrollPosition(0);
+    l->refreshList();
+    EXPECT_EQ(l->items().size(), 46u);
+}
+
+TEST_F(ChatListTest, onlyTheVeryTopLoadsAPage) {
+    struct Case {
+        float position;
+        size_t pendingAfter;
+    } cases[] = {{0.5f, 10}, {1.f, 30}, {0.f, 10}, {200.f, 30}};
+    for (const auto& c : cases) {
+        auto* l = onStage(makeList(50));
+        l->scrollContent()->setVerticalScrollPosition(c.position);
+        ASSERT_FLOAT_EQ(l->scrollPosition(), c.position);
+        l->refreshList();
+        EXPECT_EQ(l->pendingCount(), c.pendingAfter) << c.position;
+        auto gone = h.stage.removeChild(l);
+    }
+}
+
+TEST_F(ChatListTest, aShortHistoryIsShownWholeAndNeverPages) {
+    auto* l = onStage(makeList(12));
+    EXPECT_EQ(l->pendingCount(), 0u);
+    EXPECT_EQ(l->items().size(), 13u);
+    l->scrollToEnd(true, 0);
+    l->scrollContent()->setVerticalScrollPosition(0);
+    l->refreshList();
+    EXPECT_EQ(l->items().size(), 13u);
+}
+
+TEST_F(ChatListTest, anInactiveEntryTakesNoRoomWhenAPageIsStacked) {
+    auto list = makeList();
+    list->addItem(std::make_unique<FixedEntry>(ctx, views, 0, 100, 30));
+    auto* inactive = list->addItem(std::make_unique<FixedEntry>(ctx, views, 1, 300, 30, "decision"));
+    inactive->setInactiveEntry(true);
+    inactive->setY(555);
+    auto* after = list->addItem(std::make_unique<FixedEntry>(ctx, views, 2, 100, 30));
+    onStage(std::move(list));
+    EXPECT_FLOAT_EQ(inactive->y(), 555);  // keeps its old place
+    EXPECT_FLOAT_EQ(after->y(), 30 + 100 + 30);
+}
+
+TEST_F(ChatListTest, onlyEntriesInTheViewportAreVisible) {
+    auto* l = onStage(makeList(20, 100, 8));  // 20 entries of 108 points: about 2.3 screens
+    l->scrollToEnd(true, 0);
+    auto check = [&](const char* when) {
+        const float top = l->scrollPosition(), bottom = top + l->scrollContent()->viewportHeight();
+        for (auto* e : l->items()) {
+            if (e == l->spacer()) continue;
+            const bool inView = e->y() + e->entryHeight() >= top && e->y() <= bottom;
+            EXPECT_EQ(e->visible(), inView) << when << " entry at " << e->y();
+            EXPECT_EQ(e->status(), inView ? IChatListEntry::STATUS_SHOWN : IChatListEntry::STATUS_HIDDEN) << when;
+        }
+    };
+    check("at the end");
+    h.advance(50);
+    const size_t drawnAtEnd = h.renderer.draws().size();
+    EXPECT_LT(drawnAtEnd, 12u);  // about nine entries of twenty
+
+    // An animated scroll refreshes every sixth frame on the way, and once more at its end.
+    auto* topEntry = static_cast<FixedEntry*>(l->items()[0]);
+    l->scrollContent()->scrollToPosition(300, 0.5);
+    h.advance(6 * 17);
+    EXPECT_TRUE(l->scrollContent()->isScrolling());
+    h.advance(700);
+    EXPECT_FALSE(l->scrollContent()->isScrolling());
+    check("after scrolling up");
+    EXPECT_FALSE(topEntry->visible());  // 300 points down, the first entry is out of view
+}
+
+TEST_F(ChatListTest, theCullingRunsEverySixthFrameWhileScrolling) {
+    auto* l = onStage(makeList(20, 100, 8));
+    l->scrollToEnd(true, 0);
+    auto* early = static_cast<FixedEntry*>(l->items()[5]);  // top 6 * 108 - 100 = 548
+    ASSERT_FALSE(early->visible());
+    l->scrollContent()->scrollToPosition(0, 2.0);
+    int framesUntilShown = 0;
+    while (!early->visible() && framesUntilShown < 200) {
+        h.advance(16);
+        ++framesUntilShown;
+    }
+    ASSERT_TRUE(early->visible());
+    EXPECT_EQ(framesUntilShown % ChatList::LIST_REFRESH, 0) << framesUntilShown;
+}
+
+TEST_F(ChatListTest, topButtonEventsFollowTheDistanceToTheEnd) {
+    auto* l = onStage(makeList(20, 100, 8));
+    std::vector<std::string> events;
+    auto s = l->events.addEventListener(ChatList::SHOW_TOPBUTTON, [&](auto&) { events.push_back("show"); });
+    auto hd = l->events.addEventListener(ChatList::HIDE_TOPBUTTON, [&](auto&) { events.push_back("hide"); });
+    l->scrollToEnd(true, 0);
+    const float end = l->scrollPosition();
+    const float view = l->scrollContent()->viewportHeight();
+    struct Case {
+        float position;
+        const char* event;
+    } cases[] = {{end, "hide"}, {end - view + 1, "hide"}, {end - view - 1, "show"}, {0.5f, "show"}};
+    for (const auto& c : cases) {
+        events.clear();
+        l->scrollContent()->setVerticalScrollPosition(c.position);
+        l->refreshList();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front(), c.event) << c.position;
+    }
+}
+
+TEST_F(ChatListTest, theTopButtonFadesAndScrollsToTheEnd) {
+    auto* l = onStage(makeList(20, 100, 8));
+    auto* button = onStage(std::make_unique<ButtonTop>(ctx, views));
+    auto show = l->events.addEventListener(ChatList::SHOW_TOPBUTTON, [&](auto&) { button->show(true); });
+    auto hide = l->events.addEventListener(ChatList::HIDE_TOPBUTTON, [&](auto&) { button->show(false); });
+    auto scroll = button->events.addEventListener(ButtonTop::SCROLL_BOTTOM, [&](auto&) { l->scrollToEnd(true); });
+    button->show(false);
+    h.advance(250);
+    EXPECT_FALSE(button->visible());
+
+    l->scrollToEnd(true, 0);
+    const float end = l->scrollPosition();
+    l->scrollContent()->setVerticalScrollPosition(0);
+    l->refreshList();
+    EXPECT_TRUE(button->visible());
+    EXPECT_FLOAT_EQ(button->alpha(), 0);
+    h.advance(100);
+    EXPECT_GT(button->alpha(), 0);
+    EXPECT_LT(button->alpha(), 1);
+    button->show(true);  // already asked for: the fade goes on
+    h.advance(150);
+    EXPECT_FLOAT_EQ(button->alpha(), 1);
+
+    h.tap("button_top");
+    h.advance(600);
+    EXPECT_FLOAT_EQ(l->scrollPosition(), end);
+    EXPECT_FALSE(button->visible());
+    // The thumb hidden for the scroll comes back 0.2 s after the movement ended.
+    EXPECT_TRUE(l->scrollBar()->thumb()->visible());
+    EXPECT_FLOAT_EQ(l->scrollBar()->thumb()->alpha(), 1);
+}
+
+TEST_F(ChatListTest, aNewEntryDoesNotPullTheViewWhileThePlayerDrags) {
+    auto* l = onStage(makeList(20, 100, 8));
+    l->scrollToEnd(true, 0);
+    const float end = l->scrollPosition();
+    // The player holds the list, dragged some way down (towards older entries).
+    h.stage.handleTouch(0, engine::display::TouchPhase::Began, 25, 300);
+    for (float y = 310; y <= 500; y += 10) {
+        h.advance(16);
+        h.stage.handleTouch(0, engine::display::TouchPhase::Moved, 25, y);
+    }
+    ASSERT_TRUE(l->scrollContent()->isScrolling());
+    const float held = l->scrollPosition();
+    ASSERT_LT(held, end);
+    add(*l, 99, 100, 30);
+    l->scrollToEnd(false, 0.4);
+    h.advance(500);
+    EXPECT_FLOAT_EQ(l->scrollPosition(), held);
+    l->scrollToEnd(true, 0.4);
+    h.advance(500);
+    EXPECT_FLOAT_EQ(l->scrollPosition(), l->scrollContent()->maxVerticalScrollPosition());
+    h.stage.handleTouch(0, engine::display::TouchPhase::Ended, 25, 500);
+}
+
+TEST_F(ChatListTest, scrollToEndBeforeTheListIsReadyDoesNothing) {
+    auto list = makeList(5);
+    list->scrollToEnd(true, 0);
+    EXPECT_FALSE(list->isReady());
+    EXPECT_EQ(list->scrollContent(), nullptr);
+}
+
+TEST_F(ChatListTest, removingAnEntryClosesTheHole) {
+    auto* l = onStage(makeList());
+    auto* a = add(*l, 1, 100, 30);
+    auto* b = add(*l, 2, 50, 30);
+    auto* c = add(*l, 3, 70, 30);
+    auto removed = l->removeItem(b);
+    ASSERT_EQ(removed.get(), b);
+    EXPECT_TRUE(disposed.empty());  // handed back, not disposed
+    EXPECT_FLOAT_EQ(c->y(), bottomOf(a));
+    EXPECT_FLOAT_EQ(l->spacer()->y(), bottomOf(c));
+
+    // Removing the last entry moves the spacer up to the bottom of the one before it.
+    auto last = l->removeItem(c);
+    EXPECT_FLOAT_EQ(l->spacer()->y(), bottomOf(a));
+    // Not in the list, or the spacer itself: nothing happens.
+    EXPECT_EQ(l->removeItem(c), nullptr);
+    EXPECT_EQ(l->removeItem(l->spacer()), nullptr);
+    EXPECT_EQ(l->items().size(), 2u);
+}
+
+TEST_F(ChatListTest, leavingTheStageDisposesEveryEntryFirstToLast) {
+    auto* l = onStage(makeList(3));
+    add(*l, 10, 100, 30);
+    auto gone = h.stage.removeChild(l);
+    EXPECT_EQ(disposed, (std::vector<int>{0, 1, 2, 10}));
+    EXPECT_EQ(l->scrollContent(), nullptr);
+    EXPECT_TRUE(l->items().empty());
+    EXPECT_EQ(l->latestEntry(), nullptr);
+}
+
+}  // namespace
