@@ -1,0 +1,116 @@
+// Layout, showing and answering of the answer row; see DecisionList.h.
+#include "velna/view/components/chat/bottom/DecisionList.h"
+
+#include <algorithm>
+
+#include "velna/Config.h"
+#include "velna/view/components/chat/bottom/Decision.h"
+
+namespace velna {
+
+DecisionList::DecisionList(AppContext& app, ViewServices& views, std::vector<NodeRecord*> options,
+                           std::function<void(int64_t)> cb, bool sound)
+    : ChatListEntry(app, views), m_cb(std::move(cb)), m_sound(sound) {
+    for (auto* n : options)
+        if (n) m_options.push_back(n);
+}
+
+DecisionList::~DecisionList() = default;
+
+void DecisionList::addDecision(NodeRecord& node) { m_options.push_back(&node); }
+
+NodeRecord* DecisionList::getChosenDecision() const {
+    for (auto* n : m_options)
+        if (n->status == status::kChosen) return n;
+    return nullptr;
+}
+
+void DecisionList::onAddedToStage() {
+    if (!m_built) build();
+}
+
+void DecisionList::onRemovedFromStage() { m_fade.cancel(); }
+
+void DecisionList::build() {
+    m_built = true;
+    play("decision_appear");
+    m_group = addNew<engine::display::Container>();
+    m_group->setName("decision_group");
+
+    const size_t n = m_options.size();
+    const float stageW = static_cast<float>(app.config->stageWidth);
+    std::string prefix = n >= 3 ? "decision_short" : "decision_long";
+    float width = n <= 1 ? stageW - 10 : n == 2 ? stageW / 2 - 9 : stageW / 3 - 8;
+    float least = sy(n == 2 ? 121 : 161);
+
+    float x = 7;
+    for (size_t i = 0; i < n; ++i) {
+        NodeRecord& node = *m_options[i];
+        auto* d = m_group->addNew<Decision>(app, views, node, width, prefix + "_" + std::to_string(i + 1));
+        d->setName("decision_" + std::to_string(i + 1));
+        d->setX(x);
+        x += width + 5;
+        if (node.status == status::kFinished) {
+            d->setAlpha(0.5f);
+            d->setActive(false);
+        } else {
+            d->setActive(node.status == status::kOpen);
+            m_taps.push_back(d->selected().connect([this](NodeRecord& tapped) { optionTapped(tapped); }));
+        }
+        m_decisions.push_back(d);
+    }
+    float height = least;
+    for (auto* d : m_decisions) height = std::max(height, d->bubbleHeight());
+    for (auto* d : m_decisions) d->setBubbleHeight(height);
+    for (auto* d : m_decisions)
+        if (d->node().status != status::kOpen) d->setActive(false);
+    hide();
+}
+
+void DecisionList::optionTapped(NodeRecord& node) {
+    // One answer per list: a second tap before the list is finished changes nothing.
+    if (m_finished || m_selected) return;
+    if (node.status != status::kOpen) return;
+    play("decision_click");
+    m_selected = &node;
+    m_taps.clear();
+    for (auto* d : m_decisions) d->setActive(false);
+    if (m_cb) m_cb(node.id);
+}
+
+void DecisionList::decisionFinished() {
+    m_finished = true;
+    setInactiveEntry(true);
+    m_taps.clear();
+    for (auto* d : m_decisions) d->setActive(false);
+    hide();
+}
+
+void DecisionList::show() {
+    if (m_finished) return;
+    ChatListEntry::show();
+    if (!m_group) return;
+    if (!m_shownOnce && views.juggler) {
+        m_shownOnce = true;
+        m_group->setAlpha(0);
+        m_fade = views.juggler->tween(*m_group, 0.3, {.alpha = 1.f});
+    } else {
+        m_shownOnce = true;
+        m_fade.cancel();
+        m_group->setAlpha(1);
+    }
+}
+
+void DecisionList::hide() {
+    m_fade.cancel();
+    if (m_group) m_group->setAlpha(0);
+    ChatListEntry::hide();
+}
+
+void DecisionList::dispose() {
+    m_fade.cancel();
+    m_taps.clear();
+    m_cb = nullptr;
+}
+
+}  // namespace velna

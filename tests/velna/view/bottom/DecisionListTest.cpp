@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "velna/view/bottom/ViewTestFixture.h"
+#include "velna/view/components/chat/bottom/Decision.h"
+#include "velna/view/components/chat/bottom/DecisionList.h"
+
+using namespace velna;
+using namespace velna::testing;
+
+namespace {
+
+StoryBuilder optionsStory(int defaultType = 1) {
+    StoryBuilder s;
+    s.chatType(1, "Velna", 1, defaultType);
+    s.text("o1", "Ja").text("o2", "Nein").text("o3", "Vielleicht");
+    s.text("o_long", "Eine sehr lange Antwort, die über mehrere Zeilen laufen muss, weil sie so viel sagt");
+    for (int i = 1; i <= 3; ++i) s.node(20 + i, "decision", {{"text_id", "o" + std::to_string(i)}}, "open");
+    s.node(24, "decision", {{"text_id", "o_long"}}, "open");
+    s.node(31, "decision", {{"text_id", "o1"}}, "finished");
+    s.node(32, "decision", {{"text_id", "o2"}}, "finished");
+    return s;
+}
+
+struct ListTest : ::testing::Test {
+    explicit ListTest(int defaultType = 1)
+        : f(optionsStory(defaultType), {"fonts/bitmap", "graphics/content/main/main", "graphics/content/main/velna"}) {}
+
+    DecisionList* make(std::vector<int64_t> ids, bool sound = true) {
+        std::vector<NodeRecord*> nodes;
+        for (auto id : ids) nodes.push_back(&f.run.node(id));
+        auto list = std::make_unique<DecisionList>(f.ctx(), f.views, nodes,
+                                                   [this](int64_t id) { answers.push_back(id); }, sound);
+        list->setSoundHook([this](const std::string& s) { sounds.push_back(s); });
+        return f.h.stage.addChild(std::move(list));
+    }
+
+    ViewTestFixture f;
+    std::vector<int64_t> answers;
+    std::vector<std::string> sounds;
+};
+
+}  // namespace
+
+TEST_F(ListTest, LaysOutByOptionCount) {
+    struct Case {
+        std::vector<int64_t> ids;
+        float width;
+        float leastHeight;
+        std::vector<std::string> backgrounds;
+    } cases[] = {
+        {{21}, 630, 161, {"decision_long_1"}},
+        {{21, 22}, 311, 121, {"decision_long_1", "decision_long_2"}},
+        {{21, 22, 23}, 640.f / 3 - 8, 161, {"decision_short_1", "decision_short_2", "decision_short_3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids.size());
+        auto* list = make(c.ids);
+        EXPECT_FALSE(list->visible()) << "hidden until the chat list shows it";
+        ASSERT_EQ(list->decisions().size(), c.ids.size());
+        float x = 7;
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            auto* d = list->decisions()[i];
+            EXPECT_EQ(d->backgroundName(), c.backgrounds[i]);
+            EXPECT_FLOAT_EQ(d->bubbleWidth(), c.width);
+            EXPECT_FLOAT_EQ(d->x(), x);
+            EXPECT_GE(d->bubbleHeight(), c.leastHeight);
+            x += c.width + 5;
+        }
+        f.h.stage.removeChild(list);
+    }
+}
+
+TEST_F(ListTest, OptionsShareTheTallestHeightAndHaveAPointerInTheHeroinesChat) {
+    auto* list = make({21, 24});
+    auto* shortOne = list->decisions()[0];
+    auto* longOne = list->decisions()[1];
+    EXPECT_GT(longOne->bubbleHeight(), 121.f) << "the long text needs more than the least height";
+    EXPECT_FLOAT_EQ(shortOne->bubbleHeight(), longOne->bubbleHeight());
+    EXPECT_EQ(shortOne->text(), "Ja");
+    auto* pointer = shortOne->findByName("decision_pfeil");
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_FLOAT_EQ(pointer->y(), shortOne->bubbleHeight() - 37.f / 2);
+    EXPECT_EQ(sounds, std::vector<std::string>{"decision_appear"});
+}
+
+struct OtherChatListTest : ListTest {
+    OtherChatListTest() : ListTest(0) {}
+};
+
+TEST_F(OtherChatListTest, OptionsHaveNoPointer) {
+    auto* list = make({21, 22});
+    EXPECT_EQ(list->decisions()[0]->findByName("decision_pfeil"), nullptr);
+}
+
+TEST_F(ListTest, ATapAnswersOnceAndTheFinishedListStaysHidden) {
+    auto* list = make({21, 22, 23});
+    list->show();
+    f.h.advance(150);
+    EXPECT_GT(list->group()->alpha(), 0.2f);
+    EXPECT_LT(list->group()->alpha(), 0.8f) << "the first show fades in over 0.3 s";
+    f.h.advance(300);
+    sounds.clear();
+
+    f.h.tap("decision_2");
+    f.h.tap("decision_2");
+    f.h.tap("decision_1");
+    EXPECT_EQ(answers, std::vector<int64_t>{22});
+    EXPECT_EQ(sounds, std::vector<std::string>{"decision_click"});
+    EXPECT_EQ(list->selectedNode(), &f.run.node(22));
+
+    list->decisionFinished();
+    EXPECT_FALSE(list->visible());
+    EXPECT_TRUE(list->inactiveEntry());
+    list->show();
+    EXPECT_FALSE(list->visible()) << "a finished list never shows again";
+
+    f.run.node(22).status = status::kChosen;
+    EXPECT_EQ(list->getChosenDecision(), &f.run.node(22));
+}
+
+TEST_F(ListTest, HistoryListIsSilentAndFinishedOptionsAreDimmedAndDeaf) {
+    auto* list = make({31, 32}, false);
+    list->show();
+    EXPECT_FLOAT_EQ(list->group()->alpha(), 0) << "fades in from 0";
+    f.h.advance(400);
+    for (auto* d : list->decisions()) EXPECT_FLOAT_EQ(d->alpha(), 0.5f);
+    f.h.tap("decision_1");
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(sounds.empty());
+    list->hide();
+    list->show();
+    EXPECT_FLOAT_EQ(list->group()->alpha(), 1) << "later shows are immediate";
+}
