@@ -21,6 +21,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         else if (a == "--offline")
             o.offline = true;
+        else if (a == "--check")
+            o.check = true;
         else if (a == "--start-time") {
             std::optional<std::filesystem::path> v;
             value(v);
@@ -48,12 +50,15 @@ Options parseOptions(const std::vector<std::string>& args) {
 std::string usage() {
     return "Usage: velna [options]\n"
            "\n"
+           "Starts the game in a window.\n"
+           "\n"
            "Options:\n"
            "  --driver          run without a window on a manual clock, reading commands as JSON lines\n"
            "                    on stdin and writing events as JSON lines (see docs/DRIVER.md)\n"
            "  --headless        the same as --driver\n"
            "  --start-time MS   with --driver: where the manual clock starts (default: now)\n"
            "  --offline         send nothing to the game server\n"
+           "  --check           open and update the database, print where it lives, and end\n"
            "  --data-dir DIR    storage folder for the game's database and downloads\n"
            "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"
            "  --app-dir DIR     application folder with assets/ and config/ (default: beside the binary)\n"

@@ -13,6 +13,7 @@ struct Options {
     bool version = false;
     bool headless = false;  // --headless or --driver: no window, manual clock, commands on stdin
     bool offline = false;   // --offline: send nothing to the game server
+    bool check = false;     // --check: open and update the database, say where it lives, end
     std::optional<int64_t> startTime;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> appDir;

@@ -1,6 +1,6 @@
-// Entry point of the game. Reads the options and the settings file and finds the folders. With
-// --driver the whole game runs headless under the automation driver; without it (until the window
-// exists) the game's core opens the database, brings it up to date and reports where it lives.
+// Entry point of the game. Reads the options and the settings file and finds the folders, then runs
+// the game in a window, or headless under the automation driver (--driver), or only opens and
+// updates the database and reports where it lives (--check).
 // Failures end the process with a message that names the file and what to do, and exit code 1.
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "engine/core/RunLoop.h"
 #include "main/Driver.h"
 #include "main/Options.h"
+#include "main/WindowedGame.h"
 #include "platform/clock/SystemClock.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/fs/Paths.h"
@@ -69,7 +70,7 @@ int runCore(velna::Config& config, engine::core::Clock& clock) {
                               << "language:           " << settings->getString("language") << "\n"
                               << "story nodes:        " << (rows && !rows->empty() ? (*rows)[0]["n"].dump() : "?")
                               << "\n"
-                              << "Play it headless with: velna --driver (see docs/DRIVER.md)" << std::endl;
+                              << std::endl;
                     loop.quit();
                 });
             });
@@ -105,9 +106,13 @@ int main(int argc, char** argv) {
         configFile = env;
     if (auto err = config.loadSettings(configFile)) return fail(*err, "Pass a valid settings file with --config.");
 
-    if (!options.headless) {
+    if (options.check) {
         config.setClock(&systemClock);
         return runCore(config, systemClock);
+    }
+    if (!options.headless) {
+        config.setClock(&systemClock);
+        return velna::runWindowedGame(config, systemClock, !options.offline);
     }
 
     engine::core::ManualClock clock(options.startTime.value_or(systemClock.nowMs()));

@@ -89,7 +89,6 @@ App::App(Services services, AppViews& views) : m_services(services), m_views(vie
     m_ctx.config = services.config;
     m_ctx.db = services.db;
     m_ctx.con = services.con;
-    m_ctx.loading = &views.loading();
     m_ctx.rootEvents = this;
     if (!m_ctx.con && services.useNetwork) {
         m_network = std::make_unique<Network>(m_ctx);
@@ -121,6 +120,7 @@ M* App::makeModel(M*& ctxSlot, Args&&... args) {
 
 void App::start() {
     m_phase = Phase::OpeningDatabase;
+    m_ctx.loading = &m_views.loading();
     std::weak_ptr<bool> alive = m_alive;
     m_services.db->open([this, alive](const DBConnection::OpenResult& result) {
         if (!alive.lock()) return;
@@ -340,6 +340,8 @@ void App::teardownRun() {
     fresh.db = m_ctx.db;
     fresh.con = m_ctx.con;  // the dispatcher lives for the whole process
     fresh.loading = m_ctx.loading;
+    fresh.views = m_ctx.views;
+    fresh.http = m_ctx.http;
     fresh.rootEvents = this;
     fresh.appActive = m_ctx.appActive;
     fresh.latestAppStart = m_ctx.latestAppStart;

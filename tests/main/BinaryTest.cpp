@@ -47,7 +47,7 @@ struct Folders {
         std::ofstream(app / "config" / "velna.json")
             << R"({"server_url": "http://127.0.0.1:1", "db_key": ")" << kTestKey << R"("})";
     }
-    std::vector<std::string> args() const { return {"--app-dir", app.string(), "--data-dir", data.string()}; }
+    std::vector<std::string> args() const { return {"--check", "--app-dir", app.string(), "--data-dir", data.string()}; }
     std::filesystem::path working() const { return data / "assets" / "db" / "VelnaDB.db"; }
 };
 

@@ -1,0 +1,101 @@
+#include "main/WindowedGame.h"
+
+#include <iostream>
+#include <memory>
+
+#include "engine/anim/Juggler.h"
+#include "engine/assets/AssetManager.h"
+#include "engine/assets/HttpFetcher.h"
+#include "engine/core/RunLoop.h"
+#include "engine/display/FrameLoop.h"
+#include "engine/display/Stage.h"
+#include "engine/sound/SoundSystem.h"
+#include "platform/device/UrlOpener.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/http/HttpClient.h"
+#include "platform/notify/DesktopNotificationService.h"
+#include "platform/window/SdlInput.h"
+#include "platform/window/SdlWindow.h"
+#include "velna/App.h"
+#include "velna/utils/connection/local/DBConnection.h"
+#include "velna/view/ViewServices.h"
+#include "velna/view/WindowViews.h"
+
+namespace velna {
+
+int runWindowedGame(Config& config, engine::core::Clock& clock, bool network) {
+    std::unique_ptr<platform::window::SdlWindow> window;
+    try {
+        window = std::make_unique<platform::window::SdlWindow>();
+    } catch (const std::exception& e) {
+        std::cerr << "velna: no window can be opened: " << e.what() << "\n"
+                  << "velna: the game can be played without a window with --driver (see docs/DRIVER.md)\n";
+        return 1;
+    }
+    engine::core::RunLoop loop(clock);
+    platform::gl::GlRenderer renderer([&window] { window->swap(); });
+    auto size = window->size();
+    engine::display::Stage stage(size.width, size.height, &clock);
+    stage.setPixelsPerInch(window->pixelsPerInch());
+    config.updateMetrics(size.width, size.height);
+    auto resized = stage.resized().connect([&config](int w, int h) { config.updateMetrics(w, h); });
+
+    engine::anim::Juggler juggler(clock);
+    engine::display::FrameLoop frames(loop, stage);
+    frames.setRenderer(&renderer);
+    frames.addTicker(&juggler);
+    platform::window::SdlInput input(window.get());
+    input.attach(stage);
+    frames.setInput(&input);
+    // Errors that nothing caught are reported and the game runs on.
+    frames.setErrorHandler([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::cerr << "velna: " << e.what() << "\n";
+        } catch (...) {
+            std::cerr << "velna: unknown error\n";
+        }
+    });
+
+    engine::sound::SoundSystem sounds(loop);
+    platform::http::HttpClient http(loop);
+    engine::assets::AssetManager assets(loop, renderer, &sounds, std::make_unique<engine::assets::HttpFetcher>(http),
+                                        [](const std::string& line) { std::cerr << "velna: " << line << "\n"; });
+    ViewServices views{&stage, &juggler, &assets, &sounds};
+    platform::notify::DesktopNotificationService notifications(loop, "Velna");
+    DBConnection db(loop, config);
+
+    App::Services services;
+    services.loop = &loop;
+    services.config = &config;
+    services.db = &db;
+    services.assets = &assets;
+    services.notifications = &notifications;
+    services.useNetwork = network;
+    services.openUrl = [](const std::string& url) {
+        std::string error;
+        if (!platform::device::openUrl(url, &error)) std::cerr << "velna: " << error << "\n";
+    };
+    WindowViews windowViews(views);
+    App app(services, windowViews);
+    app.context().views = &views;
+    windowViews.bind(app.context());
+
+    auto activation = input.activationChanged().connect([&](bool active) {
+        windowViews.setActive(active);
+        if (active) {
+            notifications.setAppInForeground(true);
+            app.activate();
+        } else {
+            app.deactivate();
+        }
+    });
+    auto quit = input.quitRequested().connect([&loop] { loop.quit(); });
+
+    app.start();
+    frames.run();
+    return 0;
+}
+
+}  // namespace velna

@@ -1,0 +1,18 @@
+// The game in a window: SDL window with an OpenGL ES 2 context, the display list and frame loop, the
+// asset store with GPU uploads, the sound system, desktop notifications and the root with the drawn
+// views. When no window or GL context can be made it says why and ends (the game can still be played
+// without a window with --driver).
+#pragma once
+
+#include "velna/Config.h"
+
+namespace engine::core {
+class Clock;
+}
+
+namespace velna {
+
+// Runs until the window is closed; returns the process exit code.
+int runWindowedGame(Config& config, engine::core::Clock& clock, bool network);
+
+}  // namespace velna

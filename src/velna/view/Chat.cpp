@@ -1,0 +1,160 @@
+#include "velna/view/Chat.h"
+
+#include "engine/display/Picture.h"
+#include "engine/display/Stage.h"
+#include "velna/Config.h"
+#include "velna/control/ChatController.h"
+#include "velna/model/NodesModel.h"
+#include "velna/view/components/chat/ButtonTop.h"
+#include "velna/view/components/chat/ChatList.h"
+#include "velna/view/components/chat/MessageEntryFactory.h"
+#include "velna/view/components/chat/bottom/ChatBottom.h"
+#include "velna/view/components/chat/bottom/DecisionList.h"
+#include "velna/view/components/chat/media/ChatPicture.h"
+#include "velna/view/components/chat/media/Social.h"
+
+namespace velna {
+
+Chat::Chat(AppContext& app, ViewServices& views, float headerHeight, ChatHooks hooks)
+    : MainView(app, views), m_headerHeight(headerHeight), m_hooks(std::move(hooks)) {
+    setName("chat");
+}
+
+Chat::~Chat() = default;
+
+void Chat::attach(ChatFlow& flow, ChatController& controller) {
+    m_flow = &flow;
+    m_controller = &controller;
+    if (m_built) {
+        ChatBottomHooks bottomHooks;
+        bottomHooks.input = [this](const std::string& text) {
+            if (m_flow) m_flow->inputSent(text);
+        };
+        bottomHooks.skip = [this] {
+            if (m_controller) m_controller->skipCurrentDelay();
+        };
+        bottomHooks.showCurrency = m_hooks.showCurrency;
+        bottomHooks.busyCountdown = m_hooks.busyCountdown;
+        bottomHooks.infoPopup = m_hooks.infoPopup;
+        bottomHooks.playSound = m_hooks.playSound;
+        m_bottom->setHooks(bottomHooks);
+    }
+}
+
+void Chat::onAddedToStage() {
+    if (!m_built) build();
+}
+
+void Chat::build() {
+    m_built = true;
+    const auto& config = *app.config;
+    // A transparent full-screen picture at the bottom keeps taps on empty space inside the chat.
+    if (auto bg = texture("bg")) {
+        auto* base = addNew<engine::display::Picture>(bg);
+        base->setWidth(static_cast<float>(config.stageWidth));
+        base->setHeight(static_cast<float>(config.stageHeight));
+        base->setAlpha(0);
+        base->setTouchable(false);
+    }
+    auto bottom = std::make_unique<ChatBottom>(app, views);
+    m_bottom = bottom.get();
+    float listHeight = ChatList::listHeight(config, m_headerHeight, m_bottom->barHeight());
+    auto list = std::make_unique<ChatList>(app, views, listHeight);
+    m_list = list.get();
+    m_list->setY(m_headerHeight - sy(12));
+    addChild(std::move(list));
+    m_bottom->setY(static_cast<float>(config.stageHeight) - m_bottom->barHeight());
+    addChild(std::move(bottom));
+    auto top = std::make_unique<ButtonTop>(app, views);
+    m_top = top.get();
+    m_top->setY(sy(900));
+    addChild(std::move(top));
+    m_top->setX(static_cast<float>(config.stageWidth) - m_top->width());
+    m_connections.push_back(m_list->events.addEventListener(ChatList::SHOW_TOPBUTTON, [this](const nlohmann::json&) {
+        if (m_top) m_top->show(true);
+    }));
+    m_connections.push_back(m_list->events.addEventListener(ChatList::HIDE_TOPBUTTON, [this](const nlohmann::json&) {
+        if (m_top) m_top->show(false);
+    }));
+    m_connections.push_back(m_top->events.addEventListener(ButtonTop::SCROLL_BOTTOM, [this](const nlohmann::json&) {
+        if (m_list) m_list->scrollToEnd(true, 0.4);
+    }));
+    if (m_flow && m_controller) attach(*m_flow, *m_controller);
+}
+
+void Chat::addEntry(const ChatEntry& entry) {
+    if (m_disposed || !m_list) return;
+    if (auto message = makeMessageEntry(app, views, entry)) {
+        m_list->addItem(std::move(message));
+        return;
+    }
+    if (entry.kind == "DecisionList") {
+        std::vector<NodeRecord*> options;
+        for (int64_t id : entry.options)
+            if (auto* node = app.nodesModel->getNodeById(id)) options.push_back(node);
+        auto list = std::make_unique<DecisionList>(
+            app, views, options,
+            [this](int64_t nodeId) {
+                if (m_flow) m_flow->decisionSelected(nodeId);
+            },
+            entry.sound);
+        list->setSoundHook(m_hooks.playSound);
+        list->setGap(static_cast<float>(entry.gap));
+        m_decisions = list.get();
+        m_list->addItem(std::move(list));
+    } else if (entry.kind == "ChatPicture") {
+        ChatPictureHooks hooks;
+        int64_t id = entry.nodeId;
+        hooks.ready = [this, id] {
+            if (m_flow) m_flow->pictureIsReady(id);
+        };
+        hooks.open = [this](const nlohmann::json& data, double x, double y, double w, double h) {
+            if (m_controller) m_controller->showFullscreenPicture(data, x, y, w, h);
+        };
+        hooks.playSound = m_hooks.playSound;
+        auto picture = std::make_unique<ChatPicture>(app, views, entry, hooks);
+        picture->setGap(static_cast<float>(entry.gap));
+        m_list->addItem(std::move(picture));
+    } else if (entry.kind == "Social") {
+        SocialHooks hooks;
+        int64_t id = entry.nodeId;
+        hooks.goOn = [this, id] {
+            if (m_flow) m_flow->socialFinished(id);
+        };
+        hooks.openStore = m_hooks.openStore;
+        hooks.share = m_hooks.share;
+        hooks.playSound = m_hooks.playSound;
+        auto social = std::make_unique<Social>(app, views, entry.sound, hooks);
+        social->setGap(static_cast<float>(entry.gap));
+        m_list->addItem(std::move(social));
+    }
+}
+
+void Chat::finishDecisionList(int64_t) {
+    if (m_decisions) m_decisions->decisionFinished();
+    m_decisions = nullptr;
+}
+
+void Chat::scrollToEnd(double delaySeconds, bool force) {
+    if (m_list) m_list->scrollToEnd(force, delaySeconds);
+}
+
+void Chat::setBottomMode(const std::string& kind, const nlohmann::json& payload) {
+    if (m_bottom) m_bottom->setMode(kind, payload);
+}
+
+void Chat::setCurrentBg(const std::string&, bool) {
+    // The backgrounds come with their own views; until they are placed the stage colour shows.
+}
+
+void Chat::setBgBrightness(const nlohmann::json&) {}
+
+void Chat::dispose() {
+    if (m_disposed) return;
+    m_disposed = true;
+    m_connections.clear();
+    m_decisions = nullptr;
+    if (m_list) m_list->dispose();
+}
+
+}  // namespace velna

@@ -1,0 +1,70 @@
+// The drawn chat screen: the chat list with its top button, the bottom bar and the backgrounds. It is
+// the ChatScreen of the chat's logic (ChatFlow): it turns each decided entry into its view and hands
+// the player's actions (answers, typed text, pictures that came in, the social choice) back.
+//
+// Owned by the windowed views for one run; it owns its display children.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "velna/view/ChatFlow.h"
+#include "velna/view/MainView.h"
+
+namespace velna {
+
+class ButtonTop;
+class ChatBottom;
+class ChatController;
+class ChatList;
+class DecisionList;
+
+struct ChatHooks {
+    std::function<void()> openStore;
+    std::function<void()> share;
+    std::function<void()> showCurrency;
+    std::function<void(const std::string& text)> infoPopup;
+    std::function<int64_t()> busyCountdown;
+    std::function<void(const std::string& name)> playSound;
+};
+
+class Chat : public MainView, public ChatScreen {
+public:
+    Chat(AppContext& app, ViewServices& views, float headerHeight, ChatHooks hooks);
+    ~Chat() override;
+
+    // Connects the logic once both exist.
+    void attach(ChatFlow& flow, ChatController& controller);
+
+    // ChatScreen
+    void addEntry(const ChatEntry& entry) override;
+    void finishDecisionList(int64_t firstOptionId) override;
+    void scrollToEnd(double delaySeconds, bool force) override;
+    void setBottomMode(const std::string& kind, const nlohmann::json& payload) override;
+    void setCurrentBg(const std::string& wanted, bool heroineChat) override;
+    void setBgBrightness(const nlohmann::json& value) override;
+    void dispose() override;
+
+    ChatList* chatList() const { return m_list; }
+    ChatBottom* bottom() const { return m_bottom; }
+
+protected:
+    void onAddedToStage() override;
+
+private:
+    void build();
+
+    float m_headerHeight;
+    ChatHooks m_hooks;
+    ChatFlow* m_flow = nullptr;
+    ChatController* m_controller = nullptr;
+    ChatList* m_list = nullptr;
+    ChatBottom* m_bottom = nullptr;
+    ButtonTop* m_top = nullptr;
+    DecisionList* m_decisions = nullptr;  // the live choice, while it is shown
+    std::vector<engine::core::Connection> m_connections;
+    bool m_built = false;
+    bool m_disposed = false;
+};
+
+}  // namespace velna

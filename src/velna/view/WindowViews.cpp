@@ -1,0 +1,276 @@
+#include "velna/view/WindowViews.h"
+
+#include "engine/assets/AssetManager.h"
+#include "engine/display/Stage.h"
+#include "engine/text/BitmapFont.h"
+#include "engine/text/FontRegistry.h"
+#include "engine/ui/Label.h"
+#include "velna/App.h"
+#include "velna/Config.h"
+#include "velna/control/ChatController.h"
+#include "velna/model/NodesModel.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/model/LanguageModel.h"
+#include "velna/model/StoryValue.h"
+#include "velna/utils/sound/BgMusic.h"
+#include "velna/utils/sound/ChatSounds.h"
+#include "velna/view/Chat.h"
+#include "velna/view/DefaultView.h"
+#include "velna/view/components/chat/entries/FadeText.h"
+#include "velna/view/components/chat/media/PictureShow.h"
+#include "velna/view/components/overlays/LoadingView.h"
+#include "velna/view/components/overlays/Popup.h"
+#include "velna/view/components/overlays/Preloader.h"
+
+namespace velna {
+
+namespace {
+
+// The root keeps the chat screen of a run through this; the drawn chat lives in the bottom layer,
+// which owns it, and leaves it when the run's screen is dropped.
+class ChatScreenHandle : public ChatScreen {
+public:
+    ChatScreenHandle(Chat* chat, engine::display::Container* layer) : m_chat(chat), m_layer(layer) {}
+    ~ChatScreenHandle() override {
+        if (m_chat && m_layer) m_layer->removeChild(m_chat);
+    }
+    void addEntry(const ChatEntry& e) override { m_chat->addEntry(e); }
+    void finishDecisionList(int64_t id) override { m_chat->finishDecisionList(id); }
+    void scrollToEnd(double d, bool f) override { m_chat->scrollToEnd(d, f); }
+    void setBottomMode(const std::string& k, const nlohmann::json& p) override { m_chat->setBottomMode(k, p); }
+    void setCurrentBg(const std::string& w, bool h) override { m_chat->setCurrentBg(w, h); }
+    void setBgBrightness(const nlohmann::json& v) override { m_chat->setBgBrightness(v); }
+    void dispose() override { m_chat->dispose(); }
+    Chat* chat() const { return m_chat; }
+
+private:
+    Chat* m_chat;
+    engine::display::Container* m_layer;
+};
+
+float headerHeightOf(const Config& config) { return static_cast<float>(130 * config.stageScaleY + config.getSafeSpace()); }
+
+}  // namespace
+
+WindowViews::WindowViews(ViewServices& views) : m_views(views) {
+    // Every text control renders its text as simple HTML.
+    engine::ui::Label::setHtmlByDefault(true);
+    auto root = std::make_unique<engine::display::Container>();
+    root->setName("root");
+    m_rootView = views.stage->addChild(std::move(root));
+    m_bottomLayer = m_rootView->addNew<engine::display::Container>();
+    m_middleLayer = m_rootView->addNew<engine::display::Container>();
+    m_topLayer = m_rootView->addNew<engine::display::Container>();
+    m_bottomLayer->setName("bottomLayer");
+    m_middleLayer->setName("middleLayer");
+    m_topLayer->setName("topLayer");
+}
+
+WindowViews::~WindowViews() = default;
+
+void WindowViews::registerFonts() {
+    if (!m_views.assets) return;
+    for (const char* name : {"Lato-Light", "Lato-Regular"}) {
+        auto font = m_views.assets->getFont(name);
+        if (!font) continue;
+        try {
+            engine::text::FontRegistry::shared().add(name, std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
+        } catch (const std::exception&) {
+            // A damaged font leaves its labels empty; the asset store has said which file it was.
+        }
+    }
+}
+
+LoadingSink& WindowViews::loading() {
+    if (!m_loading) {
+        auto view = std::make_unique<LoadingView>(*m_app, m_views);
+        m_loading = m_rootView->addChild(std::move(view));
+    }
+    return *m_loading;
+}
+
+void WindowViews::showPreloader() {
+    registerFonts();
+    if (m_preloader) return;
+    m_preloader = m_middleLayer->addChild(std::make_unique<Preloader>(*m_app, m_views));
+}
+
+void WindowViews::setPreloaderProgress(double p) {
+    if (m_preloader) m_preloader->setPct(p);
+}
+
+void WindowViews::hidePreloader() {
+    if (m_preloader) m_middleLayer->removeChild(m_preloader);
+    m_preloader = nullptr;
+}
+
+void WindowViews::runStarted(App& app) {
+    m_root = &app;
+    m_bottomLayer->addChild(std::make_unique<DefaultView>(*m_app, m_views));
+    m_popup = m_topLayer->addChild(std::make_unique<Popup>(*m_app, m_views));
+    if (!m_music && m_views.assets && m_views.juggler) {
+        App* root = &app;
+        m_music = std::make_unique<BgMusic>(
+            *m_views.juggler, *m_views.assets, [root] { return root->isMusicActive(); },
+            [this] { return m_app->settingsModel ? m_app->settingsModel->getString("bgsound") : std::string(); });
+        m_music->startMusic();
+        m_sounds = std::make_unique<ChatSounds>(*m_views.juggler, *m_views.assets, [root] { return root->isSoundActive(); });
+    } else if (m_sounds) {
+        m_sounds->startChatSounds();
+    }
+    if (m_app->nodesModel && m_views.assets) {
+        auto* assets = m_views.assets;
+        m_app->nodesModel->setSoundLength([assets](const std::string& name) -> std::optional<int64_t> {
+            auto sound = assets->getSound(name);
+            if (!sound) return std::nullopt;
+            return sound->lengthMs();
+        });
+    }
+}
+
+void WindowViews::runEnded() {
+    m_chat = nullptr;
+    m_popup = nullptr;
+    m_overlayTimers.clear();
+    m_bottomLayer->removeChildren();
+    m_middleLayer->removeChildren();
+    m_topLayer->removeChildren();
+    m_preloader = nullptr;
+    if (m_sounds) m_sounds->pauseChatSounds();
+}
+
+std::unique_ptr<ChatScreen> WindowViews::createChatScreen() {
+    ChatHooks hooks;
+    hooks.openStore = [this] {
+        if (m_root) m_root->gotoStore();
+    };
+    hooks.busyCountdown = [this] { return getBusyCountdown(); };
+    hooks.infoPopup = [this](const std::string& text) { showPopup(text, "Info", "info", nullptr); };
+    hooks.playSound = [this](const std::string& name) { playInterfaceSound(name); };
+    auto chat = std::make_unique<Chat>(*m_app, m_views, headerHeightOf(*m_app->config), hooks);
+    m_chat = m_bottomLayer->addChild(std::move(chat));
+    return std::make_unique<ChatScreenHandle>(m_chat, m_bottomLayer);
+}
+
+void WindowViews::attachFlow(ChatScreen& screen, ChatFlow& flow) {
+    auto* handle = static_cast<ChatScreenHandle*>(&screen);
+    if (m_root && m_root->chatController()) handle->chat()->attach(flow, *m_root->chatController());
+}
+
+void WindowViews::showStartScreen(std::function<void()> done) {
+    // The greeting screen of a first start is its own view; without it the chat opens at once.
+    if (done) done();
+}
+
+void WindowViews::showFatalError(const std::string& message, const std::string& advice) {
+    engine::text::TextFormat format;
+    format.font = "Lato-Regular";
+    format.size = static_cast<float>(28 * m_app->config->stageScaleY);
+    format.color = 0xF4F6FA;
+    format.wordWrap = true;
+    format.width = static_cast<float>(m_app->config->stageWidth * 0.9);
+    auto label = std::make_unique<engine::ui::Label>(message + "<br><br>" + advice, format);
+    label->setX(static_cast<float>(m_app->config->stageWidth * 0.05));
+    label->setY(static_cast<float>(m_app->config->stageHeight * 0.3));
+    label->setName("fatal_error");
+    m_topLayer->addChild(std::move(label));
+}
+
+void WindowViews::fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) {
+    if (!m_views.juggler || seconds <= 0) {
+        m_rootView->setAlpha(static_cast<float>(alpha));
+        if (done) done();
+        return;
+    }
+    engine::anim::TweenProps props;
+    props.alpha = static_cast<float>(alpha);
+    props.delay = delay;
+    props.onComplete = std::move(done);
+    m_fade = m_views.juggler->tween(*m_rootView, seconds, props);
+}
+
+double WindowViews::rootAlpha() const { return m_rootView->alpha(); }
+
+void WindowViews::setHeaderOnline(bool) {}
+void WindowViews::setHeaderBattery(const std::string&) {}
+
+void WindowViews::showPopup(const std::string& text, const std::string& title, const std::string& mode,
+                            std::function<void(bool)> answer) {
+    if (m_popup) m_popup->show(text, title, mode, std::move(answer));
+}
+
+void WindowViews::showGameOverScreen(std::function<void()> closed) {
+    // The game-over screen is its own overlay; until it is placed the story goes on at once.
+    if (closed) closed();
+}
+
+void WindowViews::showFadeText(NodeRecord& node, std::function<void()> done) {
+    std::string text = m_app->langModel ? m_app->langModel->getLang(node.nodePayload.value("text_id", nlohmann::json(""))) : "";
+    auto* layer = m_middleLayer;
+    auto self = std::make_shared<FadeText*>(nullptr);
+    auto fade = std::make_unique<FadeText>(*m_app, m_views, text, nullptr, [layer, self, done] {
+        // The overlay leaves once it has faded out; then the story goes on.
+        if (*self) layer->removeChild(*self);
+        if (done) done();
+    });
+    *self = layer->addChild(std::move(fade));
+}
+
+void WindowViews::askPushPermissions() {
+    if (m_root) m_root->askPushPermissions();
+}
+
+void WindowViews::activateChatType() {
+    if (m_root) m_root->activateChatType();
+}
+
+void WindowViews::switchMusic(const std::string&, double fadein, double fadeout) {
+    if (m_music) m_music->switchSound(fadein, fadeout);
+}
+
+void WindowViews::playChatSound(NodeRecord& node) {
+    if (m_sounds) m_sounds->playChatSound(node);
+}
+
+void WindowViews::fadeChatSounds(const nlohmann::json& payload) {
+    if (m_sounds) m_sounds->fadeoutChatSounds(payload);
+}
+
+void WindowViews::removeChatSounds() {
+    if (m_sounds) m_sounds->removeAllSounds();
+}
+
+void WindowViews::setBusyCountdown(int64_t endTime) { m_countdownEnd = endTime; }
+void WindowViews::removeBusyCountdown() { m_countdownEnd = -1; }
+int64_t WindowViews::getBusyCountdown() const {
+    return m_countdownEnd < 0 ? -1 : std::max<int64_t>(0, m_countdownEnd - m_app->now());
+}
+
+void WindowViews::showCurrencyShop() {}
+
+void WindowViews::showFullscreenPicture(const nlohmann::json& data, double cx, double cy, double w, double h) {
+    auto viewer = std::make_unique<PictureShow>(*m_app, m_views, data, static_cast<float>(cx), static_cast<float>(cy),
+                                                static_cast<float>(w), static_cast<float>(h));
+    PictureShow* raw = viewer.get();
+    auto* layer = m_topLayer;
+    raw->setOnClosed([layer, raw] { layer->removeChild(raw); });
+    layer->addChild(std::move(viewer));
+}
+
+bool WindowViews::appActive() const { return m_app->appActive; }
+
+void WindowViews::setActive(bool active) {
+    if (active) {
+        if (m_music) m_music->startMusic();
+        if (m_sounds) m_sounds->startChatSounds();
+    } else {
+        if (m_music) m_music->pauseMusic();
+        if (m_sounds) m_sounds->pauseChatSounds();
+    }
+}
+
+void WindowViews::playInterfaceSound(const std::string& name) {
+    if (m_root && m_root->isSoundActive() && m_views.assets) m_views.assets->playSound(name);
+}
+
+}  // namespace velna

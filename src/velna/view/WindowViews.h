@@ -1,0 +1,100 @@
+// The presentation of the windowed game: the root's three layers on the stage and the views of each
+// run (default view, chat, popup, loading view, preloader), the overlays the controller asks for, and
+// the background music and story sounds. It is AppViews for the root and ChatServices for the chat
+// controller.
+//
+// Lives for the whole process; the views of a run are dropped in runEnded().
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "engine/anim/Juggler.h"
+#include "engine/display/Container.h"
+#include "velna/AppViews.h"
+#include "velna/view/ViewServices.h"
+
+namespace velna {
+
+class App;
+class BgMusic;
+class Chat;
+class ChatSounds;
+class LoadingView;
+class Popup;
+class Preloader;
+
+class WindowViews : public AppViews, public ChatServices {
+public:
+    explicit WindowViews(ViewServices& views);
+    // The root's context, once the root exists; every view of a run is made with it.
+    void bind(AppContext& app) { m_app = &app; }
+    ~WindowViews() override;
+
+    // After the first loading stage: registers the bitmap fonts with the text system.
+    void registerFonts();
+
+    // AppViews
+    LoadingSink& loading() override;
+    ChatServices& chatServices() override { return *this; }
+    void showPreloader() override;
+    void setPreloaderProgress(double p) override;
+    void hidePreloader() override;
+    void runStarted(App& app) override;
+    void runEnded() override;
+    std::unique_ptr<ChatScreen> createChatScreen() override;
+    void attachFlow(ChatScreen& screen, ChatFlow& flow) override;
+    void showStartScreen(std::function<void()> done) override;
+    void showFatalError(const std::string& message, const std::string& advice) override;
+    void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
+    double rootAlpha() const override;
+    bool rendering() const override { return m_rendering; }
+    void setRendering(bool on) { m_rendering = on; }
+
+    // ChatServices
+    void setHeaderOnline(bool online) override;
+    void setHeaderBattery(const std::string& level) override;
+    void showPopup(const std::string& text, const std::string& title, const std::string& mode,
+                   std::function<void(bool)> answer) override;
+    void showGameOverScreen(std::function<void()> closed) override;
+    void showFadeText(NodeRecord& node, std::function<void()> done) override;
+    void askPushPermissions() override;
+    void activateChatType() override;
+    void switchMusic(const std::string& filename, double fadein, double fadeout) override;
+    void playChatSound(NodeRecord& node) override;
+    void fadeChatSounds(const nlohmann::json& payload) override;
+    void removeChatSounds() override;
+    void setBusyCountdown(int64_t endTime) override;
+    void removeBusyCountdown() override;
+    int64_t getBusyCountdown() const override;
+    void showCurrencyShop() override;
+    void showFullscreenPicture(const nlohmann::json& data, double cx, double cy, double w, double h) override;
+    bool appActive() const override;
+
+    // The app left or came back: music and story sounds pause and resume.
+    void setActive(bool active);
+
+private:
+    void playInterfaceSound(const std::string& name);
+
+    AppContext* m_app = nullptr;
+    ViewServices& m_views;
+    App* m_root = nullptr;
+    // The root's layers, bottom to top, and the loading view above them (owned by the stage).
+    engine::display::Container* m_rootView = nullptr;
+    engine::display::Container* m_bottomLayer = nullptr;
+    engine::display::Container* m_middleLayer = nullptr;
+    engine::display::Container* m_topLayer = nullptr;
+    LoadingView* m_loading = nullptr;
+    Preloader* m_preloader = nullptr;
+    Popup* m_popup = nullptr;
+    Chat* m_chat = nullptr;
+    std::unique_ptr<BgMusic> m_music;
+    std::unique_ptr<ChatSounds> m_sounds;
+    int64_t m_countdownEnd = -1;
+    bool m_rendering = true;
+    engine::anim::AnimHandle m_fade;
+    std::vector<engine::anim::AnimHandle> m_overlayTimers;
+};
+
+}  // namespace velna
