@@ -12,6 +12,7 @@
 
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
+#include "velna/utils/sound/VolumeFade.h"
 
 namespace velna {
 
@@ -44,18 +45,16 @@ public:
 
 private:
     void setVolume(double volume);
-    void fadeTo(double volume, double seconds, std::function<void()> done = nullptr);
     void play();
 
-    engine::anim::Juggler& m_juggler;
     engine::assets::AssetManager& m_assets;
     std::function<bool()> m_musicActive;
     std::function<std::string()> m_bgsound;
     std::shared_ptr<engine::sound::SoundChannel> m_channel;
     engine::core::Connection m_ended;
-    engine::anim::AnimHandle m_fade;
     std::string m_currentFile;
     double m_volume = kStartVolume;
+    VolumeFade m_fade;
 };
 
 }  // namespace velna

@@ -13,6 +13,7 @@
 
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
+#include "velna/utils/sound/VolumeFade.h"
 
 namespace velna {
 
@@ -45,22 +46,20 @@ public:
 
 private:
     void setVolume(double volume);
-    void fadeTo(double volume, double seconds, std::function<void()> done);
     void finished();
 
     int64_t m_nodeId;
     std::string m_filename;
     bool m_loop;
     double m_fadein;
-    engine::anim::Juggler& m_juggler;
     engine::assets::AssetManager& m_assets;
     std::function<bool()> m_soundActive;
     std::function<void(ChatSound&)> m_ended;
     std::shared_ptr<engine::sound::SoundChannel> m_channel;
     engine::core::Connection m_endedConnection;
-    engine::anim::AnimHandle m_fade;
     bool m_started = false;
     double m_volume = 0;
+    VolumeFade m_fade;
 };
 
 }  // namespace velna
