@@ -7,7 +7,8 @@ BgMusic::BgMusic(engine::anim::Juggler& juggler, engine::assets::AssetManager& a
     : m_assets(assets),
       m_musicActive(std::move(musicActive)),
       m_bgsound(std::move(bgsound)),
-      m_fade(juggler, [this] { return m_volume; }, [this](double v) { setVolume(v); }) {}
+      m_fade(
+          juggler, [this] { return m_volume; }, [this](double v) { setVolume(v); }) {}
 
 BgMusic::~BgMusic() {
     m_fade.cancel();

@@ -17,14 +17,14 @@
 namespace velna {
 
 class BgMusic {
-public:
+  public:
     static constexpr double kStartVolume = 0;
     static constexpr double kMaxVolume = 0.7;
     static constexpr double kFadeInSeconds = 30;
 
     // musicActive: whether music may be heard now; bgsound: the file the setting names.
-    BgMusic(engine::anim::Juggler& juggler, engine::assets::AssetManager& assets, std::function<bool()> musicActive,
-            std::function<std::string()> bgsound);
+    BgMusic(engine::anim::Juggler& juggler, engine::assets::AssetManager& assets,
+            std::function<bool()> musicActive, std::function<std::string()> bgsound);
     ~BgMusic();
     BgMusic(const BgMusic&) = delete;
     BgMusic& operator=(const BgMusic&) = delete;
@@ -43,7 +43,7 @@ public:
     double volume() const { return m_volume; }
     bool playing() const { return m_channel && m_channel->playing(); }
 
-private:
+  private:
     void setVolume(double volume);
     void play();
 

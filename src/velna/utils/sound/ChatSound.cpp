@@ -14,9 +14,12 @@ ChatSound::ChatSound(int64_t nodeId, const nlohmann::json& payload, engine::anim
       m_assets(assets),
       m_soundActive(std::move(soundActive)),
       m_ended(std::move(ended)),
-      m_fade(juggler, [this] { return m_volume; }, [this](double v) { setVolume(v); }) {}
+      m_fade(
+          juggler, [this] { return m_volume; }, [this](double v) { setVolume(v); }) {}
 
-ChatSound::~ChatSound() { dispose(); }
+ChatSound::~ChatSound() {
+    dispose();
+}
 
 void ChatSound::playSound(bool fadein) {
     const bool active = m_soundActive();

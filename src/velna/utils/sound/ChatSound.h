@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
@@ -18,7 +17,7 @@
 namespace velna {
 
 class ChatSound {
-public:
+  public:
     // ended is told when the sound has played to its end by itself or has faded out; the owner may
     // destroy the sound from there.
     ChatSound(int64_t nodeId, const nlohmann::json& payload, engine::anim::Juggler& juggler,
@@ -44,7 +43,7 @@ public:
     double volume() const { return m_volume; }
     bool playing() const { return m_channel && m_channel->playing(); }
 
-private:
+  private:
     void setVolume(double volume);
     void finished();
 

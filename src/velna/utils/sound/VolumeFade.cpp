@@ -2,7 +2,8 @@
 
 namespace velna {
 
-VolumeFade::VolumeFade(engine::anim::Juggler& juggler, std::function<double()> get, std::function<void(double)> set)
+VolumeFade::VolumeFade(engine::anim::Juggler& juggler, std::function<double()> get,
+                       std::function<void(double)> set)
     : m_juggler(juggler), m_get(std::move(get)), m_set(std::move(set)) {}
 
 void VolumeFade::to(double volume, double seconds, std::function<void()> done) {

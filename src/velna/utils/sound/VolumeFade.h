@@ -10,7 +10,7 @@
 namespace velna {
 
 class VolumeFade {
-public:
+  public:
     VolumeFade(engine::anim::Juggler& juggler, std::function<double()> get, std::function<void(double)> set);
 
     // seconds <= 0 sets the volume at once. done runs at the end (not when cancelled) and may start
@@ -19,7 +19,7 @@ public:
     void cancel() { m_handle.cancel(); }
     bool active() const { return m_handle.active(); }
 
-private:
+  private:
     engine::anim::Juggler& m_juggler;
     std::function<double()> m_get;
     std::function<void(double)> m_set;

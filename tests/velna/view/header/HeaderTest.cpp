@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/StoryFixture.h"
 #include "support/ViewRig.h"
@@ -27,7 +27,8 @@ StoryBuilder story(int defaultType = 1) {
 }
 
 struct HeaderRig {
-    explicit HeaderRig(const StoryBuilder& b, int width = 640, int height = 1136) : run(b), rig(width, height) {
+    explicit HeaderRig(const StoryBuilder& b, int width = 640, int height = 1136)
+        : run(b), rig(width, height) {
         run.app.config.updateMetrics(width, height);
         run.app.ctx.views = &rig.views;
     }
@@ -99,7 +100,8 @@ TEST(Header, BatteryShowsExactlyOnePictureForAKnownState) {
     r.build();
     auto& battery = *r.header->battery();
     auto& juggler = r.rig.h.juggler;
-    EXPECT_EQ(r.rig.h.renderer.drawsOfTexture("battery_1").size() + r.rig.h.renderer.drawsOfTexture("battery_2").size() +
+    EXPECT_EQ(r.rig.h.renderer.drawsOfTexture("battery_1").size() +
+                  r.rig.h.renderer.drawsOfTexture("battery_2").size() +
                   r.rig.h.renderer.drawsOfTexture("battery_3").size(),
               0u)
         << "no battery before the story sets one";
@@ -149,7 +151,8 @@ TEST(Header, BalanceShowsOnceAndFollowsCurrencyWasUpdated) {
     auto after = r.rig.h.find("header_currency").boundsIn(nullptr);
     EXPECT_NEAR(after.x + after.width, before.x + before.width, 0.5);
     EXPECT_LT(after.x, before.x);
-    EXPECT_LT(r.header->phonecallButton()->x() + r.header->phonecallButton()->width(), r.header->currency()->x());
+    EXPECT_LT(r.header->phonecallButton()->x() + r.header->phonecallButton()->width(),
+              r.header->currency()->x());
 
     r.rig.h.tap("currency_button");
     EXPECT_EQ(r.calls, (std::vector<std::string>{"shop"}));
@@ -189,7 +192,8 @@ TEST(Header, PhoneCallButtonBlinksUntilTheCallWasOpened) {
     } cases[] = {{std::nullopt, false, false}, {0, true, true}, {1, true, false}};
     for (const auto& c : cases) {
         auto b = story();
-        if (c.hasClicked) b.row("phonecalls", {{"filename", "anruf1"}, {"text_id", "t"}, {"has_clicked", *c.hasClicked}});
+        if (c.hasClicked)
+            b.row("phonecalls", {{"filename", "anruf1"}, {"text_id", "t"}, {"has_clicked", *c.hasClicked}});
         HeaderRig r(b);
         r.build();
         auto* button = r.header->phonecallButton();
@@ -240,7 +244,7 @@ TEST(Header, HeightKeepsTheStatusBarAndTheSafeSpaceOfTallScreensFree) {
         double statusBar;
         float total, rowTop;
     } cases[] = {
-        {640, 1136, 0, 116, 0},          // the desktop: the header starts at the top edge
+        {640, 1136, 0, 116, 0},              // the desktop: the header starts at the top edge
         {320, 700, 0, 116 * 0.5f + 20, 20},  // tall screen: 40 x 0.5 safe space
         {320, 700, 24, 58 + 20 + 24, 44},
         {768, 1024, 0, 116 * 1024.f / 1136, 0},

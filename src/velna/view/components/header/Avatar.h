@@ -13,13 +13,13 @@
 namespace velna {
 
 class Avatar : public MainView {
-public:
+  public:
     // tapped may be empty: the avatar does not react.
     Avatar(AppContext& app, ViewServices& views, float scale, std::function<void(Avatar&)> tapped);
 
     bool tappable() const { return m_button != nullptr; }
 
-private:
+  private:
     engine::ui::Button* m_button = nullptr;
     engine::core::Connection m_tap;
 };

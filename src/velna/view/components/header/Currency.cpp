@@ -6,16 +6,21 @@
 
 namespace velna {
 
-Currency::Currency(AppContext& app, ViewServices& views, float scale, bool enabled, std::function<void()> tapped,
-                   std::function<void()> resized)
-    : MainView(app, views), m_scale(scale), m_enabled(enabled), m_tapped(std::move(tapped)), m_resized(std::move(resized)) {
+Currency::Currency(AppContext& app, ViewServices& views, float scale, bool enabled,
+                   std::function<void()> tapped, std::function<void()> resized)
+    : MainView(app, views),
+      m_scale(scale),
+      m_enabled(enabled),
+      m_tapped(std::move(tapped)),
+      m_resized(std::move(resized)) {
     setName("header_currency");
     setVisible(false);
     m_icon = addNew<engine::display::Picture>(texture("currency_icon_header"));
     m_icon->setName("currency_icon_header");
     m_icon->setWidth(60 * scale);
     m_icon->setHeight(60 * scale);
-    m_label = addNew<engine::ui::Label>("0", engine::text::TextFormat{.font = "Lato-Light", .size = 32 * scale});
+    m_label =
+        addNew<engine::ui::Label>("0", engine::text::TextFormat{.font = "Lato-Light", .size = 32 * scale});
     m_label->setName("currency_balance");
     // An invisible button over icon and number: a touch that ends on the display toggles the shop.
     m_button = addNew<engine::ui::Button>();
@@ -28,10 +33,13 @@ Currency::Currency(AppContext& app, ViewServices& views, float scale, bool enabl
 
 void Currency::onAddedToStage() {
     if (app.rootEvents)
-        m_updates = app.rootEvents->addEventListener("currencyWasUpdated", [this](const nlohmann::json&) { readBalance(); });
+        m_updates = app.rootEvents->addEventListener("currencyWasUpdated",
+                                                     [this](const nlohmann::json&) { readBalance(); });
 }
 
-void Currency::onRemovedFromStage() { m_updates.disconnect(); }
+void Currency::onRemovedFromStage() {
+    m_updates.disconnect();
+}
 
 void Currency::show() {
     if (!m_enabled || visible()) return;

@@ -17,7 +17,7 @@
 namespace velna {
 
 class Currency : public MainView {
-public:
+  public:
     // enabled: whether the active chat type is the default one (otherwise it never shows). resized
     // runs after the width changed (the header moves the phone-call button along).
     Currency(AppContext& app, ViewServices& views, float scale, bool enabled, std::function<void()> tapped,
@@ -28,11 +28,11 @@ public:
     int64_t balance() const { return m_balance; }
     void setRightEdge(float x);
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void readBalance();
     void layout();
 

@@ -16,8 +16,10 @@ Header::~Header() = default;
 
 void Header::onAddedToStage() {
     build();
-    if (app.settingsModel) m_answers = app.settingsModel->answerTakenOver.connect([this] { checkCurrencyShow(); });
-    if (app.phonecallsModel) m_calls = app.phonecallsModel->phonecallChanged.connect([this] { checkPhonecall(); });
+    if (app.settingsModel)
+        m_answers = app.settingsModel->answerTakenOver.connect([this] { checkCurrencyShow(); });
+    if (app.phonecallsModel)
+        m_calls = app.phonecallsModel->phonecallChanged.connect([this] { checkPhonecall(); });
     checkPhonecall();
 }
 
@@ -54,8 +56,8 @@ void Header::build() {
     if (m_defaultType) {
         avatarTap = [this](Avatar& a) {
             if (m_actions.showFullscreenPicture)
-                m_actions.showFullscreenPicture({{"filename", "velnaprofil"}, {"scale_type", "vertical"}}, -1, -1,
-                                                a.width(), a.height());
+                m_actions.showFullscreenPicture({{"filename", "velnaprofil"}, {"scale_type", "vertical"}}, -1,
+                                                -1, a.width(), a.height());
         };
     }
     m_avatar = m_row->addNew<Avatar>(app, views, s, std::move(avatarTap));
@@ -72,8 +74,8 @@ void Header::build() {
 
     m_battery = m_row->addNew<VelnaBattery>(app, views, s);
 
-    m_menu = m_row->addChild(std::make_unique<MenuButton>(texture("btn_menu"), 60 * s, m_actions.toggleMainMenu,
-                                                          m_actions.soundActive, views.assets));
+    m_menu = m_row->addChild(std::make_unique<MenuButton>(
+        texture("btn_menu"), 60 * s, m_actions.toggleMainMenu, m_actions.soundActive, views.assets));
     m_menu->setPosition(float(c.stageWidth) - 15 * s - 60 * s, 23 * s);
 
     m_currency = m_row->addNew<Currency>(app, views, s, m_defaultType, m_actions.toggleCurrencyShop,
@@ -104,7 +106,8 @@ void Header::setTitle(const std::string& title) {
     if (!m_title) return;
     m_title->setText(title);
     const float s = float(app.config->stageScaleY);
-    m_battery->setPosition(m_title->x() + m_title->width() + 12 * s, m_title->y() + (m_title->height() - 24 * s) / 2);
+    m_battery->setPosition(m_title->x() + m_title->width() + 12 * s,
+                           m_title->y() + (m_title->height() - 24 * s) / 2);
 }
 
 void Header::setOnline(bool online) {

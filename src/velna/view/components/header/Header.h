@@ -10,9 +10,8 @@
 #pragma once
 
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/anim/Juggler.h"
 #include "engine/core/Signal.h"
@@ -29,7 +28,7 @@
 namespace velna {
 
 class Header : public MainView {
-public:
+  public:
     static constexpr double kBlinkSeconds = 0.7;
     static constexpr int kBlinkPasses = 6;
 
@@ -69,11 +68,11 @@ public:
     Avatar* avatar() const { return m_avatar; }
     engine::ui::Label* title() const { return m_title; }
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
     void layoutRight();
 

@@ -4,9 +4,13 @@
 
 namespace velna {
 
-MenuButton::MenuButton(std::shared_ptr<engine::display::Texture> skin, float size, std::function<void()> toggleMenu,
-                       std::function<bool()> soundActive, engine::assets::AssetManager* assets)
-    : Button(std::move(skin)), m_toggleMenu(std::move(toggleMenu)), m_soundActive(std::move(soundActive)), m_assets(assets) {
+MenuButton::MenuButton(std::shared_ptr<engine::display::Texture> skin, float size,
+                       std::function<void()> toggleMenu, std::function<bool()> soundActive,
+                       engine::assets::AssetManager* assets)
+    : Button(std::move(skin)),
+      m_toggleMenu(std::move(toggleMenu)),
+      m_soundActive(std::move(soundActive)),
+      m_assets(assets) {
     setName("btn_menu");
     setSize(size, size);
 }

@@ -15,14 +15,14 @@ class AssetManager;
 namespace velna {
 
 class MenuButton : public engine::ui::Button {
-public:
+  public:
     MenuButton(std::shared_ptr<engine::display::Texture> skin, float size, std::function<void()> toggleMenu,
                std::function<bool()> soundActive, engine::assets::AssetManager* assets);
 
-protected:
+  protected:
     void onTriggered() override;
 
-private:
+  private:
     std::function<void()> m_toggleMenu;
     std::function<bool()> m_soundActive;
     engine::assets::AssetManager* m_assets;

@@ -13,7 +13,7 @@
 namespace velna {
 
 class VelnaBattery : public MainView {
-public:
+  public:
     static constexpr double kFadeSeconds = 0.2;
 
     // scale: the vertical stage scale (pictures of 44 x 24 design points).
@@ -24,7 +24,7 @@ public:
     void setBatteryState(const std::string& state);
     const std::string& state() const { return m_state; }
 
-private:
+  private:
     std::array<engine::display::Picture*, 3> m_pictures{};
     std::array<engine::anim::AnimHandle, 3> m_fades;
     std::string m_state = "none";

@@ -7,7 +7,8 @@ namespace velna {
 VelnaBusy::VelnaBusy(AppContext& app, ViewServices& views, float fontSize)
     : MainView(app, views), m_busyColor(color("header_busy")), m_onColor(color("header_on")) {
     setName("header_busy");
-    m_label = addNew<engine::ui::Label>("", engine::text::TextFormat{.font = "Lato-Regular", .size = fontSize});
+    m_label =
+        addNew<engine::ui::Label>("", engine::text::TextFormat{.font = "Lato-Regular", .size = fontSize});
     m_label->setAlpha(0);
 }
 

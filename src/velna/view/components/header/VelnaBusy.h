@@ -12,7 +12,7 @@
 namespace velna {
 
 class VelnaBusy : public MainView {
-public:
+  public:
     static constexpr double kFadeInSeconds = 0.4;
 
     // Reads its two colours from the active chat type.
@@ -23,7 +23,7 @@ public:
     bool isBusy() const { return m_busy; }
     engine::ui::Label& label() const { return *m_label; }
 
-private:
+  private:
     engine::ui::Label* m_label;
     engine::anim::AnimHandle m_fade;
     uint32_t m_busyColor, m_onColor;
