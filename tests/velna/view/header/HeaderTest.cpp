@@ -271,10 +271,12 @@ TEST(Header, LeavingTheDisplayDropsItsPartsAndListeners) {
     r.run.app.ctx.settingsModel->answerTakenOver.emit();
     r.header->setOnline(true);
     r.header->checkPhonecall();
-    // Back on the display it builds anew.
+    // Back on the display it builds anew, with a title set meanwhile.
+    r.header->setTitle("Neu");
     r.rig.h.stage.addChild(std::move(owned));
     r.rig.h.advance(16);
-    EXPECT_NE(r.text("Velna"), nullptr);
+    EXPECT_NE(r.text("Neu"), nullptr);
+    EXPECT_NE(r.header->busy(), nullptr);
 }
 
 }  // namespace

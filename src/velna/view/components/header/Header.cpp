@@ -64,7 +64,7 @@ void Header::build() {
     m_avatar->setPosition(15 * s, 10 * s);
 
     m_title = m_row->addNew<engine::ui::Label>(
-        type ? type->username_left : "",
+        m_titleText.value_or(type ? type->username_left : ""),
         engine::text::TextFormat{.font = "Lato-Regular", .size = 42 * s, .color = color("header_user")});
     m_title->setName("header_title");
     m_title->setPosition(125 * s, 14 * s);
@@ -93,7 +93,7 @@ void Header::build() {
 
     m_currency->setRightEdge(m_menu->x() - 12 * s);
     layoutRight();
-    setTitle(m_title->text());
+    placeBattery();
 }
 
 void Header::layoutRight() {
@@ -103,8 +103,13 @@ void Header::layoutRight() {
 }
 
 void Header::setTitle(const std::string& title) {
+    m_titleText = title;
     if (!m_title) return;
     m_title->setText(title);
+    placeBattery();
+}
+
+void Header::placeBattery() {
     const float s = float(app.config->stageScaleY);
     m_battery->setPosition(m_title->x() + m_title->width() + 12 * s,
                            m_title->y() + (m_title->height() - 24 * s) / 2);

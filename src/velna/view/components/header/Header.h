@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "engine/anim/Juggler.h"
@@ -75,10 +76,12 @@ class Header : public MainView {
   private:
     void build();
     void layoutRight();
+    void placeBattery();
 
     Actions m_actions;
     double m_statusBarHeight;
     bool m_defaultType = false;
+    std::optional<std::string> m_titleText;  // set by setTitle; else the chat type's name
     float m_height = 0;
 
     engine::display::Picture* m_background = nullptr;
