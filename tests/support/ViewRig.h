@@ -24,7 +24,8 @@ inline engine::assets::AssetManager& loadedViewAssets() {
     static engine::core::RunLoop loop(clock);
     static engine::display::NullRenderer factory;
     static engine::assets::AssetManager* store = [] {
-        auto* s = new engine::assets::AssetManager(loop, factory, nullptr, nullptr, [](const std::string&) {});
+        auto* s =
+            new engine::assets::AssetManager(loop, factory, nullptr, nullptr, [](const std::string&) {});
         const std::string a = std::string(std::getenv("VELNA_APP_DIR")) + "/assets/";
         s->enqueue({a + "fonts/bitmap/", a + "animations/loading/", a + "animations/preloading/",
                     a + "graphics/content/main/trans.png", a + "graphics/content/main/trans2.png",
@@ -34,8 +35,8 @@ inline engine::assets::AssetManager& loadedViewAssets() {
         loop.drain();
         for (const char* name : {"Lato-Light", "Lato-Regular"})
             if (auto font = s->getFont(name))
-                engine::text::FontRegistry::shared().add(name,
-                                                         std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
+                engine::text::FontRegistry::shared().add(
+                    name, std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
         return s;
     }();
     return *store;

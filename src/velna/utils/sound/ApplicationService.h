@@ -15,7 +15,7 @@ struct StatusBarStyle {
 };
 
 class ApplicationService {
-public:
+  public:
     virtual ~ApplicationService() = default;
     // May throw when the native extension fails; the utility ignores it.
     virtual void setStatusBar(const StatusBarStyle& style) = 0;

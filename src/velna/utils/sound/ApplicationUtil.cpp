@@ -1,9 +1,9 @@
 #include "velna/utils/sound/ApplicationUtil.h"
 
-
 namespace velna {
 
-ApplicationUtil::ApplicationUtil(ApplicationService* service, std::string os) : m_service(service), m_os(std::move(os)) {
+ApplicationUtil::ApplicationUtil(ApplicationService* service, std::string os)
+    : m_service(service), m_os(std::move(os)) {
     setStatusBar();
 }
 

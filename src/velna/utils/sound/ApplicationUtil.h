@@ -12,7 +12,7 @@
 namespace velna {
 
 class ApplicationUtil {
-public:
+  public:
     // service may be null: no platform support. os is Config::os().
     ApplicationUtil(ApplicationService* service, std::string os);
 
@@ -21,7 +21,7 @@ public:
     double statusBarHeight() const;
     void restoreAfterResume();
 
-private:
+  private:
     ApplicationService* m_service;
     std::string m_os;
 };

@@ -4,7 +4,11 @@ namespace velna {
 
 BgMusic::BgMusic(engine::anim::Juggler& juggler, engine::assets::AssetManager& assets,
                  std::function<bool()> musicActive, std::function<std::string()> bgsound)
-    : m_juggler(juggler), m_assets(assets), m_musicActive(std::move(musicActive)), m_bgsound(std::move(bgsound)) {}
+    : m_assets(assets),
+      m_musicActive(std::move(musicActive)),
+      m_bgsound(std::move(bgsound)),
+      m_fade(
+          juggler, [this] { return m_volume; }, [this](double v) { setVolume(v); }) {}
 
 BgMusic::~BgMusic() {
     m_fade.cancel();
@@ -17,16 +21,16 @@ void BgMusic::startMusic() {
     m_fade.cancel();
     setVolume(kStartVolume);
     if (!playing()) play();
-    fadeTo(kMaxVolume, kFadeInSeconds);
+    m_fade.to(kMaxVolume, kFadeInSeconds);
 }
 
 void BgMusic::switchSound(double fadeinSeconds, double fadeoutSeconds) {
     if (!m_musicActive()) return;
-    fadeTo(kStartVolume, fadeoutSeconds, [this, fadeinSeconds] {
+    m_fade.to(kStartVolume, fadeoutSeconds, [this, fadeinSeconds] {
         if (m_channel) m_channel->stop();
         m_channel.reset();
         play();
-        fadeTo(kMaxVolume, fadeinSeconds);
+        m_fade.to(kMaxVolume, fadeinSeconds);
     });
 }
 
@@ -48,27 +52,6 @@ void BgMusic::pauseMusic() {
 void BgMusic::setVolume(double volume) {
     m_volume = volume;
     if (m_channel) m_channel->setVolume(volume);
-}
-
-void BgMusic::fadeTo(double volume, double seconds, std::function<void()> done) {
-    m_fade.cancel();
-    if (seconds <= 0) {
-        setVolume(volume);
-        if (done) done();
-        return;
-    }
-    auto tween = std::make_unique<engine::anim::Tween>(nullptr, seconds);
-    tween->animate([this] { return static_cast<float>(m_volume); }, [this](float v) { setVolume(v); },
-                   static_cast<float>(volume));
-    // The last step lands exactly on the target, whatever float rounding did on the way.
-    tween->onComplete([this, volume, done = std::move(done)]() mutable {
-        setVolume(volume);
-        // The next step may start a fade of its own: this one lets go of its handle first.
-        auto next = std::move(done);
-        m_fade.detach();
-        if (next) next();
-    });
-    m_fade = m_juggler.add(std::move(tween));
 }
 
 void BgMusic::play() {

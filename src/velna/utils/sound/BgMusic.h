@@ -12,18 +12,19 @@
 
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
+#include "velna/utils/sound/VolumeFade.h"
 
 namespace velna {
 
 class BgMusic {
-public:
+  public:
     static constexpr double kStartVolume = 0;
     static constexpr double kMaxVolume = 0.7;
     static constexpr double kFadeInSeconds = 30;
 
     // musicActive: whether music may be heard now; bgsound: the file the setting names.
-    BgMusic(engine::anim::Juggler& juggler, engine::assets::AssetManager& assets, std::function<bool()> musicActive,
-            std::function<std::string()> bgsound);
+    BgMusic(engine::anim::Juggler& juggler, engine::assets::AssetManager& assets,
+            std::function<bool()> musicActive, std::function<std::string()> bgsound);
     ~BgMusic();
     BgMusic(const BgMusic&) = delete;
     BgMusic& operator=(const BgMusic&) = delete;
@@ -42,20 +43,18 @@ public:
     double volume() const { return m_volume; }
     bool playing() const { return m_channel && m_channel->playing(); }
 
-private:
+  private:
     void setVolume(double volume);
-    void fadeTo(double volume, double seconds, std::function<void()> done = nullptr);
     void play();
 
-    engine::anim::Juggler& m_juggler;
     engine::assets::AssetManager& m_assets;
     std::function<bool()> m_musicActive;
     std::function<std::string()> m_bgsound;
     std::shared_ptr<engine::sound::SoundChannel> m_channel;
     engine::core::Connection m_ended;
-    engine::anim::AnimHandle m_fade;
     std::string m_currentFile;
     double m_volume = kStartVolume;
+    VolumeFade m_fade;
 };
 
 }  // namespace velna

@@ -11,12 +11,15 @@ ChatSound::ChatSound(int64_t nodeId, const nlohmann::json& payload, engine::anim
       m_filename(story::payloadText(payload, "filename")),
       m_loop(story::payloadFlag(payload, "loop")),
       m_fadein(story::payloadNumber(payload, "fadein").value_or(0)),
-      m_juggler(juggler),
       m_assets(assets),
       m_soundActive(std::move(soundActive)),
-      m_ended(std::move(ended)) {}
+      m_ended(std::move(ended)),
+      m_fade(
+          juggler, [this] { return m_volume; }, [this](double v) { setVolume(v); }) {}
 
-ChatSound::~ChatSound() { dispose(); }
+ChatSound::~ChatSound() {
+    dispose();
+}
 
 void ChatSound::playSound(bool fadein) {
     const bool active = m_soundActive();
@@ -32,14 +35,14 @@ void ChatSound::playSound(bool fadein) {
     m_fade.cancel();
     if (fadein && active) {
         setVolume(0);
-        fadeTo(1, m_fadein, nullptr);
+        m_fade.to(1, m_fadein);
     } else {
         setVolume(start);
     }
 }
 
 void ChatSound::fadeOut(double seconds) {
-    fadeTo(0, seconds, [this] {
+    m_fade.to(0, seconds, [this] {
         dispose();
         finished();
     });
@@ -60,25 +63,6 @@ void ChatSound::dispose() {
 void ChatSound::setVolume(double volume) {
     m_volume = volume;
     if (m_channel) m_channel->setVolume(volume);
-}
-
-void ChatSound::fadeTo(double volume, double seconds, std::function<void()> done) {
-    m_fade.cancel();
-    if (seconds <= 0) {
-        setVolume(volume);
-        if (done) done();
-        return;
-    }
-    auto tween = std::make_unique<engine::anim::Tween>(nullptr, seconds);
-    tween->animate([this] { return static_cast<float>(m_volume); }, [this](float v) { setVolume(v); },
-                   static_cast<float>(volume));
-    tween->onComplete([this, volume, done = std::move(done)]() mutable {
-        setVolume(volume);
-        auto next = std::move(done);
-        m_fade.detach();
-        if (next) next();
-    });
-    m_fade = m_juggler.add(std::move(tween));
 }
 
 void ChatSound::finished() {

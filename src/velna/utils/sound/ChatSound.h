@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
+#include "velna/utils/sound/VolumeFade.h"
 
 namespace velna {
 
 class ChatSound {
-public:
+  public:
     // ended is told when the sound has played to its end by itself or has faded out; the owner may
     // destroy the sound from there.
     ChatSound(int64_t nodeId, const nlohmann::json& payload, engine::anim::Juggler& juggler,
@@ -43,24 +43,22 @@ public:
     double volume() const { return m_volume; }
     bool playing() const { return m_channel && m_channel->playing(); }
 
-private:
+  private:
     void setVolume(double volume);
-    void fadeTo(double volume, double seconds, std::function<void()> done);
     void finished();
 
     int64_t m_nodeId;
     std::string m_filename;
     bool m_loop;
     double m_fadein;
-    engine::anim::Juggler& m_juggler;
     engine::assets::AssetManager& m_assets;
     std::function<bool()> m_soundActive;
     std::function<void(ChatSound&)> m_ended;
     std::shared_ptr<engine::sound::SoundChannel> m_channel;
     engine::core::Connection m_endedConnection;
-    engine::anim::AnimHandle m_fade;
     bool m_started = false;
     double m_volume = 0;
+    VolumeFade m_fade;
 };
 
 }  // namespace velna

@@ -11,9 +11,13 @@ ChatSounds::ChatSounds(engine::anim::Juggler& juggler, engine::assets::AssetMana
                        std::function<bool()> soundActive)
     : m_juggler(juggler), m_assets(assets), m_soundActive(std::move(soundActive)) {}
 
-ChatSounds::~ChatSounds() { removeAllSounds(); }
+ChatSounds::~ChatSounds() {
+    removeAllSounds();
+}
 
-void ChatSounds::playChatSound(const NodeRecord& node) { playChatSound(node.id, node.nodePayload); }
+void ChatSounds::playChatSound(const NodeRecord& node) {
+    playChatSound(node.id, node.nodePayload);
+}
 
 void ChatSounds::playChatSound(int64_t nodeId, const nlohmann::json& payload) {
     auto sound = std::make_unique<ChatSound>(nodeId, payload, m_juggler, m_assets, m_soundActive,

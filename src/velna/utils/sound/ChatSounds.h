@@ -11,9 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "velna/utils/sound/ChatSound.h"
 
@@ -22,8 +21,9 @@ namespace velna {
 struct NodeRecord;
 
 class ChatSounds {
-public:
-    ChatSounds(engine::anim::Juggler& juggler, engine::assets::AssetManager& assets, std::function<bool()> soundActive);
+  public:
+    ChatSounds(engine::anim::Juggler& juggler, engine::assets::AssetManager& assets,
+               std::function<bool()> soundActive);
     ~ChatSounds();
     ChatSounds(const ChatSounds&) = delete;
     ChatSounds& operator=(const ChatSounds&) = delete;
@@ -47,7 +47,7 @@ public:
     ChatSound* sound(int64_t nodeId) const;
     size_t size() const { return m_sounds.size(); }
 
-private:
+  private:
     void ended(ChatSound& which);
 
     engine::anim::Juggler& m_juggler;

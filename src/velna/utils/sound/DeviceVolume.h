@@ -8,7 +8,7 @@
 namespace velna {
 
 class DeviceVolume {
-public:
+  public:
     virtual ~DeviceVolume() = default;
     // Volume of the music stream, 0..1.
     virtual double volume() const = 0;

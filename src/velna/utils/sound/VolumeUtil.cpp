@@ -2,19 +2,23 @@
 
 namespace velna {
 
-VolumeUtil::VolumeUtil(DeviceVolume* device, Actions actions) : m_device(device), m_actions(std::move(actions)) {
+VolumeUtil::VolumeUtil(DeviceVolume* device, Actions actions)
+    : m_device(device), m_actions(std::move(actions)) {
     if (!m_device) return;
     m_device->routeKeysToMusic();
     setupEvents();
 }
 
-VolumeUtil::~VolumeUtil() { removeEvents(); }
+VolumeUtil::~VolumeUtil() {
+    removeEvents();
+}
 
 void VolumeUtil::setupEvents() {
     if (!m_device) return;
     if (m_listening) m_device->stopMonitoring();
     m_lastVolume = m_device->volume();
-    m_device->startMonitoring([this](double v) { volumeChanged(v); }, [this](bool muted) { muteChanged(muted); });
+    m_device->startMonitoring([this](double v) { volumeChanged(v); },
+                              [this](bool muted) { muteChanged(muted); });
     m_listening = true;
 }
 
@@ -29,7 +33,9 @@ bool VolumeUtil::isMuted() const {
     return m_device->muteSwitchOn() || m_device->volume() <= 0;
 }
 
-double VolumeUtil::getVolume() const { return m_device ? m_device->volume() : -1; }
+double VolumeUtil::getVolume() const {
+    return m_device ? m_device->volume() : -1;
+}
 
 void VolumeUtil::volumeChanged(double volume) {
     if (volume <= 0) {

@@ -13,7 +13,7 @@
 namespace velna {
 
 class VolumeUtil {
-public:
+  public:
     struct Actions {
         std::function<void()> pauseAll;  // pauseMusic and pauseChatSounds
         std::function<void()> startAll;  // startMusic and startChatSounds
@@ -31,7 +31,7 @@ public:
     // The device volume of the music stream, or -1 without platform support.
     double getVolume() const;
 
-private:
+  private:
     void volumeChanged(double volume);
     void muteChanged(bool muted);
 

@@ -80,6 +80,14 @@ TEST_F(ChatSoundsTest, PauseSilencesAndStartPlaysOnWithoutFade) {
     sounds.startChatSounds();
     for (int64_t id : {1, 2}) EXPECT_DOUBLE_EQ(sounds.sound(id)->volume(), 1) << id;
 
+    // A sound fading out when the app leaves would be heard while its fade is frozen: it stops.
+    sounds.playChatSound(9, {{"filename", "regen"}, {"loop", 1}});
+    sounds.fadeoutChatSounds({{"fadesound", 9}, {"fadeout", 4}});
+    rig.advance(1'000);
+    EXPECT_EQ(rig.sounds.playingCount(), 3u);
+    sounds.pauseChatSounds();
+    EXPECT_EQ(rig.sounds.playingCount(), 2u);
+
     // Played on while sound is off (muted, switched off): silent.
     sounds.pauseChatSounds();
     active = false;

@@ -1,6 +1,6 @@
-#include <stdexcept>
-
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "velna/utils/sound/ApplicationUtil.h"
 #include "velna/utils/sound/VolumeUtil.h"
@@ -10,7 +10,7 @@ using namespace velna;
 namespace {
 
 class FakeVolume : public DeviceVolume {
-public:
+  public:
     double level = 0.5;
     bool muteSwitch = false;
     bool monitoring = false;
@@ -41,7 +41,8 @@ struct VolumeRig {
 
 TEST(VolumeUtil, WithoutPlatformSupportNothingIsMutedOrHeard) {
     std::vector<std::string> calls;
-    VolumeUtil util(nullptr, {[&] { calls.push_back("pause"); }, [&] { calls.push_back("start"); }, [] { return true; }});
+    VolumeUtil util(
+        nullptr, {[&] { calls.push_back("pause"); }, [&] { calls.push_back("start"); }, [] { return true; }});
     util.setupEvents();
     util.removeEvents();
     EXPECT_FALSE(util.isSupported());
@@ -90,7 +91,7 @@ TEST(VolumeUtil, MuteSwitchPausesAndUnmuteStarts) {
 }
 
 class FakeApplication : public ApplicationService {
-public:
+  public:
     int styled = 0;
     bool fail = false;
     StatusBarStyle last;

@@ -2,10 +2,10 @@
 // sound system's end notices) and an asset store holding the game's generated sounds.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/assets/AssetManager.h"
 #include "engine/sound/SoundSystem.h"

@@ -55,7 +55,9 @@ TEST(LoadingView, ShowsTextAndPercentOnlyAfterAProgressAndHidesEverythingWhenSto
         const char* text;
         double pct;
         const char* shown;
-    } cases[] = {{"Update", -1, "Update"}, {"Update", 0.5, "Update (50%)"}, {"Update", 0, "Update (0%)"},
+    } cases[] = {{"Update", -1, "Update"},
+                 {"Update", 0.5, "Update (50%)"},
+                 {"Update", 0, "Update (0%)"},
                  {"Daten", 0.999, "Daten (100%)"}};
     for (const auto& c : cases) {
         sink.setLoadingProgress(c.text, c.pct);

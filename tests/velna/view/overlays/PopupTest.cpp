@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/ViewRig.h"
 #include "velna/view/components/overlays/Popup.h"
@@ -20,7 +20,8 @@ struct PopupTest : ::testing::Test {
         return [this, who](bool yes) { answers.emplace_back(who, yes); };
     }
     bool shows(const std::string& text) { return rig.h.renderer.findText(text) != nullptr; }
-    void open(const std::string& text, const std::string& title, const std::string& mode, const std::string& who) {
+    void open(const std::string& text, const std::string& title, const std::string& mode,
+              const std::string& who) {
         popup->show(text, title, mode, recorder(who));
         rig.h.advance(800);
     }
@@ -137,9 +138,9 @@ TEST(PopupScale, FixedByTheFirstOpeningFromTheVerticalScale) {
         float scale;
     } cases[] = {
         {640, 1136, 1.f},
-        {768, 1024, 1024.f / 1136},     // tablet: squeezed vertically, fits
+        {768, 1024, 1024.f / 1136},       // tablet: squeezed vertically, fits
         {600, 1136, 600.f / 640 * 0.9f},  // 640 x 1 is wider than the stage
-        {320, 700, 0.5f},               // tall screen: vertical scale = horizontal
+        {320, 700, 0.5f},                 // tall screen: vertical scale = horizontal
     };
     for (const auto& c : cases) {
         ViewRig rig(c.width, c.height);

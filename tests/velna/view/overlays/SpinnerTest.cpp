@@ -12,9 +12,9 @@ namespace {
 
 std::unique_ptr<ArmatureDisplay> loader(ViewRig& rig, const std::string& armature = "loader") {
     auto& assets = *rig.views.assets;
-    return std::make_unique<ArmatureDisplay>(ArmatureDisplay::loadSkeleton(assets, "preloading_skeleton"), armature,
-                                             ArmatureDisplay::cutAtlas(*assets.getObject("preloading"),
-                                                                       assets.getTexture("preloading")));
+    return std::make_unique<ArmatureDisplay>(
+        ArmatureDisplay::loadSkeleton(assets, "preloading_skeleton"), armature,
+        ArmatureDisplay::cutAtlas(*assets.getObject("preloading"), assets.getTexture("preloading")));
 }
 
 float drawnY(ViewRig& rig, const std::string& texture) {
@@ -102,7 +102,9 @@ TEST(Loading, PlaysOneRingOfTheAskedColour) {
     struct Case {
         const char* asked;
         const char* shown;
-    } cases[] = {{"white", "mc/loading_white_mc"}, {"black", "mc/loading_black_mc"}, {"red", "mc/loading_blue_mc"},
+    } cases[] = {{"white", "mc/loading_white_mc"},
+                 {"black", "mc/loading_black_mc"},
+                 {"red", "mc/loading_blue_mc"},
                  {"blue", "mc/loading_blue_mc"}};
     for (const auto& c : cases) {
         spinner->startLoading(c.asked);

@@ -35,8 +35,8 @@ std::shared_ptr<const engine::skeleton::SkeletonData> ArmatureDisplay::loadSkele
     return std::make_shared<const engine::skeleton::SkeletonData>(std::move(*data));
 }
 
-ArmatureDisplay::ArmatureDisplay(std::shared_ptr<const engine::skeleton::SkeletonData> data, std::string armature,
-                                 Regions regions)
+ArmatureDisplay::ArmatureDisplay(std::shared_ptr<const engine::skeleton::SkeletonData> data,
+                                 std::string armature, Regions regions)
     : m_data(std::move(data)), m_regions(std::move(regions)) {
     setName(armature);
     if (m_data) m_armature = m_data->armature(armature);
@@ -73,7 +73,9 @@ void ArmatureDisplay::advanceTime(double seconds) {
     evaluate();
 }
 
-void ArmatureDisplay::onRemovedFromStage() { stop(); }
+void ArmatureDisplay::onRemovedFromStage() {
+    stop();
+}
 
 void ArmatureDisplay::evaluate() {
     m_items = m_armature ? engine::skeleton::SkeletonData::evaluate(*m_armature, m_animation, m_time)
@@ -114,8 +116,8 @@ void ArmatureDisplay::draw(const engine::display::RenderState& state) const {
             item.transform.apply(local[i].first, local[i].second, x, y);
             corners[i] = {float(x), float(y)};
         }
-        drawCorners(state, corners, &tex, engine::display::textureUv(tex, {0, 0, tex.width(), tex.height()}), tint(),
-                    static_cast<float>(item.alpha));
+        drawCorners(state, corners, &tex, engine::display::textureUv(tex, {0, 0, tex.width(), tex.height()}),
+                    tint(), static_cast<float>(item.alpha));
     }
 }
 

@@ -9,10 +9,9 @@
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetManager.h"
 #include "engine/display/DisplayObject.h"
@@ -22,18 +21,20 @@
 namespace velna {
 
 class ArmatureDisplay : public engine::display::DisplayObject {
-public:
+  public:
     using Regions = std::map<std::string, std::shared_ptr<engine::display::Texture>>;
 
     // The regions of a spinner atlas description ({"SubTexture": [{name, x, y, width, height}]}) cut
     // from its page texture. Entries without a name or size are left out.
-    static Regions cutAtlas(const nlohmann::json& atlas, const std::shared_ptr<engine::display::Texture>& page);
+    static Regions cutAtlas(const nlohmann::json& atlas,
+                            const std::shared_ptr<engine::display::Texture>& page);
 
     // A skeleton document of the asset store, parsed; null when it is missing or broken.
-    static std::shared_ptr<const engine::skeleton::SkeletonData> loadSkeleton(const engine::assets::AssetManager& assets,
-                                                                             const std::string& name);
+    static std::shared_ptr<const engine::skeleton::SkeletonData> loadSkeleton(
+        const engine::assets::AssetManager& assets, const std::string& name);
 
-    ArmatureDisplay(std::shared_ptr<const engine::skeleton::SkeletonData> data, std::string armature, Regions regions);
+    ArmatureDisplay(std::shared_ptr<const engine::skeleton::SkeletonData> data, std::string armature,
+                    Regions regions);
     ~ArmatureDisplay() override;
 
     // Whether the document holds the armature (otherwise nothing is ever drawn).
@@ -53,11 +54,11 @@ public:
     const std::vector<engine::skeleton::DrawItem>& pose() const { return m_items; }
     engine::display::Rect localBounds() const override;
 
-protected:
+  protected:
     void draw(const engine::display::RenderState& state) const override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void evaluate();
 
     std::shared_ptr<const engine::skeleton::SkeletonData> m_data;

@@ -27,7 +27,8 @@ void Loading::onAddedToStage() {
         auto atlas = views.assets->getObject(kAtlas);
         if (data && atlas) {
             auto regions = ArmatureDisplay::cutAtlas(*atlas, views.assets->getTexture(kAtlas));
-            for (auto [slot, color] : {std::pair{&m_blue, "blue"}, {&m_black, "black"}, {&m_white, "white"}}) {
+            for (auto [slot, color] :
+                 {std::pair{&m_blue, "blue"}, {&m_black, "black"}, {&m_white, "white"}}) {
                 *slot = addNew<ArmatureDisplay>(data, armatureName(color), regions);
                 (*slot)->setVisible(false);
             }

@@ -14,7 +14,7 @@
 namespace velna {
 
 class Loading : public MainView {
-public:
+  public:
     static constexpr const char* kSkeleton = "loading_skeleton";
     static constexpr const char* kAtlas = "loading";
     static constexpr const char* kAnimation = "start";
@@ -28,11 +28,11 @@ public:
     ArmatureDisplay* current() const { return m_current; }
     ArmatureDisplay* armature(const std::string& color) const;
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     static std::string armatureName(const std::string& color);
     void playCurrent();
 

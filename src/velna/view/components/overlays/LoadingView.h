@@ -19,7 +19,7 @@
 namespace velna {
 
 class LoadingView : public MainView, public LoadingSink {
-public:
+  public:
     LoadingView(AppContext& app, ViewServices& views);
 
     // Shows the screen and starts the spinner, or hides it, its progress line and stops the spinner.
@@ -38,10 +38,10 @@ public:
 
     static std::string progressLine(const std::string& text, double pct);
 
-protected:
+  protected:
     void onAddedToStage() override;
 
-private:
+  private:
     void apply();
 
     engine::display::Picture* m_backdrop = nullptr;

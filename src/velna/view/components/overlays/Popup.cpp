@@ -120,13 +120,11 @@ void Popup::apply() {
     m_dimTween = views.juggler->tween(*m_dim, kOpenSeconds, {.alpha = kDimAlpha});
     m_box->setScale(0);
     m_box->setAlpha(0);
-    m_boxTween = views.juggler->tween(*m_box, kOpenSeconds,
-                                      {.alpha = 1.f,
-                                       .scale = *m_boxScale,
-                                       .ease = engine::anim::Ease::EaseInOutBack,
-                                       .onComplete = [this] {
-                                           if (m_state == State::Opening) m_state = State::Shown;
-                                       }});
+    m_boxTween = views.juggler->tween(
+        *m_box, kOpenSeconds,
+        {.alpha = 1.f, .scale = *m_boxScale, .ease = engine::anim::Ease::EaseInOutBack, .onComplete = [this] {
+             if (m_state == State::Opening) m_state = State::Shown;
+         }});
 }
 
 void Popup::close(bool confirmed) {
@@ -137,16 +135,14 @@ void Popup::close(bool confirmed) {
     m_confirm->setEnabled(false);
     m_close->setEnabled(false);
     m_dimTween = views.juggler->tween(*m_dim, kDimCloseSeconds, {.alpha = 0.f});
-    m_boxTween = views.juggler->tween(*m_box, kOpenSeconds,
-                                      {.alpha = 0.f,
-                                       .scale = 0.f,
-                                       .ease = engine::anim::Ease::EaseInOutBack,
-                                       .onComplete = [this] {
-                                           if (m_state != State::Closing) return;
-                                           m_state = State::Hidden;
-                                           m_dimTween.cancel();
-                                           setVisible(false);
-                                       }});
+    m_boxTween = views.juggler->tween(
+        *m_box, kOpenSeconds,
+        {.alpha = 0.f, .scale = 0.f, .ease = engine::anim::Ease::EaseInOutBack, .onComplete = [this] {
+             if (m_state != State::Closing) return;
+             m_state = State::Hidden;
+             m_dimTween.cancel();
+             setVisible(false);
+         }});
     // The answer comes after the closing has begun, so that a caller who opens the next popup from
     // here gets it shown rather than closed by this tap.
     if (callback) callback(confirmed);

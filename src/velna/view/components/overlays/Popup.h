@@ -19,7 +19,7 @@
 namespace velna {
 
 class Popup : public MainView {
-public:
+  public:
     static constexpr float kBoxWidth = 640;
     static constexpr float kBoxHeight = 427;
     static constexpr float kButtonWidth = 281;
@@ -35,8 +35,8 @@ public:
 
     // mode "info" shows one button ("Ok", answering false; the invisible confirm button on the left
     // still answers true); any other mode shows "Ja" and "Nein". callback may be empty.
-    void show(const std::string& text = "", const std::string& title = "Info", const std::string& mode = "info",
-              std::function<void(bool)> callback = nullptr);
+    void show(const std::string& text = "", const std::string& title = "Info",
+              const std::string& mode = "info", std::function<void(bool)> callback = nullptr);
 
     State state() const { return m_state; }
     // The box scale, fixed by the first show().
@@ -46,11 +46,11 @@ public:
     engine::ui::Label* titleLabel() const { return m_title; }
     engine::ui::Label* contentLabel() const { return m_content; }
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
     void apply();
     void close(bool confirmed);

@@ -4,7 +4,8 @@
 
 namespace velna {
 
-PreLoading::PreLoading(AppContext& app, ViewServices& views, float x, float y, float scale) : MainView(app, views) {
+PreLoading::PreLoading(AppContext& app, ViewServices& views, float x, float y, float scale)
+    : MainView(app, views) {
     setName("preloading");
     setPosition(x, y);
     setScale(scale);
@@ -16,8 +17,8 @@ void PreLoading::onAddedToStage() {
         auto data = ArmatureDisplay::loadSkeleton(*views.assets, kSkeleton);
         auto atlas = views.assets->getObject(kAtlas);
         if (data && atlas) {
-            m_armature = addNew<ArmatureDisplay>(data, kArmature,
-                                                 ArmatureDisplay::cutAtlas(*atlas, views.assets->getTexture(kAtlas)));
+            m_armature = addNew<ArmatureDisplay>(
+                data, kArmature, ArmatureDisplay::cutAtlas(*atlas, views.assets->getTexture(kAtlas)));
             m_armature->setX(-m_armature->localBounds().x);
         }
     }

@@ -13,7 +13,7 @@
 namespace velna {
 
 class PreLoading : public MainView {
-public:
+  public:
     static constexpr const char* kSkeleton = "preloading_skeleton";
     static constexpr const char* kAtlas = "preloading";
     static constexpr const char* kArmature = "loader";
@@ -27,11 +27,11 @@ public:
     // Null until built (or when the skeleton is not loaded).
     ArmatureDisplay* armature() const { return m_armature; }
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     ArmatureDisplay* m_armature = nullptr;
     bool m_started = false;
 };

@@ -6,9 +6,13 @@
 
 namespace velna {
 
-Preloader::Preloader(AppContext& app, ViewServices& views) : MainView(app, views) { setName("preloader"); }
+Preloader::Preloader(AppContext& app, ViewServices& views) : MainView(app, views) {
+    setName("preloader");
+}
 
-std::string Preloader::pctText(double pct) { return std::to_string(std::lround(pct * 100)) + " %"; }
+std::string Preloader::pctText(double pct) {
+    return std::to_string(std::lround(pct * 100)) + " %";
+}
 
 void Preloader::onAddedToStage() {
     if (m_backdrop) return;

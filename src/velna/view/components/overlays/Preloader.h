@@ -15,7 +15,7 @@
 namespace velna {
 
 class Preloader : public MainView {
-public:
+  public:
     Preloader(AppContext& app, ViewServices& views);
 
     // pct 0..1, shown as a whole number followed by " %".
@@ -26,10 +26,10 @@ public:
 
     static std::string pctText(double pct);
 
-protected:
+  protected:
     void onAddedToStage() override;
 
-private:
+  private:
     engine::display::Picture* m_backdrop = nullptr;
     PreLoading* m_spinner = nullptr;
     engine::ui::Label* m_label = nullptr;
