@@ -13,16 +13,18 @@ using chat_test::FixedEntry;
 namespace {
 
 class ChatListTest : public chat_test::ChatViewTest {
-protected:
+  protected:
     // A list of the usual height with the given history waiting in it; not yet on stage.
     std::unique_ptr<ChatList> makeList(int history = 0, float entryHeight = 100, float gap = 8) {
         auto list = std::make_unique<ChatList>(ctx, views, ChatList::listHeight(config, 120, 100));
         for (int i = 0; i < history; ++i)
-            list->addItem(std::make_unique<FixedEntry>(ctx, views, i, entryHeight, gap, "message", &disposed));
+            list->addItem(
+                std::make_unique<FixedEntry>(ctx, views, i, entryHeight, gap, "message", &disposed));
         return list;
     }
     FixedEntry* add(ChatList& list, int id, float height, float gap, const std::string& type = "message") {
-        return static_cast<FixedEntry*>(list.addItem(std::make_unique<FixedEntry>(ctx, views, id, height, gap, type, &disposed)));
+        return static_cast<FixedEntry*>(
+            list.addItem(std::make_unique<FixedEntry>(ctx, views, id, height, gap, type, &disposed)));
     }
     std::vector<int> idsInList(const ChatList& list) {
         std::vector<int> ids;
@@ -93,8 +95,8 @@ TEST_F(ChatListTest, marginBelowTheLastEntryFollowsTheAnchorKinds) {
     struct Case {
         const char* type;
         float margin;
-    } cases[] = {{"messageuser", 7}, {"messagestatus", 7}, {"decision", 7}, {"message", 20},
-                 {"dayentry", 20},   {"picture", 20}};
+    } cases[] = {{"messageuser", 7}, {"messagestatus", 7}, {"decision", 7},
+                 {"message", 20},    {"dayentry", 20},     {"picture", 20}};
     for (const auto& c : cases) {
         auto* list = onStage(makeList());
         add(*list, 1, 100, 30, "messagestatus");
@@ -189,7 +191,8 @@ TEST_F(ChatListTest, onlyEntriesInTheViewportAreVisible) {
             if (e == l->spacer()) continue;
             const bool inView = e->y() + e->entryHeight() >= top && e->y() <= bottom;
             EXPECT_EQ(e->visible(), inView) << when << " entry at " << e->y();
-            EXPECT_EQ(e->status(), inView ? IChatListEntry::STATUS_SHOWN : IChatListEntry::STATUS_HIDDEN) << when;
+            EXPECT_EQ(e->status(), inView ? IChatListEntry::STATUS_SHOWN : IChatListEntry::STATUS_HIDDEN)
+                << when;
         }
     };
     check("at the end");
@@ -249,7 +252,8 @@ TEST_F(ChatListTest, theTopButtonFadesAndScrollsToTheEnd) {
     auto* button = onStage(std::make_unique<ButtonTop>(ctx, views));
     auto show = l->events.addEventListener(ChatList::SHOW_TOPBUTTON, [&](auto&) { button->show(true); });
     auto hide = l->events.addEventListener(ChatList::HIDE_TOPBUTTON, [&](auto&) { button->show(false); });
-    auto scroll = button->events.addEventListener(ButtonTop::SCROLL_BOTTOM, [&](auto&) { l->scrollToEnd(true); });
+    auto scroll =
+        button->events.addEventListener(ButtonTop::SCROLL_BOTTOM, [&](auto&) { l->scrollToEnd(true); });
     button->show(false);
     h.advance(250);
     EXPECT_FALSE(button->visible());

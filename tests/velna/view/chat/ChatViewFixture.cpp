@@ -35,7 +35,8 @@ struct Store {
         // Labels find their fonts by name in the shared registry, as the app registers them.
         for (const char* name : {"Lato-Light", "Lato-Regular"})
             if (auto font = assets->getFont(name))
-                engine::text::FontRegistry::shared().add(name, std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
+                engine::text::FontRegistry::shared().add(
+                    name, std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
     }
 };
 }  // namespace

@@ -17,11 +17,14 @@ float ChatList::listHeight(const Config& config, float headerHeight, float botto
     return static_cast<float>(config.stageHeight) - headerHeight - bottomHeight + 13;
 }
 
-ChatList::ChatList(AppContext& app, ViewServices& views, float height) : MainView(app, views), m_height(height) {
+ChatList::ChatList(AppContext& app, ViewServices& views, float height)
+    : MainView(app, views), m_height(height) {
     setName("chatlist");
 }
 
-ChatList::~ChatList() { m_thumbShow = {}; }
+ChatList::~ChatList() {
+    m_thumbShow = {};
+}
 
 bool ChatList::isAnchorType(const std::string& type) {
     return type == "decision" || type == "messageuser" || type == "messagestatus";
@@ -38,7 +41,9 @@ void ChatList::onAddedToStage() {
     }
 }
 
-void ChatList::onRemovedFromStage() { teardown(); }
+void ChatList::onRemovedFromStage() {
+    teardown();
+}
 
 void ChatList::build() {
     const float width = static_cast<float>(app.config->stageWidth) - 3;
@@ -51,7 +56,8 @@ void ChatList::build() {
     m_scroll->setThrowElasticity(0.05f);
 
     const float barWidth = sx(kScrollbarWidth);
-    m_scrollBar = addNew<engine::ui::ScrollBar>(texture("scrollbar"), barWidth, m_height, kScrollbarThumbHeight);
+    m_scrollBar =
+        addNew<engine::ui::ScrollBar>(texture("scrollbar"), barWidth, m_height, kScrollbarThumbHeight);
     m_scrollBar->setName("chatlist_scrollbar");
     m_scrollBar->setX(width - barWidth);
     m_scrollBar->setTouchable(false);
