@@ -13,7 +13,7 @@ using chat_test::FixedEntry;
 namespace {
 
 class ChatListTest : public chat_test::ChatViewTest {
-  protected:
+protected:
     // A list of the usual height with the given history waiting in it; not yet on stage.
     std::unique_ptr<ChatList> makeList(int history = 0, float entryHeight = 100, float gap = 8) {
         auto list = std::make_unique<ChatList>(ctx, views, ChatList::listHeight(config, 120, 100));

@@ -23,7 +23,7 @@ namespace chat_test {
 engine::assets::AssetManager* sharedAssets();
 
 class ChatViewTest : public ::testing::Test {
-  protected:
+protected:
     explicit ChatViewTest(int width = 640, int height = 1136) : h(width, height) {
         config.updateMetrics(width, height);
         ctx.config = &config;
@@ -66,7 +66,7 @@ class ChatViewTest : public ::testing::Test {
 
 // A list entry of fixed height and any type, recording what the list asks of it.
 class FixedEntry : public velna::ChatListEntry {
-  public:
+public:
     FixedEntry(velna::AppContext& app, velna::ViewServices& views, int id, float height, float gap,
                std::string type = "message", std::vector<int>* disposed = nullptr)
         : ChatListEntry(app, views), id(id), m_type(std::move(type)), m_disposed(disposed) {
@@ -85,10 +85,10 @@ class FixedEntry : public velna::ChatListEntry {
     int id;
     int shows = 0;
 
-  protected:
+protected:
     void onAddedToStage() override { hide(); }
 
-  private:
+private:
     std::string m_type;
     std::vector<int>* m_disposed;
 };

@@ -23,7 +23,7 @@ constexpr const char* kLong =
     "Ich bin am Waldrand angekommen und es ist so still hier, dass ich meinen eigenen Atem hören kann.";
 
 class MessageEntriesTest : public chat_test::ChatViewTest {
-  protected:
+protected:
     using ChatViewTest::ChatViewTest;
 
     template <typename T>
@@ -127,7 +127,7 @@ TEST_F(MessageEntriesTest, rightHandBubblesKeepTheirRightEdgeAndCountTheMarksInT
 
 // A 768 x 1024 tablet: horizontal scale 1.2, vertical about 0.9; scaled margins follow the scales.
 class TabletEntriesTest : public chat_test::ChatViewTest {
-  protected:
+protected:
     TabletEntriesTest() : ChatViewTest(768, 1024) {}
 };
 

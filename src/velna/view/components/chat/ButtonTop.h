@@ -11,7 +11,7 @@
 namespace velna {
 
 class ButtonTop : public MainView {
-  public:
+public:
     static constexpr const char* SCROLL_BOTTOM = "scrollToBottom";
     static constexpr double kFadeSeconds = 0.2;
 
@@ -24,11 +24,11 @@ class ButtonTop : public MainView {
 
     engine::core::EventDispatcher events;  // "scrollToBottom"
 
-  protected:
+protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-  private:
+private:
     engine::ui::Button* m_button = nullptr;
     engine::core::Connection m_tap;
     engine::anim::AnimHandle m_fade;

@@ -23,7 +23,7 @@ namespace velna {
 class EmptySpace;
 
 class ChatList : public MainView {
-  public:
+public:
     static constexpr const char* SHOW_TOPBUTTON = "showTopButton";
     static constexpr const char* HIDE_TOPBUTTON = "hideTopButton";
     static constexpr int ITEMS_PER_PAGE = 20;
@@ -68,11 +68,11 @@ class ChatList : public MainView {
 
     engine::core::EventDispatcher events;  // "showTopButton", "hideTopButton"
 
-  protected:
+protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-  private:
+private:
     void build();
     void teardown();
     void loadPage();

@@ -10,7 +10,7 @@
 namespace velna {
 
 class IChatListEntry {
-  public:
+public:
     static constexpr const char* STATUS_SHOWN = "listEntryIsVisible";
     static constexpr const char* STATUS_HIDDEN = "listEntryIsHidden";
     virtual ~IChatListEntry() = default;
@@ -28,7 +28,7 @@ class IChatListEntry {
 
 // Shared base of the concrete entries.
 class ChatListEntry : public MainView, public IChatListEntry {
-  public:
+public:
     static constexpr double INIT_DELAY = 0;
     static constexpr double TRANSITION_DELAY = 0;
 
@@ -55,7 +55,7 @@ class ChatListEntry : public MainView, public IChatListEntry {
     // animation.
     virtual float entryHeight() const { return height(); }
 
-  protected:
+protected:
     std::string m_status;
     bool m_inactive = false;
     float m_gap = 0;

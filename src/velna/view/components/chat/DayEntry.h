@@ -9,7 +9,7 @@
 namespace velna {
 
 class DayEntry : public ChatListEntry {
-  public:
+public:
     DayEntry(AppContext& app, ViewServices& views, std::string text);
 
     std::string type() const override { return "dayentry"; }
@@ -18,10 +18,10 @@ class DayEntry : public ChatListEntry {
     engine::ui::Label* label() const { return m_label; }
     engine::display::NineSlice* pill() const { return m_pill; }
 
-  protected:
+protected:
     void onAddedToStage() override;
 
-  private:
+private:
     std::string m_text;
     engine::display::NineSlice* m_pill = nullptr;
     engine::ui::Label* m_label = nullptr;

@@ -9,7 +9,7 @@
 namespace velna {
 
 class EmptySpace : public ChatListEntry {
-  public:
+public:
     EmptySpace(AppContext& app, ViewServices& views, float width = 1, float height = 80);
 
     std::string type() const override { return "emptyspace"; }
@@ -23,10 +23,10 @@ class EmptySpace : public ChatListEntry {
 
     engine::display::Rect localBounds() const override { return {0, 0, m_width, m_height}; }
 
-  protected:
+protected:
     void onAddedToStage() override;
 
-  private:
+private:
     float m_width, m_height;
     engine::display::Picture* m_picture = nullptr;
 };

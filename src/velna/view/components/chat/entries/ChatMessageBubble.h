@@ -18,7 +18,7 @@
 namespace velna {
 
 class ChatMessageBubble : public ChatListEntry {
-  public:
+public:
     static constexpr float kSlideDistance = 22;
     static constexpr double kSlideSeconds = 0.2;
 
@@ -44,7 +44,7 @@ class ChatMessageBubble : public ChatListEntry {
     engine::ui::Label* textLabel() const { return m_text; }
     engine::ui::Label* timeLabel() const { return m_time; }
 
-  protected:
+protected:
     struct Style {
         bool rightSide = false;
         std::string tailTexture, bubbleTexture;
@@ -84,7 +84,7 @@ class ChatMessageBubble : public ChatListEntry {
     bool m_shownOnce = false;
     engine::anim::AnimHandle m_slide;
 
-  private:
+private:
     void layoutBubble();
 };
 

@@ -7,11 +7,11 @@
 namespace velna {
 
 class ChatMessageRight : public ChatMessageBubble {
-  public:
+public:
     ChatMessageRight(AppContext& app, ViewServices& views, const ChatEntry& entry);
     std::string type() const override { return "messageright"; }
 
-  protected:
+protected:
     Style style() const override;
 };
 

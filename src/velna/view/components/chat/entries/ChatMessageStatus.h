@@ -13,7 +13,7 @@ namespace velna {
 class EmptySpace;
 
 class ChatMessageStatus : public ChatListEntry {
-  public:
+public:
     static constexpr uint32_t kTextColor = 0xFF4040;
 
     ChatMessageStatus(AppContext& app, ViewServices& views, const ChatEntry& entry);
@@ -29,11 +29,11 @@ class ChatMessageStatus : public ChatListEntry {
     engine::display::Container* group() const { return m_group; }
     engine::ui::Label* textLabel() const { return m_text; }
 
-  protected:
+protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-  private:
+private:
     void layoutText();
 
     ChatEntry m_entry;

@@ -8,7 +8,7 @@
 namespace velna {
 
 class ChatMessageUser : public ChatMessageBubble {
-  public:
+public:
     static constexpr double kUndeliveredDelay = 1.4;
     static constexpr double kFirstTickDelay = 0.6;
     static constexpr double kMarkFadeSeconds = 0.2;
@@ -22,14 +22,14 @@ class ChatMessageUser : public ChatMessageBubble {
     engine::display::Picture* firstTick() const { return m_tick1; }
     engine::display::Picture* secondTick() const { return m_tick2; }
 
-  protected:
+protected:
     Style style() const override;
     void buildTimeExtras(engine::display::Container& timeGroup) override;
     float timeGroupWidth() const override;
     void firstAppearance() override;
     void onRemovedFromStage() override;
 
-  private:
+private:
     // Fades a mark in after delay seconds when live, else shows it at once.
     void reveal(engine::display::Picture* mark, double delaySeconds, bool animate,
                 engine::anim::AnimHandle& handle);

@@ -7,11 +7,11 @@
 namespace velna {
 
 class ChatMessageVelna : public ChatMessageBubble {
-  public:
+public:
     ChatMessageVelna(AppContext& app, ViewServices& views, const ChatEntry& entry);
     std::string type() const override { return "message"; }
 
-  protected:
+protected:
     Style style() const override;
 };
 

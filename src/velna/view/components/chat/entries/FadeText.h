@@ -16,7 +16,7 @@
 namespace velna {
 
 class FadeText : public MainView {
-  public:
+public:
     static constexpr double kBackdropFadeIn = 1;
     static constexpr double kTextDelay = 1.5;
     static constexpr double kTextFadeIn = 2;
@@ -29,11 +29,11 @@ class FadeText : public MainView {
     engine::display::Picture* backdrop() const { return m_backdrop; }
     engine::ui::Label* textLabel() const { return m_text; }
 
-  protected:
+protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-  private:
+private:
     std::string m_textValue;
     std::function<void()> m_textShown, m_finished;
     engine::display::Picture* m_backdrop = nullptr;

@@ -11,7 +11,7 @@
 namespace velna {
 
 class TextToSpeech : public ChatListEntry {
-  public:
+public:
     TextToSpeech(AppContext& app, ViewServices& views, const ChatEntry& entry);
 
     std::string type() const override { return "texttospeech"; }
@@ -22,10 +22,10 @@ class TextToSpeech : public ChatListEntry {
     engine::display::NineSlice* pill() const { return m_pill; }
     engine::ui::Label* textLabel() const { return m_text; }
 
-  protected:
+protected:
     void onAddedToStage() override;
 
-  private:
+private:
     void layoutPill();
 
     ChatEntry m_entry;
