@@ -6,6 +6,9 @@
 #include "velna/view/components/chat/ButtonTop.h"
 #include "velna/view/components/chat/ChatList.h"
 #include "velna/view/components/chat/EmptySpace.h"
+#include "velna/view/components/chat/MessageEntryFactory.h"
+#include "velna/view/components/chat/entries/ChatMessageUser.h"
+#include "velna/view/components/chat/entries/ChatMessageVelna.h"
 
 using namespace velna;
 using chat_test::FixedEntry;
@@ -338,6 +341,51 @@ TEST_F(ChatListTest, leavingTheStageDisposesEveryEntryFirstToLast) {
     EXPECT_EQ(l->scrollContent(), nullptr);
     EXPECT_TRUE(l->items().empty());
     EXPECT_EQ(l->latestEntry(), nullptr);
+}
+
+// The list with real entries, as the chat view feeds it: a replayed history, then live messages.
+TEST_F(ChatListTest, liveMessagesAppearAtTheEndWithTheirFirstAppearance) {
+    auto list = makeList();
+    for (int i = 0; i < 30; ++i) {
+        ChatEntry e = entry(i % 3 == 2 ? "ChatMessageUser" : "ChatMessageVelna",
+                            "Nachricht " + std::to_string(i), i % 3 == 0 ? 30 : 8, i % 3 != 1);
+        e.nodeId = i;
+        list->addItem(makeMessageEntry(ctx, views, e));
+    }
+    auto* l = onStage(std::move(list));
+    l->scrollToEnd(true, 0);
+    h.advance(50);
+    ASSERT_NE(h.renderer.findText("Nachricht 29"), nullptr);
+    EXPECT_EQ(h.renderer.findText("Nachricht 10"), nullptr);  // paged in but scrolled away
+    EXPECT_EQ(l->pendingCount(), 10u);
+
+    // A live heroine message without a tail: added below, shown as the list scrolls to it, sliding in.
+    auto live = entry("ChatMessageVelna", "Bist du da?", 8, false, true);
+    auto* velna = static_cast<ChatMessageVelna*>(l->addItem(makeMessageEntry(ctx, views, live)));
+    EXPECT_FLOAT_EQ(velna->y(), l->items()[l->items().size() - 3]->y() +
+                                    l->items()[l->items().size() - 3]->entryHeight() + 8);
+    l->scrollToEnd(false, 0.4);
+    h.advance(700);
+    EXPECT_FLOAT_EQ(l->scrollPosition(), l->scrollContent()->maxVerticalScrollPosition());
+    EXPECT_TRUE(velna->visible());
+    EXPECT_TRUE(velna->shownOnce());
+    EXPECT_FLOAT_EQ(velna->bubbleGroup()->y(), 0);
+    ASSERT_NE(h.renderer.findText("Bist du da?"), nullptr);
+
+    // The player's answer: an anchor with 7 points below it, its ticks counted from its first show.
+    auto answer = entry("ChatMessageUser", "Ja", 30, true, true);
+    answer.delay = 2;
+    auto* user = static_cast<ChatMessageUser*>(l->addItem(makeMessageEntry(ctx, views, answer)));
+    EXPECT_EQ(l->latestEntry(), user);
+    EXPECT_FLOAT_EQ(l->spacer()->spaceHeight(), 7);
+    l->scrollToEnd(false, 0.4);
+    h.advance(1000);
+    EXPECT_TRUE(user->firstTick()->visible());
+    EXPECT_FLOAT_EQ(user->firstTick()->alpha(), 1);
+    EXPECT_FLOAT_EQ(user->secondTick()->alpha(), 0);
+    h.advance(1500);
+    EXPECT_FLOAT_EQ(user->secondTick()->alpha(), 1);
+    EXPECT_FLOAT_EQ(l->scrollContent()->contentHeight(), user->y() + user->entryHeight() + 7);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace chat_test {
 
 // The asset store shared by every test of the program; fonts register themselves globally.
 engine::assets::AssetManager* sharedAssets();
+// How many sounds of the shared store are playing (they never end: its clock stands still).
+size_t soundsPlayed();
 
 class ChatViewTest : public ::testing::Test {
 protected:

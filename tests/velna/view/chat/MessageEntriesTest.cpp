@@ -348,6 +348,27 @@ TEST_F(MessageEntriesTest, theFadeTextCallsBackWhenShownAndWhenGone) {
     EXPECT_TRUE(f->stage());
 }
 
+TEST_F(MessageEntriesTest, aLiveEntryPlaysItsSoundOnlyWhileSoundIsOn) {
+    for (int soundSetting : {1, 0}) {
+        velna::testing::StoryBuilder story;
+        story.setting("sound", soundSetting);
+        velna::testing::StoryRun run(story);
+        ctx.settingsModel = run.app.ctx.settingsModel;
+        for (const char* kind : {"ChatMessageVelna", "ChatMessageUser", "ChatMessageRight",
+                                 "ChatMessageStatus", "TextToSpeech", "DayEntry"}) {
+            for (bool live : {true, false}) {
+                const size_t before = chat_test::soundsPlayed();
+                auto* e = onStage(makeMessageEntry(ctx, views, entry(kind, "Hallo", 30, true, live)));
+                const bool plays = soundSetting == 1 && live && std::string(kind) != "DayEntry";
+                EXPECT_EQ(chat_test::soundsPlayed() - before, plays ? 1u : 0u)
+                    << kind << (live ? " live" : "") << " sound " << soundSetting;
+                auto gone = h.stage.removeChild(e);
+            }
+        }
+        ctx.settingsModel = nullptr;
+    }
+}
+
 TEST_F(MessageEntriesTest, theFactoryMakesTheMessageKindsWithTheirGaps) {
     struct Case {
         const char* kind;
