@@ -388,4 +388,24 @@ TEST_F(ChatListTest, liveMessagesAppearAtTheEndWithTheirFirstAppearance) {
     EXPECT_FLOAT_EQ(l->scrollContent()->contentHeight(), user->y() + user->entryHeight() + 7);
 }
 
+TEST_F(ChatListTest, thePlayerDragsTheListAnywhereOnItsUntouchableMessages) {
+    auto list = makeList();
+    for (int i = 0; i < 20; ++i)
+        list->addItem(makeMessageEntry(ctx, views, entry("ChatMessageVelna", "Hallo " + std::to_string(i))));
+    auto* l = onStage(std::move(list));
+    l->scrollToEnd(true, 0);
+    const float end = l->scrollPosition();
+    ASSERT_GT(end, 300);
+    struct Case {
+        float x;
+        const char* where;
+    } cases[] = {{100, "on a bubble"}, {600, "beside the bubbles"}};
+    for (const auto& c : cases) {
+        l->scrollToEnd(true, 0);
+        h.drag(c.x, 300, 600);
+        h.advance(2000);
+        EXPECT_LT(l->scrollPosition(), end - 150) << c.where;
+    }
+}
+
 }  // namespace

@@ -11,6 +11,19 @@ namespace {
 constexpr float kScrollbarWidth = 7;
 constexpr float kScrollbarThumbHeight = 169;
 constexpr float kEndSpacerWidth = 1;
+
+// The scroller of the list. Chat entries are never touchable, so a finger on a message (or on the
+// free space between messages) finds no child; the scroller itself then takes the touch, so the
+// player can drag and throw the list anywhere inside its viewport.
+class ChatScroller final : public engine::ui::ScrollContainer {
+public:
+    using ScrollContainer::ScrollContainer;
+    engine::display::DisplayObject* hitTest(engine::display::Point local) override {
+        if (auto* hit = ScrollContainer::hitTest(local)) return hit;
+        if (!visible() || !touchable()) return nullptr;
+        return engine::display::rectContains(localBounds(), local) ? this : nullptr;
+    }
+};
 }  // namespace
 
 float ChatList::listHeight(const Config& config, float headerHeight, float bottomHeight) {
@@ -47,7 +60,7 @@ void ChatList::onRemovedFromStage() {
 
 void ChatList::build() {
     const float width = static_cast<float>(app.config->stageWidth) - 3;
-    m_scroll = addNew<engine::ui::ScrollContainer>(width, m_height);
+    m_scroll = addNew<ChatScroller>(width, m_height);
     m_scroll->setName("chatlist_scroller");
     m_scroll->setVerticalScrollEnabled(true);
     m_scroll->setDecelerationRate(0.998f);
