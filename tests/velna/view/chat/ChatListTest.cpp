@@ -6,6 +6,9 @@
 #include "velna/view/components/chat/ButtonTop.h"
 #include "velna/view/components/chat/ChatList.h"
 #include "velna/view/components/chat/EmptySpace.h"
+#include "velna/view/components/chat/MessageEntryFactory.h"
+#include "velna/view/components/chat/entries/ChatMessageUser.h"
+#include "velna/view/components/chat/entries/ChatMessageVelna.h"
 
 using namespace velna;
 using chat_test::FixedEntry;
@@ -18,11 +21,13 @@ protected:
     std::unique_ptr<ChatList> makeList(int history = 0, float entryHeight = 100, float gap = 8) {
         auto list = std::make_unique<ChatList>(ctx, views, ChatList::listHeight(config, 120, 100));
         for (int i = 0; i < history; ++i)
-            list->addItem(std::make_unique<FixedEntry>(ctx, views, i, entryHeight, gap, "message", &disposed));
+            list->addItem(
+                std::make_unique<FixedEntry>(ctx, views, i, entryHeight, gap, "message", &disposed));
         return list;
     }
     FixedEntry* add(ChatList& list, int id, float height, float gap, const std::string& type = "message") {
-        return static_cast<FixedEntry*>(list.addItem(std::make_unique<FixedEntry>(ctx, views, id, height, gap, type, &disposed)));
+        return static_cast<FixedEntry*>(
+            list.addItem(std::make_unique<FixedEntry>(ctx, views, id, height, gap, type, &disposed)));
     }
     std::vector<int> idsInList(const ChatList& list) {
         std::vector<int> ids;
@@ -93,8 +98,8 @@ TEST_F(ChatListTest, marginBelowTheLastEntryFollowsTheAnchorKinds) {
     struct Case {
         const char* type;
         float margin;
-    } cases[] = {{"messageuser", 7}, {"messagestatus", 7}, {"decision", 7}, {"message", 20},
-                 {"dayentry", 20},   {"picture", 20}};
+    } cases[] = {{"messageuser", 7}, {"messagestatus", 7}, {"decision", 7},
+                 {"message", 20},    {"dayentry", 20},     {"picture", 20}};
     for (const auto& c : cases) {
         auto* list = onStage(makeList());
         add(*list, 1, 100, 30, "messagestatus");
@@ -189,7 +194,8 @@ TEST_F(ChatListTest, onlyEntriesInTheViewportAreVisible) {
             if (e == l->spacer()) continue;
             const bool inView = e->y() + e->entryHeight() >= top && e->y() <= bottom;
             EXPECT_EQ(e->visible(), inView) << when << " entry at " << e->y();
-            EXPECT_EQ(e->status(), inView ? IChatListEntry::STATUS_SHOWN : IChatListEntry::STATUS_HIDDEN) << when;
+            EXPECT_EQ(e->status(), inView ? IChatListEntry::STATUS_SHOWN : IChatListEntry::STATUS_HIDDEN)
+                << when;
         }
     };
     check("at the end");
@@ -249,7 +255,8 @@ TEST_F(ChatListTest, theTopButtonFadesAndScrollsToTheEnd) {
     auto* button = onStage(std::make_unique<ButtonTop>(ctx, views));
     auto show = l->events.addEventListener(ChatList::SHOW_TOPBUTTON, [&](auto&) { button->show(true); });
     auto hide = l->events.addEventListener(ChatList::HIDE_TOPBUTTON, [&](auto&) { button->show(false); });
-    auto scroll = button->events.addEventListener(ButtonTop::SCROLL_BOTTOM, [&](auto&) { l->scrollToEnd(true); });
+    auto scroll =
+        button->events.addEventListener(ButtonTop::SCROLL_BOTTOM, [&](auto&) { l->scrollToEnd(true); });
     button->show(false);
     h.advance(250);
     EXPECT_FALSE(button->visible());
@@ -334,6 +341,71 @@ TEST_F(ChatListTest, leavingTheStageDisposesEveryEntryFirstToLast) {
     EXPECT_EQ(l->scrollContent(), nullptr);
     EXPECT_TRUE(l->items().empty());
     EXPECT_EQ(l->latestEntry(), nullptr);
+}
+
+// The list with real entries, as the chat view feeds it: a replayed history, then live messages.
+TEST_F(ChatListTest, liveMessagesAppearAtTheEndWithTheirFirstAppearance) {
+    auto list = makeList();
+    for (int i = 0; i < 30; ++i) {
+        ChatEntry e = entry(i % 3 == 2 ? "ChatMessageUser" : "ChatMessageVelna",
+                            "Nachricht " + std::to_string(i), i % 3 == 0 ? 30 : 8, i % 3 != 1);
+        e.nodeId = i;
+        list->addItem(makeMessageEntry(ctx, views, e));
+    }
+    auto* l = onStage(std::move(list));
+    l->scrollToEnd(true, 0);
+    h.advance(50);
+    ASSERT_NE(h.renderer.findText("Nachricht 29"), nullptr);
+    EXPECT_EQ(h.renderer.findText("Nachricht 10"), nullptr);  // paged in but scrolled away
+    EXPECT_EQ(l->pendingCount(), 10u);
+
+    // A live heroine message without a tail: added below, shown as the list scrolls to it, sliding in.
+    auto live = entry("ChatMessageVelna", "Bist du da?", 8, false, true);
+    auto* velna = static_cast<ChatMessageVelna*>(l->addItem(makeMessageEntry(ctx, views, live)));
+    EXPECT_FLOAT_EQ(velna->y(), l->items()[l->items().size() - 3]->y() +
+                                    l->items()[l->items().size() - 3]->entryHeight() + 8);
+    l->scrollToEnd(false, 0.4);
+    h.advance(700);
+    EXPECT_FLOAT_EQ(l->scrollPosition(), l->scrollContent()->maxVerticalScrollPosition());
+    EXPECT_TRUE(velna->visible());
+    EXPECT_TRUE(velna->shownOnce());
+    EXPECT_FLOAT_EQ(velna->bubbleGroup()->y(), 0);
+    ASSERT_NE(h.renderer.findText("Bist du da?"), nullptr);
+
+    // The player's answer: an anchor with 7 points below it, its ticks counted from its first show.
+    auto answer = entry("ChatMessageUser", "Ja", 30, true, true);
+    answer.delay = 2;
+    auto* user = static_cast<ChatMessageUser*>(l->addItem(makeMessageEntry(ctx, views, answer)));
+    EXPECT_EQ(l->latestEntry(), user);
+    EXPECT_FLOAT_EQ(l->spacer()->spaceHeight(), 7);
+    l->scrollToEnd(false, 0.4);
+    h.advance(1000);
+    EXPECT_TRUE(user->firstTick()->visible());
+    EXPECT_FLOAT_EQ(user->firstTick()->alpha(), 1);
+    EXPECT_FLOAT_EQ(user->secondTick()->alpha(), 0);
+    h.advance(1500);
+    EXPECT_FLOAT_EQ(user->secondTick()->alpha(), 1);
+    EXPECT_FLOAT_EQ(l->scrollContent()->contentHeight(), user->y() + user->entryHeight() + 7);
+}
+
+TEST_F(ChatListTest, thePlayerDragsTheListAnywhereOnItsUntouchableMessages) {
+    auto list = makeList();
+    for (int i = 0; i < 20; ++i)
+        list->addItem(makeMessageEntry(ctx, views, entry("ChatMessageVelna", "Hallo " + std::to_string(i))));
+    auto* l = onStage(std::move(list));
+    l->scrollToEnd(true, 0);
+    const float end = l->scrollPosition();
+    ASSERT_GT(end, 300);
+    struct Case {
+        float x;
+        const char* where;
+    } cases[] = {{100, "on a bubble"}, {600, "beside the bubbles"}};
+    for (const auto& c : cases) {
+        l->scrollToEnd(true, 0);
+        h.drag(c.x, 300, 600);
+        h.advance(2000);
+        EXPECT_LT(l->scrollPosition(), end - 150) << c.where;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace chat_test {
 
 // The asset store shared by every test of the program; fonts register themselves globally.
 engine::assets::AssetManager* sharedAssets();
+// How many sounds of the shared store are playing (they never end: its clock stands still).
+size_t soundsPlayed();
 
 class ChatViewTest : public ::testing::Test {
 protected:
@@ -44,8 +46,8 @@ protected:
         return h.stage.addChild(std::move(view));
     }
 
-    static velna::ChatEntry entry(const std::string& kind, const std::string& text, int gap = 30, bool tail = true,
-                                  bool live = false) {
+    static velna::ChatEntry entry(const std::string& kind, const std::string& text, int gap = 30,
+                                  bool tail = true, bool live = false) {
         velna::ChatEntry e;
         e.kind = kind;
         e.text = text;

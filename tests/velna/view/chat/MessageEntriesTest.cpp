@@ -132,7 +132,8 @@ protected:
 };
 
 TEST_F(TabletEntriesTest, marginsAndSizesFollowTheScaleFactors) {
-    auto* m = h.stage.addChild(std::make_unique<ChatMessageVelna>(ctx, views, entry("ChatMessageVelna", "Hallo?")));
+    auto* m =
+        h.stage.addChild(std::make_unique<ChatMessageVelna>(ctx, views, entry("ChatMessageVelna", "Hallo?")));
     const float sx = static_cast<float>(config.stageScaleX), sy = static_cast<float>(config.stageScaleY);
     ASSERT_NEAR(sx, 1.2f, 1e-6);
     const float textW = m->textLabel()->measureOneLine();
@@ -141,7 +142,8 @@ TEST_F(TabletEntriesTest, marginsAndSizesFollowTheScaleFactors) {
     EXPECT_FLOAT_EQ(m->bubble()->x(), 24 * sy + 7);
     EXPECT_FLOAT_EQ(m->textLabel()->x(), 24 * sy + 7 + 30 * sx);
     EXPECT_NEAR(m->textLabel()->format().size, 30 * sy, 1e-4);
-    auto* wide = h.stage.addChild(std::make_unique<ChatMessageVelna>(ctx, views, entry("ChatMessageVelna", kLong)));
+    auto* wide =
+        h.stage.addChild(std::make_unique<ChatMessageVelna>(ctx, views, entry("ChatMessageVelna", kLong)));
     EXPECT_FLOAT_EQ(wide->bubble()->width(), 0.8f * 768);
 }
 
@@ -150,9 +152,9 @@ TEST_F(MessageEntriesTest, theTailShowsOnlyWithTheFlagAndALiveBubbleWithoutItSli
         const char* kind;
         bool tail, live, slides;
     } cases[] = {
-        {"ChatMessageVelna", true, true, false},  {"ChatMessageVelna", false, true, true},
+        {"ChatMessageVelna", true, true, false},   {"ChatMessageVelna", false, true, true},
         {"ChatMessageVelna", false, false, false}, {"ChatMessageRight", false, true, true},
-        {"ChatMessageRight", true, true, false},  {"ChatMessageUser", true, true, true},
+        {"ChatMessageRight", true, true, false},   {"ChatMessageUser", true, true, true},
         {"ChatMessageUser", true, false, false},
     };
     for (const auto& c : cases) {
@@ -194,7 +196,7 @@ TEST_F(MessageEntriesTest, theDrawnTailFollowsTheFlag) {
 // The delivery marks of the player's message, by time since its first show.
 TEST_F(MessageEntriesTest, deliveryMarksAppearAfterTheirDelays) {
     struct Mark {
-        double at;  // seconds after the first show
+        double at;                  // seconds after the first show
         float cross, tick1, tick2;  // alpha of each mark, -1 for not visible
     };
     struct Case {
@@ -203,12 +205,19 @@ TEST_F(MessageEntriesTest, deliveryMarksAppearAfterTheirDelays) {
         double delay;
         std::vector<Mark> marks;
     } cases[] = {
-        {"live, read after 3 s", true, false, 3,
+        {"live, read after 3 s",
+         true,
+         false,
+         3,
          {{0.0, -1, 0, 0}, {0.5, -1, 0, 0}, {0.9, -1, 1, 0}, {2.9, -1, 1, 0}, {3.3, -1, 1, 1}}},
         {"from the history", false, false, 0, {{0.0, -1, 1, 1}}},
         {"history with a delay", false, false, 2, {{0.0, -1, 1, 0}, {2.3, -1, 1, 1}}},
         {"live in speed mode", true, false, 0, {{0.0, -1, 0, 1}, {0.9, -1, 1, 1}}},
-        {"live, not delivered", true, true, 2, {{0.0, 0, -1, -1}, {1.3, 0, -1, -1}, {1.7, 1, -1, -1}, {5, 1, -1, -1}}},
+        {"live, not delivered",
+         true,
+         true,
+         2,
+         {{0.0, 0, -1, -1}, {1.3, 0, -1, -1}, {1.7, 1, -1, -1}, {5, 1, -1, -1}}},
         {"not delivered, from the history", false, true, 0, {{0.0, 1, -1, -1}}},
     };
     for (const auto& c : cases) {
@@ -216,7 +225,8 @@ TEST_F(MessageEntriesTest, deliveryMarksAppearAfterTheirDelays) {
         e.delay = c.delay;
         e.undelivered = c.undelivered;
         auto* m = bubble<ChatMessageUser>(e);
-        for (auto* mark : {m->notDeliveredMark(), m->firstTick(), m->secondTick()}) EXPECT_FALSE(mark->visible()) << c.what;
+        for (auto* mark : {m->notDeliveredMark(), m->firstTick(), m->secondTick()})
+            EXPECT_FALSE(mark->visible()) << c.what;
         m->show();
         double now = 0;
         for (const auto& expect : c.marks) {
@@ -233,7 +243,8 @@ TEST_F(MessageEntriesTest, deliveryMarksAppearAfterTheirDelays) {
 
 TEST_F(MessageEntriesTest, showingAnUnreadHeroineMessageMarksItReadOnce) {
     velna::testing::StoryBuilder story;
-    story.node(1, "text", {{"text_id", "t1"}}, "finished").node(2, "textstatus", {{"text_id", "t2"}}, "finished");
+    story.node(1, "text", {{"text_id", "t1"}}, "finished")
+        .node(2, "textstatus", {{"text_id", "t2"}}, "finished");
     velna::testing::StoryRun run(story);
     ctx.nodesModel = &run.nodes();
     int reads = 0;
@@ -265,7 +276,8 @@ TEST_F(MessageEntriesTest, showingAnUnreadHeroineMessageMarksItReadOnce) {
 }
 
 TEST_F(MessageEntriesTest, theStatusLineIsCentredRedTextWithItsMarginBelow) {
-    auto* s = onStage(std::make_unique<ChatMessageStatus>(ctx, views, entry("ChatMessageStatus", "Velna ist offline", 30, true, true)));
+    auto* s = onStage(std::make_unique<ChatMessageStatus>(
+        ctx, views, entry("ChatMessageStatus", "Velna ist offline", 30, true, true)));
     EXPECT_EQ(s->type(), "messagestatus");
     EXPECT_FLOAT_EQ(s->textLabel()->y(), 25);
     EXPECT_FLOAT_EQ(s->entryHeight(), 25 + s->textLabel()->textHeight() + 50);
@@ -314,8 +326,7 @@ TEST_F(MessageEntriesTest, theFadeTextCallsBackWhenShownAndWhenGone) {
     std::vector<std::pair<std::string, int64_t>> calls;
     const int64_t start = h.clock.nowMs();
     auto* f = onStage(std::make_unique<FadeText>(
-        ctx, views, "Drei Tage später",
-        [&] { calls.emplace_back("shown", h.clock.nowMs() - start); },
+        ctx, views, "Drei Tage später", [&] { calls.emplace_back("shown", h.clock.nowMs() - start); },
         [&] { calls.emplace_back("finished", h.clock.nowMs() - start); }));
     h.advance(1020);
     EXPECT_FLOAT_EQ(f->backdrop()->alpha(), 1);
@@ -337,14 +348,39 @@ TEST_F(MessageEntriesTest, theFadeTextCallsBackWhenShownAndWhenGone) {
     EXPECT_TRUE(f->stage());
 }
 
+TEST_F(MessageEntriesTest, aLiveEntryPlaysItsSoundOnlyWhileSoundIsOn) {
+    for (int soundSetting : {1, 0}) {
+        velna::testing::StoryBuilder story;
+        story.setting("sound", soundSetting);
+        velna::testing::StoryRun run(story);
+        ctx.settingsModel = run.app.ctx.settingsModel;
+        for (const char* kind : {"ChatMessageVelna", "ChatMessageUser", "ChatMessageRight",
+                                 "ChatMessageStatus", "TextToSpeech", "DayEntry"}) {
+            for (bool live : {true, false}) {
+                const size_t before = chat_test::soundsPlayed();
+                auto* e = onStage(makeMessageEntry(ctx, views, entry(kind, "Hallo", 30, true, live)));
+                const bool plays = soundSetting == 1 && live && std::string(kind) != "DayEntry";
+                EXPECT_EQ(chat_test::soundsPlayed() - before, plays ? 1u : 0u)
+                    << kind << (live ? " live" : "") << " sound " << soundSetting;
+                auto gone = h.stage.removeChild(e);
+            }
+        }
+        ctx.settingsModel = nullptr;
+    }
+}
+
 TEST_F(MessageEntriesTest, theFactoryMakesTheMessageKindsWithTheirGaps) {
     struct Case {
         const char* kind;
         const char* type;
-    } cases[] = {{"ChatMessageVelna", "message"},       {"ChatMessageUser", "messageuser"},
-                 {"ChatMessageRight", "messageright"},  {"ChatMessageStatus", "messagestatus"},
-                 {"TextToSpeech", "texttospeech"},      {"DayEntry", "dayentry"},
-                 {"DecisionList", nullptr},             {"ChatPicture", nullptr},
+    } cases[] = {{"ChatMessageVelna", "message"},
+                 {"ChatMessageUser", "messageuser"},
+                 {"ChatMessageRight", "messageright"},
+                 {"ChatMessageStatus", "messagestatus"},
+                 {"TextToSpeech", "texttospeech"},
+                 {"DayEntry", "dayentry"},
+                 {"DecisionList", nullptr},
+                 {"ChatPicture", nullptr},
                  {"Social", nullptr}};
     for (const auto& c : cases) {
         auto made = makeMessageEntry(ctx, views, entry(c.kind, "Hallo", 8));

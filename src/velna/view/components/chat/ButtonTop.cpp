@@ -5,7 +5,9 @@
 
 namespace velna {
 
-ButtonTop::ButtonTop(AppContext& app, ViewServices& views) : MainView(app, views) { setName("buttontop"); }
+ButtonTop::ButtonTop(AppContext& app, ViewServices& views) : MainView(app, views) {
+    setName("buttontop");
+}
 
 void ButtonTop::onAddedToStage() {
     if (!m_button) {
@@ -34,7 +36,8 @@ void ButtonTop::show(bool visible) {
         setVisible(true);
         m_fade = views.juggler->tween(*this, kFadeSeconds, {.alpha = 1.f});
     } else {
-        m_fade = views.juggler->tween(*this, kFadeSeconds, {.alpha = 0.f, .onComplete = [this] { setVisible(false); }});
+        m_fade = views.juggler->tween(*this, kFadeSeconds,
+                                      {.alpha = 0.f, .onComplete = [this] { setVisible(false); }});
     }
 }
 

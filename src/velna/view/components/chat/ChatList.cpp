@@ -11,17 +11,33 @@ namespace {
 constexpr float kScrollbarWidth = 7;
 constexpr float kScrollbarThumbHeight = 169;
 constexpr float kEndSpacerWidth = 1;
+
+// The scroller of the list. Chat entries are never touchable, so a finger on a message (or on the
+// free space between messages) finds no child; the scroller itself then takes the touch, so the
+// player can drag and throw the list anywhere inside its viewport.
+class ChatScroller final : public engine::ui::ScrollContainer {
+public:
+    using ScrollContainer::ScrollContainer;
+    engine::display::DisplayObject* hitTest(engine::display::Point local) override {
+        if (auto* hit = ScrollContainer::hitTest(local)) return hit;
+        if (!visible() || !touchable()) return nullptr;
+        return engine::display::rectContains(localBounds(), local) ? this : nullptr;
+    }
+};
 }  // namespace
 
 float ChatList::listHeight(const Config& config, float headerHeight, float bottomHeight) {
     return static_cast<float>(config.stageHeight) - headerHeight - bottomHeight + 13;
 }
 
-ChatList::ChatList(AppContext& app, ViewServices& views, float height) : MainView(app, views), m_height(height) {
+ChatList::ChatList(AppContext& app, ViewServices& views, float height)
+    : MainView(app, views), m_height(height) {
     setName("chatlist");
 }
 
-ChatList::~ChatList() { m_thumbShow = {}; }
+ChatList::~ChatList() {
+    m_thumbShow = {};
+}
 
 bool ChatList::isAnchorType(const std::string& type) {
     return type == "decision" || type == "messageuser" || type == "messagestatus";
@@ -38,11 +54,13 @@ void ChatList::onAddedToStage() {
     }
 }
 
-void ChatList::onRemovedFromStage() { teardown(); }
+void ChatList::onRemovedFromStage() {
+    teardown();
+}
 
 void ChatList::build() {
     const float width = static_cast<float>(app.config->stageWidth) - 3;
-    m_scroll = addNew<engine::ui::ScrollContainer>(width, m_height);
+    m_scroll = addNew<ChatScroller>(width, m_height);
     m_scroll->setName("chatlist_scroller");
     m_scroll->setVerticalScrollEnabled(true);
     m_scroll->setDecelerationRate(0.998f);
@@ -51,7 +69,8 @@ void ChatList::build() {
     m_scroll->setThrowElasticity(0.05f);
 
     const float barWidth = sx(kScrollbarWidth);
-    m_scrollBar = addNew<engine::ui::ScrollBar>(texture("scrollbar"), barWidth, m_height, kScrollbarThumbHeight);
+    m_scrollBar =
+        addNew<engine::ui::ScrollBar>(texture("scrollbar"), barWidth, m_height, kScrollbarThumbHeight);
     m_scrollBar->setName("chatlist_scrollbar");
     m_scrollBar->setX(width - barWidth);
     m_scrollBar->setTouchable(false);

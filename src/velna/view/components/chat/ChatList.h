@@ -28,9 +28,9 @@ public:
     static constexpr const char* HIDE_TOPBUTTON = "hideTopButton";
     static constexpr int ITEMS_PER_PAGE = 20;
     static constexpr int LIST_REFRESH = 6;
-    static constexpr float kAnchorMargin = 7;   // spacer height below a player's or status message
-    static constexpr float kEndMargin = 20;     // spacer height otherwise
-    static constexpr float kPageOverlap = 40;   // points of a new page shown at the top of the viewport
+    static constexpr float kAnchorMargin = 7;  // spacer height below a player's or status message
+    static constexpr float kEndMargin = 20;    // spacer height otherwise
+    static constexpr float kPageOverlap = 40;  // points of a new page shown at the top of the viewport
     static constexpr double kThumbDelay = 0.2;
 
     // The viewport's height in pixels: the stage height less the header and the bottom bar, plus 13

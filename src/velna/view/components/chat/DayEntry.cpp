@@ -12,7 +12,8 @@ DayEntry::DayEntry(AppContext& app, ViewServices& views, std::string text)
 
 void DayEntry::onAddedToStage() {
     if (!m_pill) {
-        m_pill = addNew<engine::display::NineSlice>(texture("dayentry_bg"), engine::display::Rect{15, 15, 15, 15});
+        m_pill =
+            addNew<engine::display::NineSlice>(texture("dayentry_bg"), engine::display::Rect{15, 15, 15, 15});
         m_pill->setName("dayentry_bg");
         engine::text::TextFormat format;
         format.font = "Lato-Light";

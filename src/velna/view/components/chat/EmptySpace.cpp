@@ -17,7 +17,9 @@ void EmptySpace::onAddedToStage() {
     hide();
 }
 
-void EmptySpace::show() { m_status = STATUS_SHOWN; }
+void EmptySpace::show() {
+    m_status = STATUS_SHOWN;
+}
 
 void EmptySpace::hide() {
     m_status = STATUS_HIDDEN;

@@ -9,7 +9,8 @@
 
 namespace velna {
 
-std::unique_ptr<ChatListEntry> makeMessageEntry(AppContext& app, ViewServices& views, const ChatEntry& entry) {
+std::unique_ptr<ChatListEntry> makeMessageEntry(AppContext& app, ViewServices& views,
+                                                const ChatEntry& entry) {
     std::unique_ptr<ChatListEntry> made;
     if (entry.kind == "ChatMessageVelna")
         made = std::make_unique<ChatMessageVelna>(app, views, entry);

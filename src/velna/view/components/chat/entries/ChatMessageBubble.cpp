@@ -9,11 +9,11 @@
 namespace velna {
 
 namespace {
-constexpr float kBubbleShare = 0.8f;   // widest bubble: share of the stage width
-constexpr float kStartHeight = 134;    // bubble height before the first layout
+constexpr float kBubbleShare = 0.8f;  // widest bubble: share of the stage width
+constexpr float kStartHeight = 134;   // bubble height before the first layout
 constexpr float kTailTop = 15;
-constexpr float kTailEdge = 11;        // tail's outer edge from the stage edge
-constexpr float kTailToBubble = 7;     // bubble edge beyond the tail's width
+constexpr float kTailEdge = 11;     // tail's outer edge from the stage edge
+constexpr float kTailToBubble = 7;  // bubble edge beyond the tail's width
 }  // namespace
 
 ChatMessageBubble::ChatMessageBubble(AppContext& app, ViewServices& views, const ChatEntry& entry)
@@ -58,7 +58,8 @@ void ChatMessageBubble::onAddedToStage() {
     timeFormat.font = "Lato-Light";
     timeFormat.size = sy(18);
     timeFormat.color = color("message_time");
-    std::string time = app.dateUtil && m_entry.time >= 0 ? app.dateUtil->getTime(m_entry.time) : std::string{};
+    std::string time =
+        app.dateUtil && m_entry.time >= 0 ? app.dateUtil->getTime(m_entry.time) : std::string{};
     m_time = m_timeGroup->addNew<engine::ui::Label>(time, timeFormat);
     m_time->setName("bubble_time");
     buildTimeExtras(*m_timeGroup);
@@ -68,9 +69,13 @@ void ChatMessageBubble::onAddedToStage() {
     hide();
 }
 
-void ChatMessageBubble::onRemovedFromStage() { m_slide = {}; }
+void ChatMessageBubble::onRemovedFromStage() {
+    m_slide = {};
+}
 
-float ChatMessageBubble::timeGroupWidth() const { return m_time ? m_time->textWidth() : 0; }
+float ChatMessageBubble::timeGroupWidth() const {
+    return m_time ? m_time->textWidth() : 0;
+}
 
 void ChatMessageBubble::setBubbleText(const std::string& text) {
     m_entry.text = text;
@@ -96,7 +101,8 @@ void ChatMessageBubble::layoutBubble() {
         m_text->setBoxWidth(maxWidth - P);
     }
 
-    const float bubbleX = m_style.rightSide ? stageW - (tailW + kTailToBubble) - bubbleW : tailW + kTailToBubble;
+    const float bubbleX =
+        m_style.rightSide ? stageW - (tailW + kTailToBubble) - bubbleW : tailW + kTailToBubble;
     m_text->setPosition(bubbleX + m_style.textInset, m_style.textTop);
     const float timeTop = m_style.textTop + m_text->textHeight() + m_style.timeGapBelow;
     m_timeGroup->setPosition(bubbleX + bubbleW - m_style.timeGapRight - timeGroupWidth(), timeTop);

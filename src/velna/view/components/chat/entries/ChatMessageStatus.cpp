@@ -40,7 +40,9 @@ void ChatMessageStatus::onAddedToStage() {
     hide();
 }
 
-void ChatMessageStatus::onRemovedFromStage() { m_slide = {}; }
+void ChatMessageStatus::onRemovedFromStage() {
+    m_slide = {};
+}
 
 void ChatMessageStatus::layoutText() {
     const float textBottom = kTextTop + m_text->textHeight();

@@ -31,7 +31,8 @@ protected:
 
 private:
     // Fades a mark in after delay seconds when live, else shows it at once.
-    void reveal(engine::display::Picture* mark, double delaySeconds, bool animate, engine::anim::AnimHandle& handle);
+    void reveal(engine::display::Picture* mark, double delaySeconds, bool animate,
+                engine::anim::AnimHandle& handle);
 
     engine::display::Picture* m_cross = nullptr;
     engine::display::Picture* m_tick1 = nullptr;

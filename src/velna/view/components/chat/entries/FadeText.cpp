@@ -6,14 +6,18 @@ namespace velna {
 
 FadeText::FadeText(AppContext& app, ViewServices& views, std::string text, std::function<void()> textShown,
                    std::function<void()> finished)
-    : MainView(app, views), m_textValue(std::move(text)), m_textShown(std::move(textShown)), m_finished(std::move(finished)) {
+    : MainView(app, views),
+      m_textValue(std::move(text)),
+      m_textShown(std::move(textShown)),
+      m_finished(std::move(finished)) {
     setName("fadetext");
 }
 
 void FadeText::onAddedToStage() {
     if (m_started) return;
     m_started = true;
-    const float w = static_cast<float>(app.config->stageWidth), h = static_cast<float>(app.config->stageHeight);
+    const float w = static_cast<float>(app.config->stageWidth),
+                h = static_cast<float>(app.config->stageHeight);
     m_backdrop = addNew<engine::display::Picture>(texture("trans"));
     m_backdrop->setName("fadetext_bg");
     m_backdrop->setWidth(w);
@@ -32,12 +36,15 @@ void FadeText::onAddedToStage() {
     m_text->setAlpha(0);
 
     m_backdropFade = views.juggler->tween(*m_backdrop, kBackdropFadeIn, {.alpha = 1.f});
-    m_textIn = views.juggler->tween(*m_text, kTextFadeIn, {.alpha = 1.f, .delay = kTextDelay, .onComplete = [this] {
-        if (m_textShown) m_textShown();
-        m_textOut = views.juggler->tween(*m_text, kTextFadeOut, {.alpha = 0.f, .delay = kTextHold, .onComplete = [this] {
-            if (m_finished) m_finished();
-        }});
-    }});
+    m_textIn = views.juggler->tween(*m_text, kTextFadeIn,
+                                    {.alpha = 1.f, .delay = kTextDelay, .onComplete = [this] {
+                                         if (m_textShown) m_textShown();
+                                         m_textOut = views.juggler->tween(
+                                             *m_text, kTextFadeOut,
+                                             {.alpha = 0.f, .delay = kTextHold, .onComplete = [this] {
+                                                  if (m_finished) m_finished();
+                                              }});
+                                     }});
 }
 
 void FadeText::onRemovedFromStage() {

@@ -19,7 +19,8 @@ TextToSpeech::TextToSpeech(AppContext& app, ViewServices& views, const ChatEntry
 
 void TextToSpeech::onAddedToStage() {
     if (!m_pill) {
-        m_pill = addNew<engine::display::NineSlice>(texture("texttospeech_bg"), engine::display::Rect{15, 15, 15, 15});
+        m_pill = addNew<engine::display::NineSlice>(texture("texttospeech_bg"),
+                                                    engine::display::Rect{15, 15, 15, 15});
         m_pill->setName("texttospeech_bg");
         m_icon = addNew<engine::display::Picture>(texture("micro_icon"));
         m_icon->setName("micro_icon");
