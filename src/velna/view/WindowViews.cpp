@@ -18,6 +18,7 @@
 #include "velna/view/DefaultView.h"
 #include "velna/view/components/chat/entries/FadeText.h"
 #include "velna/view/components/chat/media/PictureShow.h"
+#include "velna/view/components/header/Header.h"
 #include "velna/view/components/overlays/LoadingView.h"
 #include "velna/view/components/overlays/Popup.h"
 #include "velna/view/components/overlays/Preloader.h"
@@ -107,9 +108,15 @@ void WindowViews::hidePreloader() {
 void WindowViews::runStarted(App& app) {
     m_root = &app;
     m_bottomLayer->addChild(std::make_unique<DefaultView>(*m_app, m_views));
+    Header::Actions actions;
+    App* root = &app;
+    actions.showFullscreenPicture = [root](const nlohmann::json& data, double x, double y, double w, double h) {
+        if (root->chatController()) root->chatController()->showFullscreenPicture(data, x, y, w, h);
+    };
+    actions.soundActive = [root] { return root->isSoundActive(); };
+    m_header = m_middleLayer->addChild(std::make_unique<Header>(*m_app, m_views, actions));
     m_popup = m_topLayer->addChild(std::make_unique<Popup>(*m_app, m_views));
     if (!m_music && m_views.assets && m_views.juggler) {
-        App* root = &app;
         m_music = std::make_unique<BgMusic>(
             *m_views.juggler, *m_views.assets, [root] { return root->isMusicActive(); },
             [this] { return m_app->settingsModel ? m_app->settingsModel->getString("bgsound") : std::string(); });
@@ -131,6 +138,7 @@ void WindowViews::runStarted(App& app) {
 void WindowViews::runEnded() {
     m_chat = nullptr;
     m_popup = nullptr;
+    m_header = nullptr;
     m_overlayTimers.clear();
     m_bottomLayer->removeChildren();
     m_middleLayer->removeChildren();
@@ -147,7 +155,11 @@ std::unique_ptr<ChatScreen> WindowViews::createChatScreen() {
     hooks.busyCountdown = [this] { return getBusyCountdown(); };
     hooks.infoPopup = [this](const std::string& text) { showPopup(text, "Info", "info", nullptr); };
     hooks.playSound = [this](const std::string& name) { playInterfaceSound(name); };
-    auto chat = std::make_unique<Chat>(*m_app, m_views, headerHeightOf(*m_app->config), hooks);
+    hooks.showCurrency = [this] {
+        if (m_header) m_header->checkCurrencyShow();
+    };
+    float headerHeight = m_header ? static_cast<float>(m_header->headerHeight()) : headerHeightOf(*m_app->config);
+    auto chat = std::make_unique<Chat>(*m_app, m_views, headerHeight, hooks);
     m_chat = m_bottomLayer->addChild(std::move(chat));
     return std::make_unique<ChatScreenHandle>(m_chat, m_bottomLayer);
 }
@@ -191,8 +203,13 @@ void WindowViews::fadeRoot(double alpha, double seconds, double delay, std::func
 
 double WindowViews::rootAlpha() const { return m_rootView->alpha(); }
 
-void WindowViews::setHeaderOnline(bool) {}
-void WindowViews::setHeaderBattery(const std::string&) {}
+void WindowViews::setHeaderOnline(bool online) {
+    if (m_header) m_header->setOnline(online);
+}
+
+void WindowViews::setHeaderBattery(const std::string& level) {
+    if (m_header && m_header->battery()) m_header->battery()->setBatteryState(level);
+}
 
 void WindowViews::showPopup(const std::string& text, const std::string& title, const std::string& mode,
                             std::function<void(bool)> answer) {

@@ -19,6 +19,7 @@ namespace velna {
 class App;
 class BgMusic;
 class Chat;
+class Header;
 class ChatSounds;
 class LoadingView;
 class Popup;
@@ -88,6 +89,7 @@ private:
     LoadingView* m_loading = nullptr;
     Preloader* m_preloader = nullptr;
     Popup* m_popup = nullptr;
+    Header* m_header = nullptr;
     Chat* m_chat = nullptr;
     std::unique_ptr<BgMusic> m_music;
     std::unique_ptr<ChatSounds> m_sounds;
