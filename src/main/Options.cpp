@@ -23,6 +23,19 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.offline = true;
         else if (a == "--check")
             o.check = true;
+        else if (a == "--screenshot")
+            value(o.screenshot);
+        else if (a == "--after") {
+            std::optional<std::filesystem::path> v;
+            value(v);
+            if (v) {
+                try {
+                    o.screenshotAfterMs = std::stoll(v->string());
+                } catch (const std::exception&) {
+                    o.error = "--after needs milliseconds";
+                }
+            }
+        }
         else if (a == "--start-time") {
             std::optional<std::filesystem::path> v;
             value(v);
@@ -59,6 +72,7 @@ std::string usage() {
            "  --start-time MS   with --driver: where the manual clock starts (default: now)\n"
            "  --offline         send nothing to the game server\n"
            "  --check           open and update the database, print where it lives, and end\n"
+           "  --screenshot FILE save a PNG of the window (after --after MS, default 3000) and end\n"
            "  --data-dir DIR    storage folder for the game's database and downloads\n"
            "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"
            "  --app-dir DIR     application folder with assets/ and config/ (default: beside the binary)\n"

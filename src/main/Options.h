@@ -15,6 +15,9 @@ struct Options {
     bool offline = false;   // --offline: send nothing to the game server
     bool check = false;     // --check: open and update the database, say where it lives, end
     std::optional<int64_t> startTime;
+    // Window: saves a picture of the window after this many milliseconds, then ends.
+    std::optional<std::filesystem::path> screenshot;
+    int64_t screenshotAfterMs = 3000;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> appDir;
     std::optional<std::filesystem::path> configFile;

@@ -23,7 +23,7 @@
 
 namespace velna {
 
-int runWindowedGame(Config& config, engine::core::Clock& clock, bool network) {
+int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
     std::unique_ptr<platform::window::SdlWindow> window;
     try {
         window = std::make_unique<platform::window::SdlWindow>();
@@ -72,7 +72,7 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, bool network) {
     services.db = &db;
     services.assets = &assets;
     services.notifications = &notifications;
-    services.useNetwork = network;
+    services.useNetwork = options.network;
     services.openUrl = [](const std::string& url) {
         std::string error;
         if (!platform::device::openUrl(url, &error)) std::cerr << "velna: " << error << "\n";
@@ -93,9 +93,27 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, bool network) {
     });
     auto quit = input.quitRequested().connect([&loop] { loop.quit(); });
 
+    int exitCode = 0;
+    engine::core::Timer capture, save;
+    if (!options.screenshot.empty()) {
+        capture = loop.setTimeout(options.screenshotAfterMs, [&] {
+            renderer.requestCapture();
+            stage.setNeedsRender();
+            save = loop.setTimeout(100, [&] {
+                std::string error;
+                auto image = renderer.takeCapture();
+                if (image.empty() || !platform::gl::savePng(image, options.screenshot.string(), &error)) {
+                    std::cerr << "velna: cannot save " << options.screenshot.string() << ": " << error << "\n";
+                    exitCode = 1;
+                }
+                loop.quit();
+            });
+        });
+    }
+
     app.start();
     frames.run();
-    return 0;
+    return exitCode;
 }
 
 }  // namespace velna

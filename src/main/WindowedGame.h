@@ -4,6 +4,8 @@
 // without a window with --driver).
 #pragma once
 
+#include <filesystem>
+
 #include "velna/Config.h"
 
 namespace engine::core {
@@ -12,7 +14,14 @@ class Clock;
 
 namespace velna {
 
+struct WindowedOptions {
+    bool network = true;
+    // When set: a picture of the window is saved there after screenshotAfterMs, and the game ends.
+    std::filesystem::path screenshot;
+    int64_t screenshotAfterMs = 3000;
+};
+
 // Runs until the window is closed; returns the process exit code.
-int runWindowedGame(Config& config, engine::core::Clock& clock, bool network);
+int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options);
 
 }  // namespace velna

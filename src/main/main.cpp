@@ -112,7 +112,11 @@ int main(int argc, char** argv) {
     }
     if (!options.headless) {
         config.setClock(&systemClock);
-        return velna::runWindowedGame(config, systemClock, !options.offline);
+        velna::WindowedOptions windowed;
+        windowed.network = !options.offline;
+        if (options.screenshot) windowed.screenshot = *options.screenshot;
+        windowed.screenshotAfterMs = options.screenshotAfterMs;
+        return velna::runWindowedGame(config, systemClock, windowed);
     }
 
     engine::core::ManualClock clock(options.startTime.value_or(systemClock.nowMs()));
