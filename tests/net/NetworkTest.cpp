@@ -45,13 +45,16 @@ TEST(Network, PostsTheUserDataAndDataAsBase64OfJsonInAForm) {
 
     auto seen = server.seen();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
+    // The two calls travel side by side: the server may see them in either order.
+    const auto& withData = seen[0].params.count("data") ? seen[0] : seen[1];
+    const auto& without = seen[0].params.count("data") ? seen[1] : seen[0];
+    EXPECT_EQ(withData.method, "POST");
+    EXPECT_EQ(withData.contentType, "application/x-www-form-urlencoded");
     nlohmann::json expectedUser = {{"env", "prod"}, {"os", "win"}, {"lang", "en"}, {"app_id", ""}};
-    EXPECT_EQ(decodeField(seen[0].params["userdata"]), expectedUser) << "before registration app_id is empty";
-    EXPECT_EQ(decodeField(seen[0].params["data"]), (nlohmann::json{{"kind", "vote_clicked"}, {"name", "Zoë"}}));
-    EXPECT_EQ(seen[1].params.count("data"), 0u) << "a call without data sends only userdata";
-    EXPECT_EQ(seen[1].params.count("userdata"), 1u);
+    EXPECT_EQ(decodeField(withData.params.at("userdata")), expectedUser) << "before registration app_id is empty";
+    EXPECT_EQ(decodeField(withData.params.at("data")), (nlohmann::json{{"kind", "vote_clicked"}, {"name", "Zoë"}}));
+    EXPECT_EQ(without.params.count("data"), 0u) << "a call without data sends only userdata";
+    EXPECT_EQ(without.params.count("userdata"), 1u);
 }
 
 TEST(Network, ReceivingStepsAndErrorCodes) {
