@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "velna/view/bottom/ViewTestFixture.h"
+#include "velna/view/components/chat/bottom/ChatBottom.h"
 #include "velna/view/components/chat/bottom/Decision.h"
 #include "velna/view/components/chat/bottom/DecisionList.h"
 
@@ -93,7 +94,11 @@ TEST_F(OtherChatListTest, OptionsHaveNoPointer) {
 }
 
 TEST_F(ListTest, ATapAnswersOnceAndTheFinishedListStaysHidden) {
+    auto* bar = f.h.stage.addNew<ChatBottom>(f.ctx(), f.views);
+    bar->setY(1136 - bar->barHeight());
+    bar->setMode("decision", {{"node_id", -1}});
     auto* list = make({21, 22, 23});
+    list->setBottom(bar);
     list->show();
     f.h.advance(150);
     EXPECT_GT(list->group()->alpha(), 0.2f);
@@ -107,6 +112,7 @@ TEST_F(ListTest, ATapAnswersOnceAndTheFinishedListStaysHidden) {
     EXPECT_EQ(answers, std::vector<int64_t>{22});
     EXPECT_EQ(sounds, std::vector<std::string>{"decision_click"});
     EXPECT_EQ(list->selectedNode(), &f.run.node(22));
+    EXPECT_EQ(bar->mode(), "none") << "the tap quiets the bar";
 
     list->decisionFinished();
     EXPECT_FALSE(list->visible());

@@ -30,6 +30,9 @@ struct ViewTestFixture {
         load(folders);
     }
 
+    // The views leave the stage while the asset store and the models still exist, as in the app.
+    ~ViewTestFixture() { h.stage.removeChildren(); }
+
     static std::string assetDir() { return std::string(VELNA_TEST_APP_DIR) + "/assets/"; }
 
     void load(const std::vector<std::string>& folders) {

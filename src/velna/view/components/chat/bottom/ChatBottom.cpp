@@ -287,8 +287,8 @@ void ChatBottom::setBusyMode() {
     stopCursor();
     setBusyText();
 
-    const bool image = m_payload.value("image", false);
-    const std::string text = m_payload.is_object() ? m_payload.value("text", std::string()) : std::string();
+    const bool image = story::payloadFlag(m_payload, "image");
+    const std::string text = story::payloadText(m_payload, "text");
     if (image && !fullyShown(m_photoIcon)) {
         std::string kind = story::payloadText(m_payload, "text_busy");
         m_decisionLabel->setText(transl(kind == "image_busy_2" ? "sendet_foto" : "nutzt_kamera"));
@@ -330,7 +330,7 @@ void ChatBottom::setBusyMode() {
 }
 
 void ChatBottom::setBusyText() {
-    const std::string text = m_payload.is_object() ? m_payload.value("text", std::string()) : std::string();
+    const std::string text = story::payloadText(m_payload, "text");
     if (m_mode != "busy" || text.empty() || !app.langModel) {
         m_busyLabel->setText(text.empty() || m_mode != "busy" ? "" : text);
         return;

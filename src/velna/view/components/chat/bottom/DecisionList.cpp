@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "velna/Config.h"
+#include "velna/view/components/chat/bottom/ChatBottom.h"
 #include "velna/view/components/chat/bottom/Decision.h"
 
 namespace velna {
@@ -75,6 +76,7 @@ void DecisionList::optionTapped(NodeRecord& node) {
     m_selected = &node;
     m_taps.clear();
     for (auto* d : m_decisions) d->setActive(false);
+    if (m_bottom) m_bottom->setMode("none");
     if (m_cb) m_cb(node.id);
 }
 

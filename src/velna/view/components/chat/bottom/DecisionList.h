@@ -18,6 +18,7 @@
 
 namespace velna {
 
+class ChatBottom;
 class Decision;
 
 class DecisionList : public ChatListEntry {
@@ -29,6 +30,9 @@ public:
 
     // Plays an interface sound ("decision_appear", "decision_click"); the owner checks that sound is on.
     void setSoundHook(std::function<void(const std::string&)> play) { m_playSound = std::move(play); }
+
+    // The bar that a tap switches to "none" before the callback runs; may stay unset.
+    void setBottom(ChatBottom* bottom) { m_bottom = bottom; }
 
     // Appends an option; all are added before the list joins the display.
     void addDecision(NodeRecord& node);
@@ -65,6 +69,7 @@ private:
     bool m_finished = false;
     bool m_shownOnce = false;
     NodeRecord* m_selected = nullptr;
+    ChatBottom* m_bottom = nullptr;
     engine::display::Container* m_group = nullptr;
     std::vector<Decision*> m_decisions;
     std::vector<engine::core::Connection> m_taps;

@@ -4,6 +4,7 @@
 #include "engine/display/Picture.h"
 #include "engine/ui/Button.h"
 #include "velna/Config.h"
+#include "velna/model/StoryValue.h"
 #include "velna/view/components/chat/media/ChatPicture.h"
 
 namespace velna {
@@ -33,9 +34,7 @@ void PictureShow::onRemovedFromStage() {
 void PictureShow::computeTarget(float w, float h) {
     const float W = static_cast<float>(app.config->stageWidth);
     const float H = static_cast<float>(app.config->stageHeight);
-    const std::string scaleType = m_data.is_object() && m_data.contains("scale_type") && m_data["scale_type"].is_string()
-                                      ? m_data["scale_type"].get<std::string>()
-                                      : std::string();
+    const std::string scaleType = story::payloadText(m_data, "scale_type");
     m_targetRotation = 0;
     // The excess is taken off the other side as it is, not in proportion.
     if (w < h) {
@@ -77,7 +76,7 @@ void PictureShow::build() {
     }
     m_backdrop->setAlpha(0);
 
-    std::string filename = m_data.is_object() ? m_data.value("filename", std::string()) : std::string();
+    std::string filename = story::payloadText(m_data, "filename");
     m_picture = addNew<Picture>(ChatPicture::pictureTexture(app, views, filename, "wald"));
     m_picture->setName("picture_show_picture");
 
