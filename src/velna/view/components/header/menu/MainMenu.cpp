@@ -8,6 +8,7 @@
 #include "velna/model/SettingsModel.h"
 #include "velna/view/components/header/menu/MainmenuLinkRow.h"
 #include "velna/view/components/header/menu/MainmenuShare.h"
+#include "velna/view/components/header/menu/MainmenuShareButton.h"
 #include "velna/view/components/header/menu/MainmenuSwitchRow.h"
 
 namespace velna {
@@ -24,7 +25,8 @@ constexpr float kHeaderDesignHeight = 116, kMenuButtonSize = 60, kMenuButtonRigh
 
 }  // namespace
 
-MainMenu::MainMenu(AppContext& app, ViewServices& views, Hooks hooks) : MainView(app, views), m_hooks(std::move(hooks)) {
+MainMenu::MainMenu(AppContext& app, ViewServices& views, Hooks hooks)
+    : MainView(app, views), m_hooks(std::move(hooks)) {
     setName("mainmenu");
     setVisible(false);
 }
@@ -34,7 +36,9 @@ MainMenu::~MainMenu() {
     removeBusyCountdown();
 }
 
-void MainMenu::onAddedToStage() { build(); }
+void MainMenu::onAddedToStage() {
+    build();
+}
 
 void MainMenu::onRemovedFromStage() {
     // Leaving the stage ends the run of this menu: no animation or countdown may outlive it.
@@ -88,7 +92,8 @@ void MainMenu::build() {
     float y = kFirstSwitchY;
     auto addSwitch = [&](const char* name, const std::string& label, const std::string& first,
                          const std::string& second, const char* firstName, const char* secondName) {
-        auto* row = m_panel->addNew<MainmenuSwitchRow>(name, label, first, second, firstName, secondName, style);
+        auto* row =
+            m_panel->addNew<MainmenuSwitchRow>(name, label, first, second, firstName, secondName, style);
         row->setPosition(0, y);
         y += kSwitchStep;
         return row;
@@ -104,7 +109,8 @@ void MainMenu::build() {
     m_taps.push_back(m_push->secondTapped().connect([this] { setPush(false); }));
 
     y = kFirstLinkY;
-    for (auto [row, key] : {std::pair{"news", "news zu velna"}, {"games", "weitere spiele"}, {"support", "support"}}) {
+    for (auto [row, key] :
+         {std::pair{"news", "news zu velna"}, {"games", "weitere spiele"}, {"support", "support"}}) {
         auto* link = m_panel->addNew<MainmenuLinkRow>(std::string("mainmenu_") + row, transl(key), textColor);
         link->setPosition(0, y);
         y += kLinkStep;
@@ -127,7 +133,8 @@ MainMenu::Anchor MainMenu::anchor() const {
     if (m_hooks.anchor) return m_hooks.anchor();
     Anchor a;
     a.headerHeight = sy(kHeaderDesignHeight) + static_cast<float>(app.config->getSafeSpace());
-    a.menuButtonCenterX = static_cast<float>(app.config->stageWidth) - sy(kMenuButtonRight) - sy(kMenuButtonSize / 2);
+    a.menuButtonCenterX =
+        static_cast<float>(app.config->stageWidth) - sy(kMenuButtonRight) - sy(kMenuButtonSize / 2);
     return a;
 }
 
@@ -157,11 +164,11 @@ void MainMenu::open() {
     m_share->setAlpha(0);
     auto& juggler = *views.juggler;
     m_dimTween = juggler.tween(*m_dim, kFadeSeconds, {.alpha = kDimAlpha});
-    m_panelTween = juggler.tween(*m_panel, kFadeSeconds,
-                                 {.alpha = 1.f,
-                                  .scale = sy(1),
-                                  .ease = engine::anim::Ease::EaseOut,
-                                  .onComplete = [this] { m_state = State::Open; }});
+    m_panelTween = juggler.tween(
+        *m_panel, kFadeSeconds,
+        {.alpha = 1.f, .scale = sy(1), .ease = engine::anim::Ease::EaseOut, .onComplete = [this] {
+             m_state = State::Open;
+         }});
     m_stripTween = juggler.tween(*m_share, kStripFadeSeconds, {.alpha = 1.f, .delay = kStripDelaySeconds});
 }
 
@@ -241,13 +248,11 @@ void MainMenu::setPush(bool on) {
     refreshSelection();
 }
 
-std::string MainMenu::linkAddress(const nlohmann::json& webLinks, const std::string& row, const std::string& language) {
+std::string MainMenu::linkAddress(const nlohmann::json& webLinks, const std::string& row,
+                                  const std::string& language) {
     if (!webLinks.is_object()) return {};
     const bool de = language == "de";
-    auto get = [&](const std::string& key) {
-        auto it = webLinks.find(key);
-        return it != webLinks.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
+    auto get = [&](const char* key) { return MainmenuShareButton::field(webLinks, key); };
     std::string site = get(de ? "site_de" : "site_int");
     if (row == "news") return site;
     if (row == "games") return get(de ? "games_de" : "games_int");
@@ -260,7 +265,8 @@ std::string MainMenu::linkAddress(const nlohmann::json& webLinks, const std::str
 }
 
 void MainMenu::openLink(const std::string& row) {
-    std::string address = linkAddress(app.config->settings().value("web_links", nlohmann::json()), row, setting("language"));
+    std::string address =
+        linkAddress(app.config->settings().value("web_links", nlohmann::json()), row, setting("language"));
     if (!address.empty() && m_hooks.openUrl) m_hooks.openUrl(address);
 }
 

@@ -25,7 +25,7 @@ class MainmenuSwitchRow;
 class MainmenuLinkRow;
 
 class MainMenu : public MainView {
-public:
+  public:
     enum class State { Hidden, Opening, Open, Closing };
 
     // Where the header's menu button is, in stage pixels.
@@ -43,7 +43,8 @@ public:
         // Rebuilds the whole app (App::reload); the menu is destroyed inside the call.
         std::function<void()> reload;
         // The popup dialog: text, title, mode ("choice"), answer (true for yes).
-        std::function<void(const std::string&, const std::string&, const std::string&, std::function<void(bool)>)>
+        std::function<void(const std::string&, const std::string&, const std::string&,
+                           std::function<void(bool)>)>
             showPopup;
         // Stores the player's answer on push messages (App::savePushPermission).
         std::function<void(bool)> savePushPermission;
@@ -80,16 +81,17 @@ public:
     void refreshSelection();
 
     // The addresses of the link rows for a language ("news", "games", "support").
-    static std::string linkAddress(const nlohmann::json& webLinks, const std::string& row, const std::string& language);
+    static std::string linkAddress(const nlohmann::json& webLinks, const std::string& row,
+                                   const std::string& language);
 
     MainmenuShare* share() const { return m_share; }
     void dispose() override;
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
     void open();
     void close();

@@ -9,7 +9,7 @@
 namespace velna {
 
 class MainmenuLinkRow : public engine::ui::Button {
-public:
+  public:
     static constexpr float kWidth = 338;
     static constexpr float kHeight = 58;
     static constexpr float kLabelX = 25;

@@ -7,14 +7,8 @@
 
 namespace velna {
 
-namespace {
-std::string text(const nlohmann::json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-}  // namespace
-
-MainmenuShare::MainmenuShare(AppContext& app, ViewServices& views, std::function<void(const std::string&)> openUrl)
+MainmenuShare::MainmenuShare(AppContext& app, ViewServices& views,
+                             std::function<void(const std::string&)> openUrl)
     : MainView(app, views), m_openUrl(std::move(openUrl)) {
     setName("mainmenu_share");
 }
@@ -25,22 +19,25 @@ void MainmenuShare::onAddedToStage() {
     if (!m_headline) {
         m_headline = addNew<engine::ui::Label>(
             transl("Unsere Apps (Ads)"), engine::text::TextFormat{.font = "Lato-Light",
-                                                                 .size = sy(kHeadlineSize),
-                                                                 .color = color("menu_text"),
-                                                                 .align = engine::text::Align::Center});
+                                                                  .size = sy(kHeadlineSize),
+                                                                  .color = color("menu_text"),
+                                                                  .align = engine::text::Align::Center});
         m_headline->setName("mainmenu_share_headline");
         m_headline->setTouchable(false);
+        layout();
     }
     if (app.adsModel && m_listeners.empty()) {
-        m_listeners.push_back(
-            app.adsModel->addEventListener(AdsModel::ADS_RELOAD_STARTED, [this](const nlohmann::json&) { removeBanners(); }));
-        m_listeners.push_back(
-            app.adsModel->addEventListener(AdsModel::ADS_RELOAD_FINISH, [this](const nlohmann::json&) { buildBanners(); }));
+        m_listeners.push_back(app.adsModel->addEventListener(
+            AdsModel::ADS_RELOAD_STARTED, [this](const nlohmann::json&) { removeBanners(); }));
+        m_listeners.push_back(app.adsModel->addEventListener(
+            AdsModel::ADS_RELOAD_FINISH, [this](const nlohmann::json&) { buildBanners(); }));
     }
     buildBanners();
 }
 
-void MainmenuShare::onRemovedFromStage() { m_listeners.clear(); }
+void MainmenuShare::onRemovedFromStage() {
+    m_listeners.clear();
+}
 
 void MainmenuShare::dispose() {
     m_listeners.clear();
@@ -61,8 +58,8 @@ void MainmenuShare::buildBanners() {
     look.os = app.config->os();
     for (const auto& record : records) {
         // A record shows only once its card picture is in; its banner picture is what is drawn.
-        if (!texture(text(record, "image_name"))) continue;
-        auto banner = texture(text(record, "banner_name"));
+        if (!texture(MainmenuShareButton::field(record, "image_name"))) continue;
+        auto banner = texture(MainmenuShareButton::field(record, "banner_name"));
         if (!banner) continue;
         m_banners.push_back(
             addNew<MainmenuShareButton>(record, std::move(banner), look, app.settingsModel, m_openUrl));

@@ -19,7 +19,7 @@
 namespace velna {
 
 class MainmenuShare : public MainView {
-public:
+  public:
     static constexpr int kMaxBanners = 2;
     static constexpr float kHeadlineGap = 50;
     static constexpr float kHeadlineSize = 28;
@@ -38,11 +38,11 @@ public:
 
     void dispose() override;
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void layout();
 
     std::function<void(const std::string&)> m_openUrl;

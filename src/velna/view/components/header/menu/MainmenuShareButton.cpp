@@ -6,15 +6,9 @@
 
 namespace velna {
 
-namespace {
-std::string text(const nlohmann::json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-}  // namespace
-
-MainmenuShareButton::MainmenuShareButton(nlohmann::json record, std::shared_ptr<engine::display::Texture> banner,
-                                         const Look& look, SettingsModel* settings,
+MainmenuShareButton::MainmenuShareButton(nlohmann::json record,
+                                         std::shared_ptr<engine::display::Texture> banner, const Look& look,
+                                         SettingsModel* settings,
                                          std::function<void(const std::string&)> openUrl)
     : engine::ui::Button(banner, banner),
       m_record(std::move(record)),
@@ -25,22 +19,28 @@ MainmenuShareButton::MainmenuShareButton(nlohmann::json record, std::shared_ptr<
     setSize(look.width, look.height);
     auto* label = addNew<engine::ui::Label>(
         title(m_record, look.language),
-        engine::text::TextFormat{.font = "Lato-Regular", .size = kTitleSize * look.scale, .color = look.titleColor});
+        engine::text::TextFormat{
+            .font = "Lato-Regular", .size = kTitleSize * look.scale, .color = look.titleColor});
     label->setTouchable(false);
     label->setPosition(kTitleMargin * look.scale, look.height - kTitleMargin * look.scale - label->height());
     m_tap = triggered().connect([this] { open(); });
 }
 
+std::string MainmenuShareButton::field(const nlohmann::json& record, const char* key) {
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::string MainmenuShareButton::storeLink(const nlohmann::json& record, const std::string& os) {
-    std::string ios = text(record, "link_ios"), android = text(record, "link_android");
+    std::string ios = field(record, "link_ios"), android = field(record, "link_android");
     if (os == "ios") return ios.empty() ? android : ios;
     return android.empty() ? ios : android;
 }
 
 std::string MainmenuShareButton::title(const nlohmann::json& record, const std::string& language) {
-    std::string de = text(record, "title_de");
+    std::string de = field(record, "title_de");
     if (language == "de") return de;
-    std::string en = text(record, "title_en");
+    std::string en = field(record, "title_en");
     return en.empty() ? de : en;
 }
 

@@ -7,9 +7,8 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/ui/Button.h"
 
@@ -18,7 +17,7 @@ namespace velna {
 class SettingsModel;
 
 class MainmenuShareButton : public engine::ui::Button {
-public:
+  public:
     static constexpr float kDesignHeight = 230;
     static constexpr float kTitleSize = 26;
     static constexpr float kTitleMargin = 20;
@@ -32,8 +31,9 @@ public:
         std::string os = "win";
     };
 
-    MainmenuShareButton(nlohmann::json record, std::shared_ptr<engine::display::Texture> banner, const Look& look,
-                        SettingsModel* settings, std::function<void(const std::string&)> openUrl);
+    MainmenuShareButton(nlohmann::json record, std::shared_ptr<engine::display::Texture> banner,
+                        const Look& look, SettingsModel* settings,
+                        std::function<void(const std::string&)> openUrl);
 
     const nlohmann::json& record() const { return m_record; }
     // The address a tap opens: link_ios on iOS, link_android elsewhere (the desktop included, since the
@@ -41,8 +41,10 @@ public:
     static std::string storeLink(const nlohmann::json& record, const std::string& os);
     // The record's title in the language: title_de for "de", else title_en (title_de when that is empty).
     static std::string title(const nlohmann::json& record, const std::string& language);
+    // A text member of a record (or of any JSON object); empty when it is missing or no text.
+    static std::string field(const nlohmann::json& record, const char* key);
 
-private:
+  private:
     void open();
 
     nlohmann::json m_record;

@@ -7,9 +7,10 @@ namespace {
 constexpr const char* kFont = "Lato-Light";
 }
 
-MainmenuSwitchRow::MainmenuSwitchRow(const std::string& name, const std::string& label, const std::string& firstLabel,
-                                     const std::string& secondLabel, const std::string& firstName,
-                                     const std::string& secondName, const Style& style)
+MainmenuSwitchRow::MainmenuSwitchRow(const std::string& name, const std::string& label,
+                                     const std::string& firstLabel, const std::string& secondLabel,
+                                     const std::string& firstName, const std::string& secondName,
+                                     const Style& style)
     : m_style(style) {
     setName(name);
     auto* text = addNew<engine::ui::Label>(
@@ -23,7 +24,8 @@ MainmenuSwitchRow::MainmenuSwitchRow(const std::string& name, const std::string&
     setSelectedFirst(true);
 }
 
-engine::ui::ToggleButton* MainmenuSwitchRow::makeButton(const std::string& name, const std::string& label, float x) {
+engine::ui::ToggleButton* MainmenuSwitchRow::makeButton(const std::string& name, const std::string& label,
+                                                        float x) {
     auto* b = addNew<engine::ui::ToggleButton>(m_style.off, m_style.on);
     b->setToggleOnTrigger(false);
     b->setName(name);

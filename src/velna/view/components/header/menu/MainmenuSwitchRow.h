@@ -16,7 +16,7 @@
 namespace velna {
 
 class MainmenuSwitchRow : public engine::display::Container {
-public:
+  public:
     struct Style {
         std::shared_ptr<engine::display::Texture> off, on;  // "mainmenu_btn_off", "mainmenu_btn_on"
         uint32_t labelColor = 0xFFFFFF;                     // menu_text
@@ -35,8 +35,8 @@ public:
 
     // name prefixes the buttons' names: name + "_" + firstName / secondName.
     MainmenuSwitchRow(const std::string& name, const std::string& label, const std::string& firstLabel,
-                      const std::string& secondLabel, const std::string& firstName, const std::string& secondName,
-                      const Style& style);
+                      const std::string& secondLabel, const std::string& firstName,
+                      const std::string& secondName, const Style& style);
 
     void setSelectedFirst(bool first);
     bool firstSelected() const { return m_first->isSelected(); }
@@ -46,7 +46,7 @@ public:
     engine::ui::ToggleButton& first() { return *m_first; }
     engine::ui::ToggleButton& second() { return *m_second; }
 
-private:
+  private:
     engine::ui::ToggleButton* makeButton(const std::string& name, const std::string& label, float x);
 
     Style m_style;
