@@ -58,13 +58,9 @@ void MainMenu::dispose() {
 void MainMenu::build() {
     if (m_built) return;
     m_built = true;
-    const float w = static_cast<float>(app.config->stageWidth);
-    const float h = static_cast<float>(app.config->stageHeight);
-
     auto trans = texture("trans");
     m_dim = addNew<engine::ui::Button>(trans, trans);
     m_dim->setName("mainmenu_dim");
-    m_dim->setSize(w, h);
     m_taps.push_back(m_dim->triggered().connect([this] { toggle(); }));
 
     m_share = addNew<MainmenuShare>(app, views, m_hooks.openUrl);
@@ -139,6 +135,8 @@ MainMenu::Anchor MainMenu::anchor() const {
 }
 
 void MainMenu::placePanel() {
+    // The window may have been resized since the last opening.
+    m_dim->setSize(static_cast<float>(app.config->stageWidth), static_cast<float>(app.config->stageHeight));
     Anchor a = anchor();
     m_panel->setPosition(a.menuButtonCenterX, a.headerHeight - sy(kPanelLift));
     m_share->setPosition(0, static_cast<float>(app.config->stageHeight));
