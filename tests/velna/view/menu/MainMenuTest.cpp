@@ -222,6 +222,10 @@ TEST(MainMenu, LinkRowsOpenTheSitesOfThePlayersLanguageSilently) {
         o.settings = {{"language", c.language}};
         MenuFixture f(o);
         f.toggleAndSettle();
+        const bool de = std::string(c.language) == "de";
+        for (const char* text :
+             {de ? "Menü:" : "Menu:", de ? "News zu Velna" : "Velna news", de ? "ein" : "on"})
+            EXPECT_NE(f.h.renderer.findText(text), nullptr) << c.language << ": " << text;
         f.h.tap(c.row);
         EXPECT_EQ(f.opened, std::vector<std::string>{c.address}) << c.language << " " << c.row;
         EXPECT_TRUE(f.calls.empty()) << "links play no click";
