@@ -23,10 +23,24 @@ namespace velna::testing {
 
 struct OverlayFixture {
     // Every picture the overlays draw, as regions of one small atlas.
-    static inline const std::vector<std::string> kPictures = {
-        "trans", "phonecall_trans", "phonecall_bg", "phonecall_head", "phonecall_middle", "phonecall_foot",
-        "phonecall_avatar", "phonecall_call", "phonecall_auflegen", "start_text", "start", "over", "btn_close",
-        "shop_bg", "shop_btn_close", "shop_darkbg", "shop_listentry_bg", "coin_icon_3"};
+    static inline const std::vector<std::string> kPictures = {"trans",
+                                                              "phonecall_trans",
+                                                              "phonecall_bg",
+                                                              "phonecall_head",
+                                                              "phonecall_middle",
+                                                              "phonecall_foot",
+                                                              "phonecall_avatar",
+                                                              "phonecall_call",
+                                                              "phonecall_auflegen",
+                                                              "start_text",
+                                                              "start",
+                                                              "over",
+                                                              "btn_close",
+                                                              "shop_bg",
+                                                              "shop_btn_close",
+                                                              "shop_darkbg",
+                                                              "shop_listentry_bg",
+                                                              "coin_icon_3"};
 
     // sounds: asset name -> length in ms, written as WAV files.
     explicit OverlayFixture(const StoryBuilder& story, std::vector<std::pair<std::string, int>> sounds = {},
@@ -45,7 +59,8 @@ struct OverlayFixture {
         auto& fonts = engine::text::FontRegistry::shared();
         std::ifstream in(std::string(VELNA_TEST_SOURCE_DIR) + "/tests/engine/text/fixtures/mini-font.xml");
         std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto font = std::make_shared<engine::text::BitmapFont>(xml, engine::display::NullRenderer::makeTexture(128, 64, "mini"));
+        auto font = std::make_shared<engine::text::BitmapFont>(
+            xml, engine::display::NullRenderer::makeTexture(128, 64, "mini"));
         fonts.add("Lato-Regular", font);
         fonts.add("Lato-Light", font);
     }
@@ -71,12 +86,14 @@ struct OverlayFixture {
     test_support::DisplayHarness h;
     engine::sound::SoundSystem sounds{h.loop, false};
     TempDir folder;
-    engine::assets::AssetManager assets{h.loop, h.renderer, &sounds, std::make_unique<engine::assets::NoNetworkFetcher>(),
+    engine::assets::AssetManager assets{h.loop, h.renderer, &sounds,
+                                        std::make_unique<engine::assets::NoNetworkFetcher>(),
                                         [](const std::string&) {}};
     ViewServices views{&h.stage, &h.juggler, &assets, &sounds};
 
-private:
-    void writeAssets(const std::vector<std::pair<std::string, int>>& sounds, const std::vector<std::string>& extra) {
+  private:
+    void writeAssets(const std::vector<std::pair<std::string, int>>& sounds,
+                     const std::vector<std::string>& extra) {
         auto names = kPictures;
         names.insert(names.end(), extra.begin(), extra.end());
         // Regions of 8 x 8 side by side; their names are what the recording renderer reports.
@@ -86,13 +103,15 @@ private:
         std::ofstream xml(folder.path() / "ui.xml");
         xml << "<TextureAtlas imagePath=\"ui.png\">";
         for (size_t i = 0; i < names.size(); ++i)
-            xml << "<SubTexture name=\"" << names[i] << "\" x=\"" << i * 8 << "\" y=\"0\" width=\"8\" height=\"8\"/>";
+            xml << "<SubTexture name=\"" << names[i] << "\" x=\"" << i * 8
+                << "\" y=\"0\" width=\"8\" height=\"8\"/>";
         xml << "</TextureAtlas>";
         xml.close();
         for (const auto& [name, ms] : sounds) {
             auto bytes = soundtest::makeWav(ms, 8000);
             std::ofstream(folder.path() / (name + ".wav"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
         }
     }
 };

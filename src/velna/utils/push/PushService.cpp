@@ -28,15 +28,22 @@ PushService::~PushService() {
     if (m_ready) m_platform->stopListening();
 }
 
-bool PushService::isSupported() const { return m_ready; }
+bool PushService::isSupported() const {
+    return m_ready;
+}
 
-PushAuth PushService::authStatus() const { return m_ready ? m_platform->authStatus() : PushAuth::Denied; }
+PushAuth PushService::authStatus() const {
+    return m_ready ? m_platform->authStatus() : PushAuth::Denied;
+}
 
 const char* PushService::authName(PushAuth auth) {
     switch (auth) {
-        case PushAuth::Authorised: return "authorized";
-        case PushAuth::NotDetermined: return "not_determined";
-        case PushAuth::Denied: return "denied";
+        case PushAuth::Authorised:
+            return "authorized";
+        case PushAuth::NotDetermined:
+            return "not_determined";
+        case PushAuth::Denied:
+            return "denied";
     }
     return "denied";
 }
@@ -44,15 +51,24 @@ const char* PushService::authName(PushAuth auth) {
 void PushService::checkAuth() {
     if (!m_ready) return;
     switch (m_platform->authStatus()) {
-        case PushAuth::Authorised: m_platform->registerDevice(); break;
-        case PushAuth::NotDetermined: m_platform->requestPermission(); break;
-        case PushAuth::Denied: break;
+        case PushAuth::Authorised:
+            m_platform->registerDevice();
+            break;
+        case PushAuth::NotDetermined:
+            m_platform->requestPermission();
+            break;
+        case PushAuth::Denied:
+            break;
     }
 }
 
-void PushService::permissionChanged() { checkAuth(); }
+void PushService::permissionChanged() {
+    checkAuth();
+}
 
-void PushService::tokenChanged(const std::string& token) { saveToken(token); }
+void PushService::tokenChanged(const std::string& token) {
+    saveToken(token);
+}
 
 void PushService::registrationSucceeded(const std::string& token) {
     saveToken(token);

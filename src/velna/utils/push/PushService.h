@@ -18,7 +18,7 @@
 namespace velna {
 
 class PushService : private RemotePushListener {
-public:
+  public:
     // platform may be null: no remote push here. checkNotificationAuth has the notification model
     // check its own permission after a registration (none: nothing).
     PushService(AppContext& app, RemotePush* platform, std::function<void()> checkNotificationAuth = nullptr);
@@ -33,7 +33,7 @@ public:
     // The text the platform uses for a permission state ("authorized", "not_determined", "denied").
     static const char* authName(PushAuth auth);
 
-private:
+  private:
     void permissionChanged() override;
     void tokenChanged(const std::string& token) override;
     void registrationSucceeded(const std::string& token) override;

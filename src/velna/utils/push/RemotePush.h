@@ -23,7 +23,7 @@ struct PushSetup {
 // The reports of the platform. Remote notifications that arrive, are selected or acted on are left
 // to the platform to show, so they have no report here.
 class RemotePushListener {
-public:
+  public:
     virtual ~RemotePushListener() = default;
     virtual void permissionChanged() = 0;
     virtual void tokenChanged(const std::string& token) = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class RemotePush {
-public:
+  public:
     virtual ~RemotePush() = default;
     virtual bool isSupported() const = 0;
     // Sets the service up and sends its reports to listener from then on. May throw.

@@ -16,7 +16,7 @@ using velna::testing::StoryRun;
 namespace {
 
 class FakePush : public RemotePush {
-public:
+  public:
     bool supported = true;
     bool setupFails = false;
     std::string token;
@@ -40,8 +40,9 @@ public:
 
 struct PushRun {
     explicit PushRun(const std::string& pushId = "") : run(StoryBuilder().setting("push_id", pushId)) {
-        run.app.config.setSettings(
-            {{"server_url", "http://127.0.0.1:1"}, {"db_key", velna::testing::kTestKey}, {"push_sender_id", "123456789012"}});
+        run.app.config.setSettings({{"server_url", "http://127.0.0.1:1"},
+                                    {"db_key", velna::testing::kTestKey},
+                                    {"push_sender_id", "123456789012"}});
     }
     std::string pushId() { return run.app.ctx.settingsModel->getString("push_id"); }
     // The push ids sent with device registrations, in order.
@@ -105,8 +106,9 @@ TEST(PushService, checkAuthRegistersAsksOrDoesNothingByThePermissionState) {
         int registrations, questions;
         const char* name;
     };
-    for (const auto& c : {Case{PushAuth::Authorised, 1, 0, "authorized"}, Case{PushAuth::NotDetermined, 0, 1, "not_determined"},
-                          Case{PushAuth::Denied, 0, 0, "denied"}}) {
+    for (const auto& c :
+         {Case{PushAuth::Authorised, 1, 0, "authorized"},
+          Case{PushAuth::NotDetermined, 0, 1, "not_determined"}, Case{PushAuth::Denied, 0, 0, "denied"}}) {
         PushRun r;
         r.platform.auth = c.auth;
         PushService push(r.run.app.ctx, &r.platform);

@@ -15,14 +15,19 @@ namespace {
 
 StoryBuilder callStory(const std::string& language = "de", bool withCall = true) {
     StoryBuilder story;
-    story.setting("language", language).text("wird_gewaehlt", "Wird gewaehlt", language).text("anruf_text", "Velna ruft an", language);
-    if (withCall) story.row("phonecalls", {{"filename", "anruf1"}, {"text_id", "anruf_text"}, {"has_clicked", 0}});
+    story.setting("language", language)
+        .text("wird_gewaehlt", "Wird gewaehlt", language)
+        .text("anruf_text", "Velna ruft an", language);
+    if (withCall)
+        story.row("phonecalls", {{"filename", "anruf1"}, {"text_id", "anruf_text"}, {"has_clicked", 0}});
     return story;
 }
 
 struct CallStage {
-    explicit CallStage(StoryBuilder story = callStory(), std::vector<std::pair<std::string, int>> sounds = {
-                                                             {"anruf1_de", 12000}, {"anruf1_en", 20000}, {"auflegen", 400}})
+    explicit CallStage(StoryBuilder story = callStory(),
+                       std::vector<std::pair<std::string, int>> sounds = {{"anruf1_de", 12000},
+                                                                          {"anruf1_en", 20000},
+                                                                          {"auflegen", 400}})
         : f(story, sounds) {
         call = f.h.stage.addNew<PhoneCall>(f.ctx(), f.views, PhoneCall::Hooks{[this] { ++started; }});
     }
@@ -84,7 +89,7 @@ TEST(PhoneCall, dialsWithCyclingDotsThenCountsTheCallAndHangsUpWhenTheRecordingE
 
     // The 12 s recording plays from 1.2 s on, so it ends 10.8 s after the call connected.
     std::vector<std::pair<int64_t, std::string>> timer = {
-        {kConnectedAt + 50, "00:01"}, {kConnectedAt + 1050, "00:02"}, {kConnectedAt + 8050, "00:09"},
+        {kConnectedAt + 50, "00:01"},   {kConnectedAt + 1050, "00:02"},  {kConnectedAt + 8050, "00:09"},
         {kConnectedAt + 9050, "00:10"}, {kConnectedAt + 10050, "00:11"}, {kConnectedAt + 10750, "00:11"}};
     for (auto& [ms, text] : timer) {
         s.at(ms);
@@ -197,6 +202,7 @@ TEST(PhoneCall, theOverlayTakesTheTouchesMeantForTheChatBelowIt) {
 }
 
 TEST(PhoneCall, theCallTimerHasNoMinutesField) {
-    std::vector<std::pair<int, std::string>> cases = {{1, "00:01"}, {9, "00:09"}, {10, "00:10"}, {75, "00:75"}};
+    std::vector<std::pair<int, std::string>> cases = {
+        {1, "00:01"}, {9, "00:09"}, {10, "00:10"}, {75, "00:75"}};
     for (auto& [n, text] : cases) EXPECT_EQ(PhoneCall::formatCallTime(n), text);
 }

@@ -15,12 +15,16 @@ namespace {
 
 struct StartStage {
     explicit StartStage(bool sound = true)
-        : f(StoryBuilder().setting("app_init", 0).setting("batterysave", 0).text("start_text", "Eine Nachricht"),
+        : f(StoryBuilder()
+                .setting("app_init", 0)
+                .setting("batterysave", 0)
+                .text("start_text", "Eine Nachricht"),
             {{"click", 200}, {"velna_start", 3000}}),
           soundOn(sound) {
         start = f.h.stage.addNew<VelnaStart>(
             f.ctx(), f.views,
-            VelnaStart::Hooks{[this] { return soundOn; }, [this] { return stopped; }, [this] { ++finished; }});
+            VelnaStart::Hooks{[this] { return soundOn; }, [this] { return stopped; },
+                              [this] { ++finished; }});
     }
     // Taps the start button and returns the time of the tap.
     int64_t tapStart() {
@@ -130,8 +134,10 @@ TEST(VelnaStart, aStoppedGameOrLeavingBeforeTheEndGivesNoCallbackAndKeepsAppInit
         s.f.h.advance(2000);
         int64_t tap = s.tapStart();
         s.at(tap, 5000);
-        if (leave) s.f.h.stage.removeChild(s.start);
-        else s.stopped = true;
+        if (leave)
+            s.f.h.stage.removeChild(s.start);
+        else
+            s.stopped = true;
         s.at(tap, 15000);
         EXPECT_EQ(s.finished, 0) << leave;
         EXPECT_EQ(s.setting("app_init"), 0) << leave;

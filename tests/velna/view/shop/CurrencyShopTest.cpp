@@ -63,8 +63,8 @@ TEST(CurrencyShop, showsTheBalanceAndReadsItAgainOnCurrencyWasUpdated) {
     ASSERT_TRUE(s.f.text("25"));
     EXPECT_TRUE(s.f.text("Du hast"));
     EXPECT_TRUE(s.f.text("Duviduzos!"));
-    EXPECT_TRUE(s.f.text("+10"));   // the share reward is still to be earned
-    EXPECT_FALSE(s.f.text("+5"));   // the store reward was paid already
+    EXPECT_TRUE(s.f.text("+10"));  // the share reward is still to be earned
+    EXPECT_FALSE(s.f.text("+5"));  // the store reward was paid already
 
     s.setBalance(40);
     EXPECT_FALSE(s.f.text("25"));
@@ -105,10 +105,11 @@ TEST(CurrencyShop, theCardsShareRateAndOpenTheOfferwallThroughTheRoot) {
     AnnecyModel annecy(s.f.ctx(), [&](const std::string& url) { opened.push_back(url); });
     s.make({.openShare = [&] { calls.push_back("share"); },
             .gotoStore = [&] { calls.push_back("store"); },
-            .redirectToAnnecy = [&] {
-                calls.push_back("offerwall");
-                annecy.redirectToAnnecy();
-            }});
+            .redirectToAnnecy =
+                [&] {
+                    calls.push_back("offerwall");
+                    annecy.redirectToAnnecy();
+                }});
     s.open();
     for (const char* card : {"shop_card_share", "shop_card_store", "shop_card_offerwall"}) s.f.h.tap(card);
     EXPECT_EQ(calls, (std::vector<std::string>{"share", "store", "offerwall"}));
@@ -125,7 +126,8 @@ TEST(CurrencyShop, aShareOnTheDesktopEndsAsFailedAndPaysNothing) {
     FbUtil fb(nullptr, [&](bool completed) { outcomes.push_back(completed); });
     EXPECT_FALSE(fb.isSupported());
     int updates = 0;
-    auto listener = s.f.ctx().rootEvents->addEventListener("currencyWasUpdated", [&](const nlohmann::json&) { ++updates; });
+    auto listener = s.f.ctx().rootEvents->addEventListener("currencyWasUpdated",
+                                                           [&](const nlohmann::json&) { ++updates; });
     s.make({.openShare = [&] { fb.shareLink("https://velna.example/de/"); }});
     s.open();
     s.f.h.tap("shop_card_share");
@@ -195,7 +197,10 @@ TEST(CurrencyShop, showsTheFirstTwoOtherGamesWhosePictureIsLoadedAndOpensTheirSt
                               {"link_android", "https://android.example/" + std::to_string(id)}};
     };
     StoryBuilder story = shopStory();
-    story.row("ads", ad(7, "missing_picture")).row("ads", ad(8, "promo_b")).row("ads", ad(9, "promo_c")).row("ads", ad(10, "promo_d"));
+    story.row("ads", ad(7, "missing_picture"))
+        .row("ads", ad(8, "promo_b"))
+        .row("ads", ad(9, "promo_c"))
+        .row("ads", ad(10, "promo_d"));
     ShopStage s(story, {"promo_b", "promo_c", "promo_d"});
     AdsModel ads(s.f.ctx());
     s.f.run.drain();

@@ -14,7 +14,7 @@ using Outcome = ShareDialog::Outcome;
 namespace {
 
 class FakeDialog : public ShareDialog {
-public:
+  public:
     bool supported = true;
     bool initFails = false;
     int inits = 0;

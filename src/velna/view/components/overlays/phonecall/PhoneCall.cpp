@@ -22,11 +22,14 @@ constexpr double kStateLineY = 800;
 
 }  // namespace
 
-PhoneCall::PhoneCall(AppContext& app, ViewServices& views, Hooks hooks) : MainView(app, views), m_hooks(std::move(hooks)) {
+PhoneCall::PhoneCall(AppContext& app, ViewServices& views, Hooks hooks)
+    : MainView(app, views), m_hooks(std::move(hooks)) {
     setVisible(false);
 }
 
-PhoneCall::~PhoneCall() { stopEverything(); }
+PhoneCall::~PhoneCall() {
+    stopEverything();
+}
 
 std::string PhoneCall::formatCallTime(int seconds) {
     return (seconds < 10 ? "00:0" : "00:") + std::to_string(seconds);
@@ -45,7 +48,8 @@ void PhoneCall::onRemovedFromStage() {
     setVisible(false);
 }
 
-engine::ui::Label* PhoneCall::addLine(const std::string& name, const std::string& text, double size, double y) {
+engine::ui::Label* PhoneCall::addLine(const std::string& name, const std::string& text, double size,
+                                      double y) {
     float scale = sy(1);
     engine::text::TextFormat format;
     format.font = "Lato-Regular";
@@ -133,7 +137,8 @@ void PhoneCall::startDialling() {
     if (app.phonecallsModel) app.phonecallsModel->setClicked();
     if (m_hooks.callStarted) m_hooks.callStarted();
     m_lineFade = views.juggler->tween(*m_stateLine, 0.3, {.alpha = 1.f});
-    m_dotTimer = views.juggler->delayedCall(0.3, [this] { dotTick(); }, 0);
+    m_dotTimer = views.juggler->delayedCall(
+        0.3, [this] { dotTick(); }, 0);
     m_connectLater = views.juggler->delayedCall(kDialSeconds, [this] { connect(); });
 }
 
@@ -144,7 +149,8 @@ void PhoneCall::dotTick() {
 
 void PhoneCall::connect() {
     m_dotTimer.cancel();
-    m_lineFade = views.juggler->tween(*m_stateLine, 0.3, {.alpha = 0.f, .onComplete = [this] { startRecording(); }});
+    m_lineFade =
+        views.juggler->tween(*m_stateLine, 0.3, {.alpha = 0.f, .onComplete = [this] { startRecording(); }});
 }
 
 void PhoneCall::startRecording() {
@@ -164,7 +170,8 @@ void PhoneCall::startRecording() {
     m_seconds = 1;
     m_timerLine->setText(formatCallTime(m_seconds));
     m_timerLine->setVisible(true);
-    m_secondTimer = views.juggler->delayedCall(1.0, [this] { secondTick(); }, 0);
+    m_secondTimer = views.juggler->delayedCall(
+        1.0, [this] { secondTick(); }, 0);
 }
 
 void PhoneCall::secondTick() {

@@ -25,7 +25,7 @@ class SoundChannel;
 namespace velna {
 
 class PhoneCall : public MainView {
-public:
+  public:
     // The recording starts this far in: it opens with line noise that the dialling already stood for.
     static constexpr int64_t kRecordingStartMs = 1200;
     static constexpr double kDialSeconds = 4.0;
@@ -50,11 +50,11 @@ public:
     // The call timer's reading of a count of seconds: "00:0" + n below 10, else "00:" + n (no minutes).
     static std::string formatCallTime(int seconds);
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
     void startDialling();
     void dotTick();

@@ -14,7 +14,7 @@
 namespace velna {
 
 class GameOverScreen : public MainView {
-public:
+  public:
     GameOverScreen(AppContext& app, ViewServices& views);
     ~GameOverScreen() override;
 
@@ -25,11 +25,11 @@ public:
     void hide();
     bool shown() const { return visible() && !m_closing; }
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
 
     bool m_built = false;

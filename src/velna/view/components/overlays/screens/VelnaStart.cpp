@@ -14,20 +14,26 @@ constexpr float kLogoWidth = 435, kLogoHeight = 246;
 constexpr float kButtonWidth = 361, kButtonHeight = 161;
 }  // namespace
 
-VelnaStart::VelnaStart(AppContext& app, ViewServices& views, Hooks hooks) : MainView(app, views), m_hooks(std::move(hooks)) {
+VelnaStart::VelnaStart(AppContext& app, ViewServices& views, Hooks hooks)
+    : MainView(app, views), m_hooks(std::move(hooks)) {
     setVisible(false);
 }
 
-VelnaStart::~VelnaStart() { cancelSteps(); }
+VelnaStart::~VelnaStart() {
+    cancelSteps();
+}
 
 void VelnaStart::onAddedToStage() {
     if (!m_built) build();
 }
 
-void VelnaStart::onRemovedFromStage() { cancelSteps(); }
+void VelnaStart::onRemovedFromStage() {
+    cancelSteps();
+}
 
 void VelnaStart::cancelSteps() {
-    for (auto* h : {&m_introFade, &m_buttonFade, &m_logoIn, &m_logoOut, &m_logoInLater, &m_logoOutLater, &m_finishLater})
+    for (auto* h : {&m_introFade, &m_buttonFade, &m_logoIn, &m_logoOut, &m_logoInLater, &m_logoOutLater,
+                    &m_finishLater})
         h->cancel();
 }
 
@@ -95,12 +101,12 @@ void VelnaStart::startSequence() {
     m_logoInLater = views.juggler->delayedCall(kLogoIn, [this] {
         m_logo->setScale(3);
         m_logo->setAlpha(0);
-        m_logoIn = views.juggler->tween(*m_logo, 0.5, {.alpha = 1.f, .scale = m_scale, .ease = engine::anim::Ease::EaseOutBounce});
+        m_logoIn = views.juggler->tween(
+            *m_logo, 0.5, {.alpha = 1.f, .scale = m_scale, .ease = engine::anim::Ease::EaseOutBounce});
         playSound("velna_start");
     });
-    m_logoOutLater = views.juggler->delayedCall(kLogoOut, [this] {
-        m_logoOut = views.juggler->tween(*m_logo, 2.0, {.alpha = 0.f});
-    });
+    m_logoOutLater = views.juggler->delayedCall(
+        kLogoOut, [this] { m_logoOut = views.juggler->tween(*m_logo, 2.0, {.alpha = 0.f}); });
     m_finishLater = views.juggler->delayedCall(kFinish, [this] { finish(); });
 }
 

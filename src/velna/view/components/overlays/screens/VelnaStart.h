@@ -16,7 +16,7 @@
 namespace velna {
 
 class VelnaStart : public MainView {
-public:
+  public:
     // Times of the logo sequence, in seconds from the tap on the start button.
     static constexpr double kLogoIn = 1.5;
     static constexpr double kLogoOut = 6.2;
@@ -38,11 +38,11 @@ public:
     void showText();
     bool sequenceStarted() const { return m_started; }
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
     void startSequence();
     void playSound(const std::string& name);

@@ -15,7 +15,8 @@ namespace {
 
 using engine::text::Align;
 
-engine::text::TextFormat lightFormat(float size, Align align = Align::Left, float width = 0, bool wrap = false) {
+engine::text::TextFormat lightFormat(float size, Align align = Align::Left, float width = 0,
+                                     bool wrap = false) {
     engine::text::TextFormat format;
     format.font = "Lato-Light";
     format.size = size;
@@ -28,7 +29,8 @@ engine::text::TextFormat lightFormat(float size, Align align = Align::Left, floa
 
 }  // namespace
 
-CurrencyShop::CurrencyShop(AppContext& app, ViewServices& views, Hooks hooks) : MainView(app, views), m_hooks(std::move(hooks)) {
+CurrencyShop::CurrencyShop(AppContext& app, ViewServices& views, Hooks hooks)
+    : MainView(app, views), m_hooks(std::move(hooks)) {
     setVisible(false);
 }
 
@@ -37,7 +39,8 @@ CurrencyShop::~CurrencyShop() = default;
 void CurrencyShop::onAddedToStage() {
     if (!m_built) build();
     if (app.rootEvents && !m_currencyListener.connected())
-        m_currencyListener = app.rootEvents->addEventListener("currencyWasUpdated", [this](const nlohmann::json&) { readBalance(); });
+        m_currencyListener = app.rootEvents->addEventListener(
+            "currencyWasUpdated", [this](const nlohmann::json&) { readBalance(); });
 }
 
 void CurrencyShop::onRemovedFromStage() {
@@ -48,7 +51,8 @@ void CurrencyShop::onRemovedFromStage() {
 }
 
 CurrencyShopEarnButton* CurrencyShop::addEarnCard(const std::string& name, const std::string& title,
-                                                  const std::string& desc, float y, std::function<void()>* action) {
+                                                  const std::string& desc, float y,
+                                                  std::function<void()>* action) {
     auto* card = m_panel->addNew<CurrencyShopEarnButton>(app, views, transl(title), transl(desc));
     card->setName(name);
     card->setPosition((kPanelWidth - CurrencyShopEarnButton::kWidth) / 2, y);
@@ -86,7 +90,8 @@ void CurrencyShop::build() {
     bg->setWidth(kPanelWidth);
     bg->setHeight(kPanelHeight);
 
-    auto* desc = m_panel->addNew<engine::ui::Label>(transl("currencyshop_desc"), lightFormat(30, Align::Center, 500, true));
+    auto* desc = m_panel->addNew<engine::ui::Label>(transl("currencyshop_desc"),
+                                                    lightFormat(30, Align::Center, 500, true));
     desc->setName("shop_desc");
     desc->setPosition((kPanelWidth - 500) / 2, 60);
     desc->setTouchable(false);
@@ -98,16 +103,21 @@ void CurrencyShop::build() {
     m_connections.push_back(m_close->triggered().connect([this] { hide(); }));
 
     // The ways to earn Duviduzos, between the description and the balance line.
-    m_shareCard = addEarnCard("shop_card_share", "social_facebook", "shop_share_desc", 190, &m_hooks.openShare);
-    m_storeCard = addEarnCard("shop_card_store", "social_bewertung", "shop_store_desc", 310, &m_hooks.gotoStore);
-    if (offerwall) addEarnCard("shop_card_offerwall", "shop_offerwall", "shop_offerwall_desc", 430, &m_hooks.redirectToAnnecy);
+    m_shareCard =
+        addEarnCard("shop_card_share", "social_facebook", "shop_share_desc", 190, &m_hooks.openShare);
+    m_storeCard =
+        addEarnCard("shop_card_store", "social_bewertung", "shop_store_desc", 310, &m_hooks.gotoStore);
+    if (offerwall)
+        addEarnCard("shop_card_offerwall", "shop_offerwall", "shop_offerwall_desc", 430,
+                    &m_hooks.redirectToAnnecy);
 
     const float lineY = offerwall ? kBalanceYOfferwall : kBalanceY;
     auto* line = m_panel->addNew<engine::display::Container>();
     line->setName("shop_balance_line");
     line->setY(lineY);
     line->setTouchable(false);
-    auto* before = line->addNew<engine::ui::Label>(transl("Du hast zurzeit noch"), lightFormat(32, Align::Right, 250));
+    auto* before =
+        line->addNew<engine::ui::Label>(transl("Du hast zurzeit noch"), lightFormat(32, Align::Right, 250));
     before->setPosition(0, 4);
     auto* box = line->addNew<engine::display::Picture>(texture("shop_darkbg"));
     box->setName("shop_darkbg");
@@ -120,7 +130,8 @@ void CurrencyShop::build() {
     auto* after = line->addNew<engine::ui::Label>(transl("Duviduzos!"), lightFormat(32));
     after->setPosition(390, 4);
 
-    auto* headline = m_panel->addNew<engine::ui::Label>(transl("Unsere Apps (Ads)"), lightFormat(30, Align::Center, kPanelWidth));
+    auto* headline = m_panel->addNew<engine::ui::Label>(transl("Unsere Apps (Ads)"),
+                                                        lightFormat(30, Align::Center, kPanelWidth));
     headline->setName("shop_headline");
     headline->setY(lineY + 70);
     headline->setTouchable(false);
@@ -175,11 +186,14 @@ void CurrencyShop::hide() {
     m_closing = true;
     playClick();
     m_close->setVisible(false);
-    m_panelTween = views.juggler->tween(*m_panel, 0.7, {.alpha = 0.f, .scale = 0.f, .ease = engine::anim::Ease::EaseInOutBack});
+    m_panelTween = views.juggler->tween(
+        *m_panel, 0.7, {.alpha = 0.f, .scale = 0.f, .ease = engine::anim::Ease::EaseInOutBack});
     m_dimTween = views.juggler->tween(*m_dim, 1.0, {.alpha = 0.f, .onComplete = [this] {
                                                         m_closing = false;
-                                                        if (m_hooks.removeCurrencyShop) m_hooks.removeCurrencyShop();
-                                                        else hideNow();
+                                                        if (m_hooks.removeCurrencyShop)
+                                                            m_hooks.removeCurrencyShop();
+                                                        else
+                                                            hideNow();
                                                     }});
 }
 

@@ -21,7 +21,7 @@ class CurrencyShopEarnButton;
 class CurrencyShopShare;
 
 class CurrencyShop : public MainView {
-public:
+  public:
     // The panel's design size.
     static constexpr float kPanelWidth = 640, kPanelHeight = 1000;
     // Top of the balance line in the panel; lower while the offerwall is active, to make room for it.
@@ -49,16 +49,16 @@ public:
     // The panel's scale, fixed on the first opening (0 before).
     float panelScale() const { return m_panelScale; }
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
     void readBalance();
     void playClick();
-    CurrencyShopEarnButton* addEarnCard(const std::string& name, const std::string& title, const std::string& desc,
-                                        float y, std::function<void()>* action);
+    CurrencyShopEarnButton* addEarnCard(const std::string& name, const std::string& title,
+                                        const std::string& desc, float y, std::function<void()>* action);
 
     Hooks m_hooks;
     bool m_built = false;

@@ -13,17 +13,18 @@
 namespace velna {
 
 class CurrencyShopEarnButton : public MainView {
-public:
+  public:
     // Card size in the panel's design units.
     static constexpr float kWidth = 560, kHeight = 110;
 
-    CurrencyShopEarnButton(AppContext& app, ViewServices& views, const std::string& title, const std::string& desc);
+    CurrencyShopEarnButton(AppContext& app, ViewServices& views, const std::string& title,
+                           const std::string& desc);
 
     // The amount still to be earned here; 0 or less shows none.
     void setReward(int64_t amount);
     engine::core::Signal<>& triggered() { return m_triggered; }
 
-private:
+  private:
     engine::ui::Label* m_reward = nullptr;
     engine::core::Signal<> m_triggered;
     engine::core::Connection m_tap;

@@ -5,17 +5,22 @@
 
 namespace velna {
 
-CurrencyShopShare::CurrencyShopShare(AppContext& app, ViewServices& views, CurrencyShopShareButton::OpenUrl openUrl)
+CurrencyShopShare::CurrencyShopShare(AppContext& app, ViewServices& views,
+                                     CurrencyShopShareButton::OpenUrl openUrl)
     : MainView(app, views), m_openUrl(std::move(openUrl)) {}
 
 void CurrencyShopShare::onAddedToStage() {
     if (m_cards.empty()) build();
     if (!app.adsModel || !m_listeners.empty()) return;
-    m_listeners.push_back(app.adsModel->addEventListener(AdsModel::ADS_RELOAD_STARTED, [this](const nlohmann::json&) { clear(); }));
-    m_listeners.push_back(app.adsModel->addEventListener(AdsModel::ADS_RELOAD_FINISH, [this](const nlohmann::json&) { build(); }));
+    m_listeners.push_back(app.adsModel->addEventListener(AdsModel::ADS_RELOAD_STARTED,
+                                                         [this](const nlohmann::json&) { clear(); }));
+    m_listeners.push_back(app.adsModel->addEventListener(AdsModel::ADS_RELOAD_FINISH,
+                                                         [this](const nlohmann::json&) { build(); }));
 }
 
-void CurrencyShopShare::onRemovedFromStage() { m_listeners.clear(); }
+void CurrencyShopShare::onRemovedFromStage() {
+    m_listeners.clear();
+}
 
 void CurrencyShopShare::clear() {
     for (auto* card : m_cards) removeChild(card);

@@ -12,7 +12,7 @@
 namespace velna {
 
 class CurrencyShopShare : public MainView {
-public:
+  public:
     static constexpr size_t kMaxCards = 2;
     static constexpr float kGap = 40;
 
@@ -22,11 +22,11 @@ public:
     static float rowWidth() { return kMaxCards * CurrencyShopShareButton::kWidth + (kMaxCards - 1) * kGap; }
     size_t cardCount() const { return m_cards.size(); }
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
 
-private:
+  private:
     void build();
     void clear();
 

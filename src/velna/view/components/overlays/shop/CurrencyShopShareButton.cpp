@@ -18,7 +18,8 @@ CurrencyShopShareButton::CurrencyShopShareButton(AppContext& app, ViewServices& 
     format.color = 0xFFFFFF;
     format.align = engine::text::Align::Center;
     format.width = kWidth;
-    auto* title = addNew<engine::ui::Label>(story::payloadText(m_record, de ? "title_de" : "title_en"), format);
+    auto* title =
+        addNew<engine::ui::Label>(story::payloadText(m_record, de ? "title_de" : "title_en"), format);
     title->setName("promo_title");
 
     auto* picture = addNew<engine::display::Picture>(texture(story::payloadText(m_record, "image_name")));
@@ -29,7 +30,8 @@ CurrencyShopShareButton::CurrencyShopShareButton(AppContext& app, ViewServices& 
 
     format.size = 20;
     format.wordWrap = true;
-    auto* desc = addNew<engine::ui::Label>(story::payloadText(m_record, de ? "description_de" : "description_en"), format);
+    auto* desc = addNew<engine::ui::Label>(
+        story::payloadText(m_record, de ? "description_de" : "description_en"), format);
     desc->setName("promo_desc");
     desc->setPosition(0, 34 + kPictureSize + 8);
 

@@ -4,16 +4,15 @@
 #pragma once
 
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "velna/view/MainView.h"
 
 namespace velna {
 
 class CurrencyShopShareButton : public MainView {
-public:
+  public:
     static constexpr float kWidth = 200;
     static constexpr float kPictureSize = 180;
 
@@ -24,7 +23,7 @@ public:
 
     const nlohmann::json& record() const { return m_record; }
 
-private:
+  private:
     void onTouch(engine::display::TouchEvent& e);
     void open();
 

@@ -14,7 +14,9 @@ FbUtil::FbUtil(std::shared_ptr<ShareDialog> dialog, std::function<void(bool)> fi
     }
 }
 
-FbUtil::~FbUtil() { *m_alive = false; }
+FbUtil::~FbUtil() {
+    *m_alive = false;
+}
 
 void FbUtil::shareLink(const std::string& link, const std::string&, const std::string&) {
     if (!m_available) {

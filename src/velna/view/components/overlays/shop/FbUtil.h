@@ -15,7 +15,7 @@ namespace velna {
 
 // The platform's share dialog for a link.
 class ShareDialog {
-public:
+  public:
     enum class Outcome { Completed, Cancelled, Failed };
     using OutcomeFn = std::function<void(Outcome)>;
 
@@ -29,7 +29,7 @@ public:
 };
 
 class FbUtil {
-public:
+  public:
     // finished gets true for a completed share and false for a cancelled or failed one (the root's
     // fbShareFinished). dialog may be null: no share dialog on this platform.
     FbUtil(std::shared_ptr<ShareDialog> dialog, std::function<void(bool)> finished);
@@ -40,9 +40,10 @@ public:
     bool isSupported() const { return m_available; }
     // Title and description are taken for the platforms whose dialogs show them; the content that is
     // shared holds only the link.
-    void shareLink(const std::string& link, const std::string& title = {}, const std::string& description = {});
+    void shareLink(const std::string& link, const std::string& title = {},
+                   const std::string& description = {});
 
-private:
+  private:
     void report(bool completed);
 
     std::shared_ptr<ShareDialog> m_dialog;
