@@ -206,3 +206,15 @@ TEST(PhoneCall, theCallTimerHasNoMinutesField) {
         {1, "00:01"}, {9, "00:09"}, {10, "00:10"}, {75, "00:75"}};
     for (auto& [n, text] : cases) EXPECT_EQ(PhoneCall::formatCallTime(n), text);
 }
+
+TEST(PhoneCall, aReplacedOverlayStopsItsRecordingAndItsTimers) {
+    CallStage s;
+    s.show();
+    s.at(kConnectedAt + 1050);
+    ASSERT_EQ(s.f.sounds.playingCount(), 1u);  // the recording
+    s.f.h.stage.removeChild(s.call);            // the next tap on the header button replaces it
+    EXPECT_EQ(s.f.sounds.playingCount(), 0u);
+    s.at(kConnectedAt + 20000);
+    EXPECT_EQ(s.f.sounds.playingCount(), 0u);
+    EXPECT_TRUE(s.f.h.renderer.texts().empty());
+}
