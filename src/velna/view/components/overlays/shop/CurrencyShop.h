@@ -1,0 +1,78 @@
+// The currency shop: an overlay that shows the player's Duviduzo balance and the ways to earn more
+// (sharing the game, rating it in the store, the offerwall while it is active) and the maker's other
+// games. It opens with the panel growing out of the screen's centre and closes the same way back.
+//
+// The root makes it on first use, keeps it hidden in its middle layer between openings and drops it
+// after a share. The shop owns its display children and animations; every action outside it (share,
+// store, offerwall, closing) goes through the hooks the root hands in.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/anim/Juggler.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
+#include "velna/view/MainView.h"
+
+namespace velna {
+
+class CurrencyShopEarnButton;
+class CurrencyShopShare;
+
+class CurrencyShop : public MainView {
+  public:
+    // The panel's design size.
+    static constexpr float kPanelWidth = 640, kPanelHeight = 1000;
+    // Top of the balance line in the panel; lower while the offerwall is active, to make room for it.
+    static constexpr float kBalanceY = 540, kBalanceYOfferwall = 570;
+
+    struct Hooks {
+        std::function<bool()> isSoundActive;
+        std::function<void()> openShare;
+        std::function<void()> gotoStore;
+        std::function<void()> redirectToAnnecy;
+        // Opens a store page of one of the maker's other games.
+        std::function<void(const std::string& url)> openUrl;
+        // The end of closing: the root's removeCurrencyShop without disposal. None: the shop hides itself.
+        std::function<void()> removeCurrencyShop;
+    };
+
+    CurrencyShop(AppContext& app, ViewServices& views, Hooks hooks);
+    ~CurrencyShop() override;
+
+    void show();
+    void hide();
+    // Hides at once, without animation (the root's removeCurrencyShop).
+    void hideNow();
+    bool closing() const { return m_closing; }
+    // The panel's scale, fixed on the first opening (0 before).
+    float panelScale() const { return m_panelScale; }
+
+  protected:
+    void onAddedToStage() override;
+    void onRemovedFromStage() override;
+
+  private:
+    void build();
+    void readBalance();
+    void playClick();
+    CurrencyShopEarnButton* addEarnCard(const std::string& name, const std::string& title,
+                                        const std::string& desc, float y, std::function<void()>* action);
+
+    Hooks m_hooks;
+    bool m_built = false;
+    bool m_closing = false;
+    float m_panelScale = 0;
+    engine::display::DisplayObject* m_dim = nullptr;
+    engine::display::Container* m_panel = nullptr;
+    engine::ui::Button* m_close = nullptr;
+    engine::ui::Label* m_balance = nullptr;
+    CurrencyShopEarnButton* m_shareCard = nullptr;
+    CurrencyShopEarnButton* m_storeCard = nullptr;
+    std::vector<engine::core::Connection> m_connections;
+    engine::core::Connection m_currencyListener;
+    engine::anim::AnimHandle m_dimTween, m_panelTween;
+};
+
+}  // namespace velna
