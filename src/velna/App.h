@@ -69,6 +69,10 @@ public:
     void gotoStore();
     // The store page of this platform (a setting).
     std::string storeUrl() const;
+    // Opens an address outside the game, when the platform can.
+    void openUrl(const std::string& url) const {
+        if (m_services.openUrl) m_services.openUrl(url);
+    }
     void askPushPermissions();
     void savePushPermission(bool yes);
 

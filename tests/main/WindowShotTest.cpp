@@ -8,6 +8,7 @@
 
 #include "platform/image/ImageCodec.h"
 #include "support/TestDatabase.h"
+#include "velna/Config.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ Region measure(const platform::image::DecodedImage& img, double x0, double y0, d
 TEST(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
     velna::testing::TempDir dir;
     auto shot = dir.path() / "shot.png";
+    // A player who has passed the start screen before: the working database is the shipped one with
+    // app_init set.
+    std::filesystem::path appDir = std::getenv("VELNA_APP_DIR");
+    velna::Config config;
+    ASSERT_FALSE(config.loadSettings(appDir / "config" / "velna.json"));
+    auto working = dir.path() / "data" / "assets" / "db" / "VelnaDB.db";
+    std::filesystem::create_directories(working.parent_path());
+    std::filesystem::copy_file(appDir / "assets" / "db" / "VelnaDB.db", working);
+    velna::testing::openDirect(working, config.dbKey())->execute("UPDATE settings SET app_init = 1");
     std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(std::getenv("VELNA_BIN_DIR")) +
                       "/velna' --offline --data-dir '" + (dir.path() / "data").string() + "' --screenshot '" +
                       shot.string() + "' --after 4500 > '" + (dir.path() / "log.txt").string() + "' 2>&1";

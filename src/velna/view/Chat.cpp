@@ -5,6 +5,9 @@
 #include "velna/Config.h"
 #include "velna/control/ChatController.h"
 #include "velna/model/NodesModel.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/view/components/chat/Backgrounds/AlternativeBg.h"
+#include "velna/view/components/chat/Backgrounds/DefaultBg.h"
 #include "velna/view/components/chat/ButtonTop.h"
 #include "velna/view/components/chat/ChatList.h"
 #include "velna/view/components/chat/MessageEntryFactory.h"
@@ -38,6 +41,8 @@ void Chat::attach(ChatFlow& flow, ChatController& controller) {
         bottomHooks.infoPopup = m_hooks.infoPopup;
         bottomHooks.playSound = m_hooks.playSound;
         m_bottom->setHooks(bottomHooks);
+        // The backgrounds come in above the base picture once the logic can say which one.
+        if (!m_background) m_flow->setCurrentBg();
     }
 }
 
@@ -70,6 +75,7 @@ void Chat::build() {
     m_top->setY(sy(900));
     addChild(std::move(top));
     m_top->setX(static_cast<float>(config.stageWidth) - m_top->width());
+    m_top->setVisible(false);  // shown when the list asks for it
     m_connections.push_back(m_list->events.addEventListener(ChatList::SHOW_TOPBUTTON, [this](const nlohmann::json&) {
         if (m_top) m_top->show(true);
     }));
@@ -81,6 +87,8 @@ void Chat::build() {
     }));
     if (m_flow && m_controller) attach(*m_flow, *m_controller);
 }
+
+
 
 void Chat::addEntry(const ChatEntry& entry) {
     if (m_disposed || !m_list) return;
@@ -99,6 +107,7 @@ void Chat::addEntry(const ChatEntry& entry) {
             },
             entry.sound);
         list->setSoundHook(m_hooks.playSound);
+        list->setBottom(m_bottom);
         list->setGap(static_cast<float>(entry.gap));
         m_decisions = list.get();
         m_list->addItem(std::move(list));
@@ -143,15 +152,73 @@ void Chat::setBottomMode(const std::string& kind, const nlohmann::json& payload)
     if (m_bottom) m_bottom->setMode(kind, payload);
 }
 
-void Chat::setCurrentBg(const std::string&, bool) {
-    // The backgrounds come with their own views; until they are placed the stage colour shows.
+ChatBackground* Chat::placeBackground(std::unique_ptr<ChatBackground> bg) {
+    // Index 1: right above the transparent base picture, below the list and the bar.
+    auto* placed = bg.get();
+    addChildAt(std::move(bg), std::min<size_t>(1, numChildren()));
+    if (m_bottom) placed->setY(m_bottom->y() - sy(Config::defaultHeight));
+    return placed;
 }
 
-void Chat::setBgBrightness(const nlohmann::json&) {}
+void Chat::crossFadeTo(std::unique_ptr<ChatBackground> next, bool isDefault, const std::string& name) {
+    if (m_nextBackground) return;  // one cross-fade at a time
+    auto* old = m_background;
+    auto* fresh = placeBackground(std::move(next));
+    fresh->setAlpha(0);
+    old->setBrightness(0);
+    fresh->setBrightness(0);
+    if (app.settingsModel) app.settingsModel->setSetting("bg_brightness", 0);
+    m_nextBackground = fresh;
+    old->fadeTo(0, TRANSITION_BG_OUT);
+    fresh->fadeTo(1, TRANSITION_BG_IN, [this, old, fresh, isDefault, name] {
+        removeChild(old);
+        m_background = fresh;
+        m_backgroundIsDefault = isDefault;
+        m_backgroundName = name;
+        m_nextBackground = nullptr;
+    });
+}
+
+void Chat::setCurrentBg(const std::string& wanted, bool heroineChat) {
+    if (!m_built) return;
+    if (!heroineChat) {
+        if (!m_background) {
+            m_background = placeBackground(std::make_unique<AlternativeBg>(app, views, "background"));
+            m_backgroundName = "background";
+        }
+        return;
+    }
+    const bool wantDefault = wanted == "default" || wanted.empty();
+    if ((m_background && m_backgroundIsDefault && wantDefault) ||
+        (m_background && !m_backgroundIsDefault && m_backgroundName == wanted))
+        return;
+    if (wantDefault) {
+        if (m_background)
+            crossFadeTo(std::make_unique<DefaultBg>(app, views), true, "default");
+        else {
+            m_background = placeBackground(std::make_unique<DefaultBg>(app, views));
+            m_backgroundIsDefault = true;
+            m_backgroundName = "default";
+        }
+        return;
+    }
+    if (m_background) {
+        crossFadeTo(std::make_unique<AlternativeBg>(app, views, wanted), false, wanted);
+    } else {
+        m_background = placeBackground(std::make_unique<AlternativeBg>(app, views, wanted));
+        m_backgroundIsDefault = false;
+        m_backgroundName = wanted;
+    }
+}
+
+void Chat::setBgBrightness(const nlohmann::json& value) {
+    if (m_background) m_background->setBrightness(ChatBackground::brightnessValue(value));
+}
 
 void Chat::dispose() {
     if (m_disposed) return;
     m_disposed = true;
+    if (m_background) m_background->stopAnimations();
     m_connections.clear();
     m_decisions = nullptr;
     if (m_list) m_list->dispose();

@@ -18,6 +18,7 @@ class ChatBottom;
 class ChatController;
 class ChatList;
 class DecisionList;
+class ChatBackground;
 
 struct ChatHooks {
     std::function<void()> openStore;
@@ -30,6 +31,9 @@ struct ChatHooks {
 
 class Chat : public MainView, public ChatScreen {
 public:
+    static constexpr double TRANSITION_BG_OUT = 1.5;
+    static constexpr double TRANSITION_BG_IN = 1.2;
+
     Chat(AppContext& app, ViewServices& views, float headerHeight, ChatHooks hooks);
     ~Chat() override;
 
@@ -53,6 +57,9 @@ protected:
 
 private:
     void build();
+    // Puts a background directly above the transparent base picture, its bottom on the bar's top.
+    ChatBackground* placeBackground(std::unique_ptr<ChatBackground> bg);
+    void crossFadeTo(std::unique_ptr<ChatBackground> next, bool isDefault, const std::string& name);
 
     float m_headerHeight;
     ChatHooks m_hooks;
@@ -62,6 +69,11 @@ private:
     ChatBottom* m_bottom = nullptr;
     ButtonTop* m_top = nullptr;
     DecisionList* m_decisions = nullptr;  // the live choice, while it is shown
+    // The background shown now (at most one outside a cross-fade) and the one fading in.
+    ChatBackground* m_background = nullptr;
+    bool m_backgroundIsDefault = false;
+    std::string m_backgroundName;
+    ChatBackground* m_nextBackground = nullptr;
     std::vector<engine::core::Connection> m_connections;
     bool m_built = false;
     bool m_disposed = false;

@@ -18,7 +18,15 @@
 #include "velna/view/DefaultView.h"
 #include "velna/view/components/chat/entries/FadeText.h"
 #include "velna/view/components/chat/media/PictureShow.h"
+#include "platform/device/UrlOpener.h"
+#include "velna/net/AnnecyModel.h"
 #include "velna/view/components/header/Header.h"
+#include "velna/view/components/header/menu/MainMenu.h"
+#include "velna/view/components/overlays/phonecall/PhoneCall.h"
+#include "velna/view/components/overlays/screens/GameOverScreen.h"
+#include "velna/view/components/overlays/screens/VelnaStart.h"
+#include "velna/view/components/overlays/shop/CurrencyShop.h"
+#include "velna/view/components/overlays/shop/FbUtil.h"
 #include "velna/view/components/overlays/LoadingView.h"
 #include "velna/view/components/overlays/Popup.h"
 #include "velna/view/components/overlays/Preloader.h"
@@ -114,7 +122,33 @@ void WindowViews::runStarted(App& app) {
         if (root->chatController()) root->chatController()->showFullscreenPicture(data, x, y, w, h);
     };
     actions.soundActive = [root] { return root->isSoundActive(); };
+    actions.toggleMainMenu = [this] {
+        if (m_menu) m_menu->toggle();
+    };
+    actions.toggleCurrencyShop = [this] { toggleCurrencyShop(); };
+    actions.showPhoneCall = [this] { showPhoneCall(); };
     m_header = m_middleLayer->addChild(std::make_unique<Header>(*m_app, m_views, actions));
+
+    MainMenu::Hooks menu;
+    menu.isSoundActive = [root] { return root->isSoundActive(); };
+    menu.startChatSounds = [this] {
+        if (m_sounds) m_sounds->startChatSounds();
+    };
+    menu.pauseChatSounds = [this] {
+        if (m_sounds) m_sounds->pauseChatSounds();
+    };
+    menu.startMusic = [this] {
+        if (m_music) m_music->startMusic();
+    };
+    menu.stopMusic = [this] {
+        if (m_music) m_music->stopMusic();
+    };
+    menu.reload = [root] { root->reload(); };
+    menu.showPopup = [this](const std::string& text, const std::string& title, const std::string& mode,
+                            std::function<void(bool)> answer) { showPopup(text, title, mode, std::move(answer)); };
+    menu.savePushPermission = [root](bool yes) { root->savePushPermission(yes); };
+    menu.openUrl = [root](const std::string& url) { root->openUrl(url); };
+    m_menu = m_middleLayer->addChild(std::make_unique<MainMenu>(*m_app, m_views, menu));
     m_popup = m_topLayer->addChild(std::make_unique<Popup>(*m_app, m_views));
     if (!m_music && m_views.assets && m_views.juggler) {
         m_music = std::make_unique<BgMusic>(
@@ -139,6 +173,11 @@ void WindowViews::runEnded() {
     m_chat = nullptr;
     m_popup = nullptr;
     m_header = nullptr;
+    m_menu = nullptr;
+    m_shop = nullptr;
+    m_gameOver = nullptr;
+    m_call = nullptr;
+    m_start = nullptr;
     m_overlayTimers.clear();
     m_bottomLayer->removeChildren();
     m_middleLayer->removeChildren();
@@ -170,8 +209,21 @@ void WindowViews::attachFlow(ChatScreen& screen, ChatFlow& flow) {
 }
 
 void WindowViews::showStartScreen(std::function<void()> done) {
-    // The greeting screen of a first start is its own view; without it the chat opens at once.
-    if (done) done();
+    VelnaStart::Hooks hooks;
+    App* root = m_root;
+    hooks.isSoundActive = [root] { return root && root->isSoundActive(); };
+    hooks.gameStopped = [root] { return !root || !root->chatController() || root->chatController()->gameStopped(); };
+    hooks.finished = [this, done] {
+        if (m_start) m_middleLayer->removeChild(m_start);
+        m_start = nullptr;
+        if (done) done();
+    };
+    m_start = m_middleLayer->addChild(std::make_unique<VelnaStart>(*m_app, m_views, hooks));
+    // The introduction comes a second after the screen.
+    if (m_views.juggler)
+        m_overlayTimers.push_back(m_views.juggler->delayedCall(1.0, [this] {
+            if (m_start) m_start->showText();
+        }));
 }
 
 void WindowViews::showFatalError(const std::string& message, const std::string& advice) {
@@ -217,8 +269,8 @@ void WindowViews::showPopup(const std::string& text, const std::string& title, c
 }
 
 void WindowViews::showGameOverScreen(std::function<void()> closed) {
-    // The game-over screen is its own overlay; until it is placed the story goes on at once.
-    if (closed) closed();
+    if (!m_gameOver) m_gameOver = m_middleLayer->addChild(std::make_unique<GameOverScreen>(*m_app, m_views));
+    m_gameOver->show(std::move(closed));
 }
 
 void WindowViews::showFadeText(NodeRecord& node, std::function<void()> done) {
@@ -257,21 +309,77 @@ void WindowViews::removeChatSounds() {
     if (m_sounds) m_sounds->removeAllSounds();
 }
 
-void WindowViews::setBusyCountdown(int64_t endTime) { m_countdownEnd = endTime; }
-void WindowViews::removeBusyCountdown() { m_countdownEnd = -1; }
-int64_t WindowViews::getBusyCountdown() const {
-    return m_countdownEnd < 0 ? -1 : std::max<int64_t>(0, m_countdownEnd - m_app->now());
+// The wait's countdown belongs to the main menu; before the menu exists nothing waits.
+void WindowViews::setBusyCountdown(int64_t endTime) {
+    if (m_menu) m_menu->setBusyCountdown(endTime);
 }
 
-void WindowViews::showCurrencyShop() {}
+void WindowViews::removeBusyCountdown() {
+    if (m_menu) m_menu->removeBusyCountdown();
+}
+
+int64_t WindowViews::getBusyCountdown() const { return m_menu ? m_menu->getBusyCountdown() : -1; }
+
+void WindowViews::showCurrencyShop() {
+    if (!m_shop) {
+        CurrencyShop::Hooks hooks;
+        App* root = m_root;
+        hooks.isSoundActive = [root] { return root && root->isSoundActive(); };
+        hooks.openShare = [this] { openShare(); };
+        hooks.gotoStore = [root] {
+            if (root) root->gotoStore();
+        };
+        hooks.redirectToAnnecy = [this] {
+            if (m_app->annecyModel) m_app->annecyModel->redirectToAnnecy();
+        };
+        hooks.openUrl = [root](const std::string& url) {
+            if (root) root->openUrl(url);
+        };
+        hooks.removeCurrencyShop = [this] { removeCurrencyShop(); };
+        m_shop = m_middleLayer->addChild(std::make_unique<CurrencyShop>(*m_app, m_views, hooks));
+    }
+    m_shop->show();
+}
+
+void WindowViews::toggleCurrencyShop() {
+    if (m_shop && m_shop->visible())
+        m_shop->hide();
+    else
+        showCurrencyShop();
+}
+
+void WindowViews::removeCurrencyShop() {
+    if (m_shop) m_shop->hide();
+}
+
+void WindowViews::showPhoneCall() {
+    // A new call overlay replaces the one before.
+    if (m_call) m_middleLayer->removeChild(m_call);
+    PhoneCall::Hooks hooks;
+    hooks.callStarted = [this] {
+        if (m_header) m_header->checkPhonecall();
+    };
+    m_call = m_middleLayer->addChild(std::make_unique<PhoneCall>(*m_app, m_views, hooks));
+    m_call->show();
+}
+
+void WindowViews::openShare() {
+    // The desktop has no share dialog: the share reports failure and pays nothing.
+    App* root = m_root;
+    if (!m_share) m_share = std::make_unique<FbUtil>(nullptr, [root](bool ok) {
+        if (root) root->fbShareFinished(ok);
+    });
+    m_share->shareLink(m_app->langModel ? m_app->langModel->getLang("fb_link") : "",
+                       m_app->langModel ? m_app->langModel->getLang("fb_title") : "",
+                       m_app->langModel ? m_app->langModel->getLang("fb_desc") : "");
+    removeCurrencyShop();
+}
 
 void WindowViews::showFullscreenPicture(const nlohmann::json& data, double cx, double cy, double w, double h) {
     auto viewer = std::make_unique<PictureShow>(*m_app, m_views, data, static_cast<float>(cx), static_cast<float>(cy),
                                                 static_cast<float>(w), static_cast<float>(h));
-    PictureShow* raw = viewer.get();
-    auto* layer = m_topLayer;
-    raw->setOnClosed([layer, raw] { layer->removeChild(raw); });
-    layer->addChild(std::move(viewer));
+    // The viewer removes itself when it is closed.
+    m_topLayer->addChild(std::move(viewer));
 }
 
 bool WindowViews::appActive() const { return m_app->appActive; }

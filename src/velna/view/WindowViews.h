@@ -20,6 +20,12 @@ class App;
 class BgMusic;
 class Chat;
 class Header;
+class MainMenu;
+class CurrencyShop;
+class GameOverScreen;
+class PhoneCall;
+class VelnaStart;
+class FbUtil;
 class ChatSounds;
 class LoadingView;
 class Popup;
@@ -75,6 +81,12 @@ public:
     // The app left or came back: music and story sounds pause and resume.
     void setActive(bool active);
 
+    // Overlays the header and the shop open.
+    void toggleCurrencyShop();
+    void removeCurrencyShop();
+    void showPhoneCall();
+    void openShare();
+
 private:
     void playInterfaceSound(const std::string& name);
 
@@ -90,6 +102,12 @@ private:
     Preloader* m_preloader = nullptr;
     Popup* m_popup = nullptr;
     Header* m_header = nullptr;
+    MainMenu* m_menu = nullptr;
+    CurrencyShop* m_shop = nullptr;
+    GameOverScreen* m_gameOver = nullptr;
+    PhoneCall* m_call = nullptr;
+    VelnaStart* m_start = nullptr;
+    std::unique_ptr<FbUtil> m_share;
     Chat* m_chat = nullptr;
     std::unique_ptr<BgMusic> m_music;
     std::unique_ptr<ChatSounds> m_sounds;
