@@ -4,6 +4,7 @@
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
+#include "velna/net/Network.h"
 #include "velna/utils/connection/local/DBConnection.h"
 #include "velna/view/headless/HeadlessViews.h"
 
@@ -49,6 +50,13 @@ void Driver::start() {
     // The driver reports addresses instead of opening a browser.
     services.openUrl = [this](const std::string& url) { m_emit({{"event", "open_url"}, {"url", url}}); };
     m_app = std::make_unique<App>(services, *m_views);
+    if (auto* network = m_app->network()) {
+        auto hooks = network->hooks();
+        hooks.sent = [this](const std::string& path, const nlohmann::json& data) {
+            m_emit({{"event", "request"}, {"path", path}, {"data", data}});
+        };
+        network->setHooks(hooks);
+    }
     m_app->start();
     m_loop.drain();
 }

@@ -80,6 +80,8 @@ public:
     bool firstRun() const { return m_firstRun; }
     AppContext& context() { return m_ctx; }
     ChatController* chatController() const { return m_controller.get(); }
+    // The request dispatcher the root made for itself, or null.
+    Network* network() const { return m_network.get(); }
     ChatFlow* chat() const { return m_chat.get(); }
     ChatScreen* chatScreen() const { return m_chatScreen.get(); }
     // Names of the asset folders and files each loading stage enqueued, in order (for checks).

@@ -46,6 +46,7 @@ void Network::sendRequest(const std::string& path, const nlohmann::json& data, C
     // A second call to a path that is still pending is sent as well: bursts of events must all reach
     // the server, and so must a registration repeated with a new push token.
     m_pending.push_back(path);
+    if (m_hooks.sent) m_hooks.sent(path, data);
     uint64_t id = m_nextId++;
     auto request = std::make_unique<NetworkRequest>(*this, id, path, data, userData(), std::move(callback),
                                                     showLoader, showError);

@@ -33,6 +33,8 @@ public:
         // A popup with the text of textKey followed by suffix (" (1561)" for connection errors, empty for
         // a server's message).
         std::function<void(const std::string& textKey, const std::string& suffix)> showError;
+        // Every call as it leaves, with its path and data (for the automation driver's report).
+        std::function<void(const std::string& path, const nlohmann::json& data)> sent;
     };
 
     // ctx gives the configuration (server address, platform) and the settings model of the current
