@@ -2,6 +2,8 @@
 // integration tests of the whole game: the real database, story engine, controller and chat logic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "main/Driver.h"
 #include "support/TestDatabase.h"
 #include "velna/App.h"
@@ -104,6 +106,62 @@ TEST(DriverPlay, AChoiceBecomesThePlayersMessageWithTicks) {
     EXPECT_GE(user[0]["read_after"].get<double>(), 1);
     EXPECT_LE(user[0]["read_after"].get<double>(), 4);
     EXPECT_NE(p.cmd({{"cmd", "choose"}, {"index", 1}}), nullptr) << "the choice is over";
+}
+
+// Plays as a player would (starting, naming, answering, closing overlays) until pred holds.
+template <typename Pred>
+bool playUntil(Play& p, Pred pred, int maxSteps = 400) {
+    for (int step = 0; step < maxSteps; ++step) {
+        if (pred()) return true;
+        auto s = p.state();
+        if (!s["popup"].is_null())
+            p.cmd({{"cmd", "popup"}, {"answer", true}});
+        else if (!s["tappable"].empty())
+            p.cmd({{"cmd", "tap"}, {"name", s["tappable"][0]}});
+        else if (s["bar"] == "input")
+            p.cmd({{"cmd", "type"}, {"text", "kim"}});
+        else if (s["bar"] == "decision" && !s["choices"].empty())
+            p.cmd({{"cmd", "choose"}, {"index", (step / 7) % s["choices"].size()}});
+        else
+            p.cmd({{"cmd", "advance"}, {"ms", 60'000}});
+    }
+    return pred();
+}
+
+TEST(DriverPlay, AChatTypeSwitchReloadsIntoTheOtherChatWithItsOwnHistoryAndBack) {
+    Play p;
+    auto count = [&](const std::string& event) {
+        return std::count_if(p.events.begin(), p.events.end(), [&](const json& e) { return e["event"] == event; });
+    };
+    ASSERT_TRUE(playUntil(p, [&] { return count("chattype_switch") >= 1; }));
+    size_t switchAt = p.events.size();
+    ASSERT_TRUE(playUntil(p, [&] { return !p.entries("ChatMessageRight").empty(); }, 50));
+    // The other chat opened without the heroine's history.
+    bool heroineReplayed = false;
+    for (size_t i = switchAt; i < p.events.size(); ++i)
+        if (p.events[i]["event"] == "entry" && p.events[i]["kind"] == "ChatMessageVelna") heroineReplayed = true;
+    EXPECT_FALSE(heroineReplayed) << "another chat shows only its own history";
+
+    ASSERT_TRUE(playUntil(p, [&] { return count("chattype_switch") >= 2 && count("run_started") >= 3; }));
+    size_t backAt = p.events.size();
+    p.cmd({{"cmd", "advance"}, {"ms", 1000}});
+    bool pictureReplayed = false;
+    for (size_t i = backAt; i < p.events.size(); ++i)
+        if (p.events[i]["event"] == "entry" && p.events[i]["node_id"] == 14) {
+            pictureReplayed = true;
+            EXPECT_FALSE(p.events[i]["sound"]);
+        }
+    EXPECT_TRUE(pictureReplayed || p.entries("ChatPicture").size() >= 2) << "the heroine's history comes back";
+}
+
+TEST(DriverPlay, TheSeedStoryPlaysToItsEnd) {
+    Play p;
+    ASSERT_TRUE(playUntil(p, [&] {
+        auto cur = p.state()["current"];
+        return !cur.empty() && cur[0]["type"] == "chapterend";
+    }));
+    EXPECT_FALSE(p.entries("Social").empty());
+    EXPECT_GE(p.entries("ChatPicture").size(), 1u);
 }
 
 TEST(DriverPlay, BadCommandsAreRefusedWithAReason) {

@@ -120,9 +120,9 @@ void HeadlessViews::attachFlow(ChatScreen&, ChatFlow& flow) {
 void HeadlessViews::showStartScreen(std::function<void()> done) {
     emit({{"event", "overlay"}, {"name", "start"}, {"shown", true}});
     m_overlays["start"] = [this, done] {
-        // The logo sequence runs 10.9 s from the tap.
+        // The button takes its first tap only; the logo sequence runs 10.9 s from it.
+        m_overlays.erase("start");
         m_timers.push_back(m_loop.setTimeout(10'900, [this, done] {
-            m_overlays.erase("start");
             emit({{"event", "overlay"}, {"name", "start"}, {"shown", false}});
             done();
         }));
