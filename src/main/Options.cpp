@@ -23,7 +23,22 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.offline = true;
         else if (a == "--check")
             o.check = true;
-        else if (a == "--screenshot")
+        else if (a == "--window") {
+            std::optional<std::filesystem::path> v;
+            value(v);
+            if (v) {
+                auto text = v->string();
+                auto x = text.find('x');
+                try {
+                    if (x == std::string::npos) throw std::invalid_argument("no x");
+                    o.windowWidth = std::stoi(text.substr(0, x));
+                    o.windowHeight = std::stoi(text.substr(x + 1));
+                    if (o.windowWidth < 100 || o.windowHeight < 100) throw std::invalid_argument("small");
+                } catch (const std::exception&) {
+                    o.error = "--window needs WIDTHxHEIGHT in pixels (at least 100x100)";
+                }
+            }
+        } else if (a == "--screenshot")
             value(o.screenshot);
         else if (a == "--after") {
             std::optional<std::filesystem::path> v;
@@ -72,6 +87,7 @@ std::string usage() {
            "  --start-time MS   with --driver: where the manual clock starts (default: now)\n"
            "  --offline         send nothing to the game server\n"
            "  --check           open and update the database, print where it lives, and end\n"
+           "  --window WxH      window size in pixels (default: the design size fitted to the screen)\n"
            "  --screenshot FILE save a PNG of the window (after --after MS, default 3000) and end\n"
            "  --data-dir DIR    storage folder for the game's database and downloads\n"
            "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"

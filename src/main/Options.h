@@ -18,6 +18,8 @@ struct Options {
     // Window: saves a picture of the window after this many milliseconds, then ends.
     std::optional<std::filesystem::path> screenshot;
     int64_t screenshotAfterMs = 3000;
+    // Window size in pixels; 0 fits the design size to the screen.
+    int windowWidth = 0, windowHeight = 0;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> appDir;
     std::optional<std::filesystem::path> configFile;

@@ -26,7 +26,10 @@ namespace velna {
 int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
     std::unique_ptr<platform::window::SdlWindow> window;
     try {
-        window = std::make_unique<platform::window::SdlWindow>();
+        platform::window::WindowOptions windowOptions;
+        windowOptions.width = options.width;
+        windowOptions.height = options.height;
+        window = std::make_unique<platform::window::SdlWindow>(windowOptions);
     } catch (const std::exception& e) {
         std::cerr << "velna: no window can be opened: " << e.what() << "\n"
                   << "velna: the game can be played without a window with --driver (see docs/DRIVER.md)\n";

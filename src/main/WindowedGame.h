@@ -19,6 +19,7 @@ struct WindowedOptions {
     // When set: a picture of the window is saved there after screenshotAfterMs, and the game ends.
     std::filesystem::path screenshot;
     int64_t screenshotAfterMs = 3000;
+    int width = 0, height = 0;  // 0: fit to the screen
 };
 
 // Runs until the window is closed; returns the process exit code.

@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
         windowed.network = !options.offline;
         if (options.screenshot) windowed.screenshot = *options.screenshot;
         windowed.screenshotAfterMs = options.screenshotAfterMs;
+        windowed.width = options.windowWidth;
+        windowed.height = options.windowHeight;
         return velna::runWindowedGame(config, systemClock, windowed);
     }
 

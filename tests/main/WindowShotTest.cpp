@@ -35,7 +35,17 @@ Region measure(const platform::image::DecodedImage& img, double x0, double y0, d
 
 }  // namespace
 
-TEST(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
+// A phone of the design's size, a tall phone and a tablet.
+class WindowShot : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowShot,
+                         ::testing::Values(std::pair{640, 1136}, std::pair{1080, 2340}, std::pair{768, 1024}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+TEST_P(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
+    auto [width, height] = GetParam();
     velna::testing::TempDir dir;
     auto shot = dir.path() / "shot.png";
     // A player who has passed the start screen before: the working database is the shipped one with
@@ -48,7 +58,8 @@ TEST(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
     std::filesystem::copy_file(appDir / "assets" / "db" / "VelnaDB.db", working);
     velna::testing::openDirect(working, config.dbKey())->execute("UPDATE settings SET app_init = 1");
     std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(std::getenv("VELNA_BIN_DIR")) +
-                      "/velna' --offline --data-dir '" + (dir.path() / "data").string() + "' --screenshot '" +
+                      "/velna' --offline --window " + std::to_string(width) + "x" + std::to_string(height) +
+                      " --data-dir '" + (dir.path() / "data").string() + "' --screenshot '" +
                       shot.string() + "' --after 4500 > '" + (dir.path() / "log.txt").string() + "' 2>&1";
     int status = std::system(cmd.c_str());
     std::ifstream log(dir.path() / "log.txt");
@@ -59,8 +70,8 @@ TEST(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
     std::ifstream in(shot, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     auto img = platform::image::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ASSERT_GT(img.width, 100);
-    ASSERT_GT(img.height, img.width) << "the window is portrait";
+    ASSERT_EQ(img.width, width);
+    ASSERT_EQ(img.height, height);
 
     // A dark, calm look: the chat's empty middle is dark.
     auto empty = measure(img, 0.1, 0.62, 0.9, 0.85);
@@ -69,7 +80,7 @@ TEST(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
     auto header = measure(img, 0.15, 0.0, 0.6, 0.08);
     EXPECT_GT(header.lightShare, 0.01);
     // The heroine's first message: a bubble lighter than the background with light text.
-    auto message = measure(img, 0.05, 0.3, 0.85, 0.55);
+    auto message = measure(img, 0.05, 0.2, 0.85, 0.45);
     EXPECT_GT(message.lightShare, 0.005);
     EXPECT_GT(message.r + message.g + message.b, empty.r + empty.g + empty.b);
     // The bar at the bottom is drawn.
