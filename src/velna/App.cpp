@@ -184,6 +184,7 @@ void App::firstLoadingStage() {
 }
 
 void App::afterFirstLoad() {
+    m_views.firstStageLoaded();
     auto goOn = [this] {
         m_patcher.reset();
         m_phase = Phase::Models;

@@ -21,6 +21,8 @@ public:
     virtual ~AppViews() = default;
     virtual LoadingSink& loading() = 0;
     virtual ChatServices& chatServices() = 0;
+    // The first loading stage (fonts, spinners, backdrops) is in.
+    virtual void firstStageLoaded() {}
     virtual void showPreloader() {}
     virtual void setPreloaderProgress(double) {}
     virtual void hidePreloader() {}

@@ -99,7 +99,6 @@ LoadingSink& WindowViews::loading() {
 }
 
 void WindowViews::showPreloader() {
-    registerFonts();
     if (m_preloader) return;
     m_preloader = m_middleLayer->addChild(std::make_unique<Preloader>(*m_app, m_views));
 }

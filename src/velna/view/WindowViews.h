@@ -44,6 +44,7 @@ public:
     // AppViews
     LoadingSink& loading() override;
     ChatServices& chatServices() override { return *this; }
+    void firstStageLoaded() override { registerFonts(); }
     void showPreloader() override;
     void setPreloaderProgress(double p) override;
     void hidePreloader() override;
