@@ -87,12 +87,10 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
 
     auto activation = input.activationChanged().connect([&](bool active) {
         windowViews.setActive(active);
-        if (active) {
-            notifications.setAppInForeground(true);
+        if (active)
             app.activate();
-        } else {
+        else
             app.deactivate();
-        }
     });
     auto quit = input.quitRequested().connect([&loop] { loop.quit(); });
 
