@@ -35,7 +35,8 @@ bool FrameLoop::animating() const {
 
 bool FrameLoop::wantsFrame() const {
     if (!m_rendering) return false;
-    return m_stage.needsRender() || m_stage.frameRequested() || animating();
+    int64_t at = m_stage.frameRequestedAt();
+    return m_stage.needsRender() || m_stage.frameRequested() || (at >= 0 && at <= m_runLoop.now()) || animating();
 }
 
 int64_t FrameLoop::msUntilNextEvent() const {
@@ -44,6 +45,10 @@ int64_t FrameLoop::msUntilNextEvent() const {
     int64_t due = m_runLoop.nextDueTime();
     if (due >= 0) best = std::max<int64_t>(0, due - now);
     if (m_rendering) {
+        if (int64_t at = m_stage.frameRequestedAt(); at >= 0) {
+            int64_t d = std::max<int64_t>(0, at - now);
+            best = best < 0 ? d : std::min(best, d);
+        }
         for (const Ticker* t : m_tickers) {
             int64_t d = t->msUntilNextChange(now);
             if (d >= 0) best = best < 0 ? d : std::min(best, d);

@@ -48,6 +48,12 @@ class Stage : public Container {
     // frame it wants a next one).
     void requestFrame() { m_frameRequested = true; }
     bool frameRequested() const { return m_frameRequested; }
+    // Asks for one frame at a clock time (a caret's next blink): the loop may sleep until then.
+    // Requests are cleared at every frame; listeners ask again as they need.
+    void requestFrameAt(int64_t clockMs) {
+        if (m_wakeAt < 0 || clockMs < m_wakeAt) m_wakeAt = clockMs;
+    }
+    int64_t frameRequestedAt() const { return m_wakeAt; }
 
     // Input in stage pixels. id 0 is the mouse.
     void handleTouch(int id, TouchPhase phase, float x, float y);
@@ -92,6 +98,7 @@ class Stage : public Container {
     float m_ppi = 160.f;
     bool m_needsRender = true;
     bool m_frameRequested = false;
+    int64_t m_wakeAt = -1;
     core::Signal<int, int> m_resized;
     core::Signal<DisplayObject*> m_focusChanged;
     std::map<int, Capture> m_captures;

@@ -1,5 +1,7 @@
 #include "engine/ui/TextInput.h"
 
+#include <cmath>
+
 #include "engine/display/Stage.h"
 #include "engine/text/Utf8.h"
 
@@ -121,12 +123,29 @@ void TextInput::focusChanged(bool focused) {
 }
 
 void TextInput::onFrame(double ms) {
-    if (!m_focused) return;
-    m_blinkMs += ms;
+    if (!m_focused) {
+        m_lastBlinkClock = -1;
+        return;
+    }
+    auto* s = stage();
+    int64_t clockNow = s ? s->now() : 0;
+    // With a clock the blink follows it (frame times are capped after a sleep); without one, frames.
+    if (clockNow > 0 && m_lastBlinkClock > 0)
+        m_blinkMs += static_cast<double>(clockNow - m_lastBlinkClock);
+    else
+        m_blinkMs += ms;
+    m_lastBlinkClock = clockNow;
     bool on = static_cast<int64_t>(m_blinkMs / kCaretBlinkMs) % 2 == 0;
     m_caret->setVisible(on);
-    // The caret keeps the frames coming while the field has the focus.
-    if (stage()) stage()->requestFrame();
+    if (!s) return;
+    // The caret needs a frame only when it turns on or off: with a clock the loop may sleep until
+    // then instead of drawing at full rate while the field waits for the player.
+    if (int64_t now = s->now(); now > 0) {
+        double untilToggle = kCaretBlinkMs - std::fmod(m_blinkMs, kCaretBlinkMs);
+        s->requestFrameAt(now + static_cast<int64_t>(std::ceil(untilToggle)));
+    } else {
+        s->requestFrame();
+    }
 }
 
 void TextInput::refresh() {

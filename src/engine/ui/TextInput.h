@@ -62,6 +62,7 @@ class TextInput : public display::Container {
     bool m_editable = true;
     bool m_focused = false;
     double m_blinkMs = 0;
+    int64_t m_lastBlinkClock = -1;  // clock time of the last blink step, -1 when not blinking
     Label* m_label;
     Label* m_promptLabel;
     display::Quad* m_caret;
