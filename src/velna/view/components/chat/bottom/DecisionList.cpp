@@ -11,7 +11,7 @@ namespace velna {
 
 DecisionList::DecisionList(AppContext& app, ViewServices& views, std::vector<NodeRecord*> options,
                            std::function<void(int64_t)> cb, bool sound)
-    : ChatListEntry(app, views), m_cb(std::move(cb)), m_sound(sound) {
+    : OptionsEntry(app, views), m_cb(std::move(cb)), m_sound(sound) {
     for (auto* n : options)
         if (n) m_options.push_back(n);
 }
@@ -90,23 +90,7 @@ void DecisionList::decisionFinished() {
 
 void DecisionList::show() {
     if (m_finished) return;
-    ChatListEntry::show();
-    if (!m_group) return;
-    if (!m_shownOnce && views.juggler) {
-        m_shownOnce = true;
-        m_group->setAlpha(0);
-        m_fade = views.juggler->tween(*m_group, 0.3, {.alpha = 1.f});
-    } else {
-        m_shownOnce = true;
-        m_fade.cancel();
-        m_group->setAlpha(1);
-    }
-}
-
-void DecisionList::hide() {
-    m_fade.cancel();
-    if (m_group) m_group->setAlpha(0);
-    ChatListEntry::hide();
+    OptionsEntry::show();
 }
 
 void DecisionList::dispose() {

@@ -14,14 +14,14 @@
 #include "engine/anim/Juggler.h"
 #include "engine/core/Signal.h"
 #include "velna/model/NodeRecord.h"
-#include "velna/view/components/chat/ChatListEntry.h"
+#include "velna/view/components/chat/bottom/OptionsEntry.h"
 
 namespace velna {
 
 class ChatBottom;
 class Decision;
 
-class DecisionList : public ChatListEntry {
+class DecisionList : public OptionsEntry {
 public:
     // cb gets the tapped option's node id; sound false silences the list (history).
     DecisionList(AppContext& app, ViewServices& views, std::vector<NodeRecord*> options = {},
@@ -43,10 +43,8 @@ public:
     bool finished() const { return m_finished; }
 
     const std::vector<Decision*>& decisions() const { return m_decisions; }
-    engine::display::Container* group() const { return m_group; }
 
     void show() override;
-    void hide() override;
     void dispose() override;
     std::string type() const override { return "decision"; }
 
@@ -67,13 +65,10 @@ private:
     bool m_sound;
     bool m_built = false;
     bool m_finished = false;
-    bool m_shownOnce = false;
     NodeRecord* m_selected = nullptr;
     ChatBottom* m_bottom = nullptr;
-    engine::display::Container* m_group = nullptr;
     std::vector<Decision*> m_decisions;
     std::vector<engine::core::Connection> m_taps;
-    engine::anim::AnimHandle m_fade;
 };
 
 }  // namespace velna

@@ -10,7 +10,7 @@
 namespace velna {
 
 Social::Social(AppContext& app, ViewServices& views, bool sound, SocialHooks hooks)
-    : ChatListEntry(app, views), m_sound(sound), m_hooks(std::move(hooks)) {}
+    : OptionsEntry(app, views), m_sound(sound), m_hooks(std::move(hooks)) {}
 
 Social::~Social() = default;
 
@@ -66,26 +66,6 @@ void Social::choose(const std::string& type) {
         auto goOn = m_hooks.goOn;
         if (goOn) goOn();  // may remove and destroy this entry
     }
-}
-
-void Social::show() {
-    ChatListEntry::show();
-    if (!m_group) return;
-    if (!m_shownOnce && views.juggler) {
-        m_shownOnce = true;
-        m_group->setAlpha(0);
-        m_fade = views.juggler->tween(*m_group, 0.3, {.alpha = 1.f});
-    } else {
-        m_shownOnce = true;
-        m_fade.cancel();
-        m_group->setAlpha(1);
-    }
-}
-
-void Social::hide() {
-    m_fade.cancel();
-    if (m_group) m_group->setAlpha(0);
-    ChatListEntry::hide();
 }
 
 void Social::dispose() {

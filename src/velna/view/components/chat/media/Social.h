@@ -11,7 +11,7 @@
 
 #include "engine/anim/Juggler.h"
 #include "engine/core/Signal.h"
-#include "velna/view/components/chat/ChatListEntry.h"
+#include "velna/view/components/chat/bottom/OptionsEntry.h"
 
 namespace velna {
 
@@ -28,7 +28,7 @@ struct SocialHooks {
     std::function<void(const std::string& name)> playSound;
 };
 
-class Social : public ChatListEntry {
+class Social : public OptionsEntry {
 public:
     // sound false silences the entry.
     Social(AppContext& app, ViewServices& views, bool sound = true, SocialHooks hooks = {});
@@ -40,10 +40,7 @@ public:
 
     const std::string& lastChoice() const { return m_choice; }
     const std::vector<SocialItem*>& items() const { return m_items; }
-    engine::display::Container* group() const { return m_group; }
 
-    void show() override;
-    void hide() override;
     void dispose() override;
     std::string type() const override { return "social"; }
 
@@ -60,13 +57,10 @@ private:
     bool m_sound;
     SocialHooks m_hooks;
     bool m_built = false;
-    bool m_shownOnce = false;
     bool m_done = false;
     std::string m_choice;
-    engine::display::Container* m_group = nullptr;
     std::vector<SocialItem*> m_items;
     std::vector<engine::core::Connection> m_taps;
-    engine::anim::AnimHandle m_fade;
 };
 
 }  // namespace velna
