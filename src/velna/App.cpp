@@ -290,7 +290,6 @@ void App::startApp() {
         std::weak_ptr<bool> alive = m_alive;
         m_views.showStartScreen([this, alive] {
             if (!alive.lock() || !m_controller || m_controller->gameStopped()) return;
-            m_ctx.settingsModel->setSetting("app_init", 1);
             if (m_chat) m_chat->getFinishedMessages();
         });
     } else {

@@ -124,6 +124,9 @@ void HeadlessViews::showStartScreen(std::function<void()> done) {
         m_overlays.erase("start");
         m_timers.push_back(m_loop.setTimeout(10'900, [this, done] {
             emit({{"event", "overlay"}, {"name", "start"}, {"shown", false}});
+            // As the drawn start screen does: the greeting is not shown again.
+            bool stopped = !m_app || !m_app->chatController() || m_app->chatController()->gameStopped();
+            if (!stopped && m_app->context().settingsModel) m_app->context().settingsModel->setSetting("app_init", 1);
             done();
         }));
     };

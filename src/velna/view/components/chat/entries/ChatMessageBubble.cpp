@@ -148,4 +148,21 @@ void ChatMessageBubble::slideIn() {
     m_slide = views.juggler->tween(*m_group, kSlideSeconds, {.y = 0.f});
 }
 
+ChatMessageBubble::Style ChatMessageBubble::rightSideStyle() {
+    Style s;
+    s.rightSide = true;
+    s.tailTexture = "bubble_arrow_right";
+    s.bubbleTexture = "message_right_bg";
+    s.centre = {15, 15, 15, 15};
+    s.textColorKey = "message_right";
+    s.lineSpacing = -4;
+    s.textTop = 35;
+    s.sideMargin = 40;
+    s.textInset = 20;
+    s.timeGapRight = 10;
+    s.timeGapBelow = 10;
+    s.sound = "message_user";
+    return s;
+}
+
 }  // namespace velna

@@ -61,6 +61,8 @@ protected:
         bool marksRead = false;
     };
     virtual Style style() const = 0;
+    // The look of the bubbles on the right (the player's messages and the right-hand party's).
+    static Style rightSideStyle();
     // Builds what sits beside the time in the time group (the player's delivery marks).
     virtual void buildTimeExtras(engine::display::Container& timeGroup) {}
     // Width of the time group by the width rule (all marks count, visible or not).

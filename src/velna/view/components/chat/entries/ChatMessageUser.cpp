@@ -12,20 +12,8 @@ ChatMessageUser::ChatMessageUser(AppContext& app, ViewServices& views, const Cha
 }
 
 ChatMessageBubble::Style ChatMessageUser::style() const {
-    Style s;
-    s.rightSide = true;
-    s.tailTexture = "bubble_arrow_right";
-    s.bubbleTexture = "message_right_bg";
-    s.centre = {15, 15, 15, 15};
-    s.textColorKey = "message_right";
-    s.lineSpacing = -4;
-    s.textTop = 35;
-    s.sideMargin = 40;
-    s.textInset = 20;
-    s.timeGapRight = 10;
-    s.timeGapBelow = 10;
+    Style s = rightSideStyle();
     s.bottomMargin = 10;
-    s.sound = "message_user";
     return s;
 }
 
