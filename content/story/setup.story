@@ -51,18 +51,19 @@ color.header_on: 0x7FB7E6
 color.message_left: 0xE3ECF5
 color.decision: 0xD4E2EE
 
-chattype 3 velna_nacht
-username_left: Velna
-username_right: Du
+chattype 3 tom
+username_left: Tom
+username_right: Velna
 atlas: chat_gruppe
 active: 0
-default_type: 1
+default_type: 0
 colors_from: 1
-color.message_left: 0xD9E0E8
-color.message_time: 0x667788
+color.header_on: 0xE6C46F
+color.message_left: 0xEDE6D6
+color.message_time: 0x8A8170
 
 chattype 4 nummer
-username_left: Unbekannt
+username_left: +49 160 4471203
 username_right: Velna
 atlas: chat_gruppe
 active: 0
@@ -72,7 +73,7 @@ color.header_user: 0xE0B4A0
 color.header_on: 0xC97B63
 
 chattype 5 gruppe
-username_left: Nachbarn
+username_left: Kettenweg 12
 username_right: Velna
 atlas: chat_gruppe
 active: 0
@@ -80,17 +81,20 @@ default_type: 0
 colors_from: 1
 color.header_on: 0xA3C98F
 
-chattype 6 velna_regen
-username_left: Velna
-username_right: Du
+chattype 6 reuter
+username_left: R. Reuter
+username_right: Velna
 atlas: chat_gruppe
 active: 0
-default_type: 1
+default_type: 0
 colors_from: 1
+color.header_user: 0xDCE3EA
+color.header_on: 0x8FB3D9
 color.message_day: 0x7F93A6
+color.decision: 0xC9D6E3
 
 chattype 7 archiv
-username_left: Archiv
+username_left: Mira – Backup
 username_right: Velna
 atlas: chat_gruppe
 active: 0
