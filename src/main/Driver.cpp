@@ -1,11 +1,13 @@
 #include "main/Driver.h"
 
 #include <iostream>
+#include <set>
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
 #include "velna/net/Network.h"
 #include "velna/utils/connection/local/DBConnection.h"
+#include "velna/utils/sound/BgMusic.h"
 #include "velna/view/headless/HeadlessViews.h"
 
 namespace velna {
@@ -28,8 +30,20 @@ void DriverNotifications::cancel(int64_t id) { m_emit({{"event", "notification"}
 
 void DriverNotifications::cancelAll() { m_emit({{"event", "notification"}, {"action", "cancelled_all"}}); }
 
-Driver::Driver(Config& config, engine::core::ManualClock& clock, bool network, Emit emit)
-    : m_config(config), m_clock(clock), m_network(network), m_emit(std::move(emit)), m_loop(clock) {
+namespace {
+
+// Names the recorder has always accepted, and the drawn controls they stand for.
+const std::map<std::string, std::string> kControlAliases = {
+    {"start", "start_button"}, {"btn_close", "gameover_close"}, {"social", "social_weiter"}};
+
+// Overlays the drawn views open and close on their own, by the name of the object that shows them.
+const std::map<std::string, std::string> kOwnOverlays = {
+    {"mainmenu", "mainmenu_panel"}, {"currencyshop", "shop_panel"}, {"phonecall", "phonecall_panel"}};
+
+}  // namespace
+
+Driver::Driver(Config& config, engine::core::ManualClock& clock, DriverOptions options, Emit emit)
+    : m_config(config), m_clock(clock), m_options(options), m_emit(std::move(emit)), m_loop(clock) {
     m_views = std::make_unique<HeadlessViews>(m_loop, m_emit);
     m_notifications = std::make_unique<DriverNotifications>(m_emit);
 }
@@ -40,16 +54,28 @@ Driver::~Driver() {
 }
 
 void Driver::start() {
+    if (m_options.drawn) {
+        m_drawn = std::make_unique<DrawnPresentation>(m_loop, m_clock, m_config, m_options.stage, [this](const std::string& line) {
+            m_emit({{"event", "log"}, {"message", line}});
+        });
+        m_views->present(&m_drawn->views(), &m_drawn->views());
+        m_drawn->views().setFront(m_views.get());
+    }
     m_db = std::make_unique<DBConnection>(m_loop, m_config);
     App::Services services;
     services.loop = &m_loop;
     services.config = &m_config;
     services.db = m_db.get();
-    services.useNetwork = m_network;
+    services.assets = m_drawn ? &m_drawn->assets() : nullptr;
+    services.useNetwork = m_options.network;
     services.notifications = m_notifications.get();
     // The driver reports addresses instead of opening a browser.
     services.openUrl = [this](const std::string& url) { m_emit({{"event", "open_url"}, {"url", url}}); };
     m_app = std::make_unique<App>(services, *m_views);
+    if (m_drawn) {
+        m_app->context().views = &m_drawn->services();
+        m_drawn->views().bind(m_app->context());
+    }
     if (auto* network = m_app->network()) {
         auto hooks = network->hooks();
         hooks.sent = [this](const std::string& path, const nlohmann::json& data) {
@@ -59,14 +85,133 @@ void Driver::start() {
     }
     m_app->start();
     m_loop.drain();
+    if (m_drawn) advance(0);
 }
 
 void Driver::restart() {
     // As a killed process: nothing is written on the way out, the next start resumes from the file.
     m_app.reset();
     m_db.reset();
+    m_views->present(nullptr, nullptr);
+    m_drawn.reset();
+    m_overlaysShown.clear();
     m_views->setActive(true);
     start();
+}
+
+void Driver::advance(int64_t ms) {
+    if (m_drawn)
+        m_drawn->advance(ms);
+    else
+        m_loop.advance(m_clock, ms);
+}
+
+std::string Driver::tapControl(const std::string& name) {
+    auto* control = m_drawn->findControl(name);
+    if (!control) {
+        auto alias = kControlAliases.find(name);
+        if (alias != kControlAliases.end()) control = m_drawn->findControl(alias->second);
+    }
+    if (!control) return "nothing named " + name + " can be tapped now";
+    auto b = control->boundsIn(nullptr);
+    m_drawn->tapAt(b.x + b.width / 2, b.y + b.height / 2);
+    return {};
+}
+
+std::string Driver::tap(const nlohmann::json& command) {
+    if (command.contains("x") || command.contains("y")) {
+        if (!command.value("x", nlohmann::json()).is_number() || !command.value("y", nlohmann::json()).is_number())
+            return "a stage point needs numbers x and y";
+        if (!m_drawn) return "stage points can be tapped only on the drawn views";
+        m_drawn->tapAt(command["x"].get<float>(), command["y"].get<float>());
+        return {};
+    }
+    std::string name = command.value("name", "");
+    if (!m_drawn) return m_views->tap(name);
+    if (name.empty()) return "tap needs a name or a stage point x, y";
+    // With wait_ms the driver lets time pass until the control shows (an overlay sliding in).
+    int64_t wait = std::max<int64_t>(0, command.value("wait_ms", int64_t{0}));
+    for (int64_t waited = 0; waited < wait; waited += 50) {
+        if (m_drawn->findControl(name)) break;
+        auto alias = kControlAliases.find(name);
+        if (alias != kControlAliases.end() && m_drawn->findControl(alias->second)) break;
+        advance(50);
+    }
+    return tapControl(name);
+}
+
+std::string Driver::choose(size_t index) {
+    if (!m_drawn) return m_views->choose(index);
+    if (m_views->barMode() != "decision") return "no choice is open";
+    // The live list's options are the shown ones; finished lists of the history are hidden.
+    std::string name = "decision_" + std::to_string(index + 1);
+    if (!m_drawn->findControl(name)) {
+        size_t count = 0;
+        while (m_drawn->findControl("decision_" + std::to_string(count + 1))) ++count;
+        return count ? "there are only " + std::to_string(count) + " answers" : "no choice is open";
+    }
+    return tapControl(name);
+}
+
+std::string Driver::type(const std::string& text) {
+    if (!m_drawn) return m_views->type(text);
+    if (m_views->barMode() != "input") return "no input is open";
+    if (text.find_first_not_of(' ') == std::string::npos) return "an empty text cannot be sent";
+    // As the player does: tap into the field, type, tap send.
+    if (auto error = tapControl("input_text"); !error.empty()) return error;
+    m_drawn->typeText(text);
+    advance(16);
+    return tapControl("btn_send");
+}
+
+std::string Driver::answerPopup(bool yes) {
+    if (!m_drawn) return m_views->answerPopup(yes);
+    if (!m_views->popupOpen()) return "no popup is open";
+    // An information popup has one button.
+    bool choice = m_views->popupMode() == "choice";
+    advance(600);  // the box slides in before its buttons take taps
+    return tapControl(choice && !yes ? "popup_close" : "popup_confirm");
+}
+
+std::string Driver::skip() {
+    if (!m_drawn) return m_views->skip();
+    if (!m_app || !m_app->chatController()) return "the chat is not running";
+    if (m_views->barMode() != "busy") return "no wait is running";
+    if (m_views->barPayload().value("text", "").empty() || m_views->barPayload().value("image", false))
+        return "this wait cannot be skipped";
+    return tapControl("btn_skip");
+}
+
+void Driver::reportOverlays() {
+    if (!m_drawn) return;
+    for (const auto& [overlay, object] : kOwnOverlays) {
+        bool shown = m_drawn->shows(object);
+        auto it = m_overlaysShown.find(overlay);
+        bool was = it != m_overlaysShown.end() && it->second;
+        if (shown != was) m_emit({{"event", "overlay"}, {"name", overlay}, {"shown", shown}});
+        m_overlaysShown[overlay] = shown;
+    }
+}
+
+nlohmann::json Driver::state() {
+    auto s = m_views->state();
+    s["now"] = m_clock.nowMs();
+    s["views"] = m_drawn ? "drawn" : "recorder";
+    if (m_drawn) {
+        // As the recorder names them: what moves the story on; every control by its own name.
+        nlohmann::json story = nlohmann::json::array();
+        for (const auto& [alias, control] : kControlAliases)
+            if (m_drawn->findControl(control)) story.push_back(alias);
+        s["tappable"] = story;
+        s["controls"] = m_drawn->controls();
+        nlohmann::json overlays = nlohmann::json::array();
+        for (const auto& [overlay, shown] : m_overlaysShown)
+            if (shown) overlays.push_back(overlay);
+        s["overlays"] = overlays;
+        if (auto* music = m_drawn->views().music())
+            s["music"] = {{"file", music->getCurrentFile()}, {"playing", music->playing()}, {"volume", music->volume()}};
+    }
+    return s;
 }
 
 bool Driver::handle(const nlohmann::json& command) {
@@ -77,26 +222,35 @@ bool Driver::handle(const nlohmann::json& command) {
         if (ms < 0)
             error = "ms must not be negative";
         else
-            m_loop.advance(m_clock, ms);
+            advance(ms);
     } else if (cmd == "state") {
-        auto s = m_views->state();
-        s["now"] = m_clock.nowMs();
-        m_emit(s);
+        reportOverlays();
+        m_emit(state());
     } else if (cmd == "choose") {
-        error = m_views->choose(command.value("index", size_t{0}));
+        error = choose(command.value("index", size_t{0}));
     } else if (cmd == "type") {
-        error = m_views->type(command.value("text", ""));
+        error = type(command.value("text", ""));
     } else if (cmd == "popup") {
-        error = m_views->answerPopup(command.value("answer", true));
+        error = answerPopup(command.value("answer", true));
     } else if (cmd == "tap") {
-        error = m_views->tap(command.value("name", ""));
+        error = tap(command);
     } else if (cmd == "skip") {
-        error = m_views->skip();
+        error = skip();
+    } else if (cmd == "screenshot") {
+        std::string file = command.value("file", "");
+        if (file.empty())
+            error = "screenshot needs a file";
+        else if (!m_drawn)
+            error = "pictures need the drawn views";
+        else
+            error = m_drawn->screenshot(file);
     } else if (cmd == "background") {
         m_views->setActive(false);
+        if (m_drawn) m_drawn->views().setActive(false);
         if (m_app) m_app->deactivate();
     } else if (cmd == "foreground") {
         m_views->setActive(true);
+        if (m_drawn) m_drawn->views().setActive(true);
         if (m_app) m_app->activate();
     } else if (cmd == "restart") {
         restart();
@@ -107,6 +261,7 @@ bool Driver::handle(const nlohmann::json& command) {
         error = cmd.empty() ? "a command is an object with a member \"cmd\"" : "unknown command " + cmd;
     }
     m_loop.drain();
+    reportOverlays();
     if (!error.empty())
         m_emit({{"event", "error"}, {"cmd", cmd}, {"message", error}});
     else

@@ -1,16 +1,22 @@
 // The automation driver: runs the whole game headless on a manual clock, reads commands as JSON lines
 // and writes what the player would see as JSON lines. Integration tests, the writers' checks and
 // anyone testing by hand use it. The protocol is described in docs/DRIVER.md.
+//
+// By default the game's drawn views run on a stage without a window, and the player's actions are
+// taps on that stage; with the recorder alone (no drawn views) the actions go straight to the chat's
+// logic, which is faster for long scripted runs.
 #pragma once
 
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/RunLoop.h"
+#include "main/DrawnPresentation.h"
 #include "platform/notify/NotificationService.h"
 #include "velna/Config.h"
 
@@ -40,11 +46,18 @@ private:
     std::string m_status = platform::notify::kNotDetermined;
 };
 
+struct DriverOptions {
+    // With network set, the game talks to the configured game server; otherwise nothing is sent.
+    bool network = false;
+    // Drawn views on a stage (true) or the recorder alone (false).
+    bool drawn = true;
+    DrawnOptions stage;
+};
+
 class Driver {
 public:
     using Emit = std::function<void(const nlohmann::json&)>;
-    // With network set, the game talks to the configured game server; otherwise nothing is sent.
-    Driver(Config& config, engine::core::ManualClock& clock, bool network, Emit emit);
+    Driver(Config& config, engine::core::ManualClock& clock, DriverOptions options, Emit emit);
     ~Driver();
 
     // Starts the game (opens the database and walks the start-up).
@@ -57,16 +70,31 @@ public:
     App* app() const { return m_app.get(); }
     HeadlessViews& views() { return *m_views; }
     engine::core::RunLoop& loop() { return m_loop; }
+    // The drawn views, when the driver runs them (null with the recorder alone).
+    DrawnPresentation* drawn() const { return m_drawn.get(); }
 
 private:
     void restart();
+    void advance(int64_t ms);
+    // The player's actions on the drawn views; each returns an error text or "".
+    std::string tap(const nlohmann::json& command);
+    std::string tapControl(const std::string& name);
+    std::string choose(size_t index);
+    std::string type(const std::string& text);
+    std::string answerPopup(bool yes);
+    std::string skip();
+    // Reports the overlays that the drawn views open and close on their own (menu, shop, call).
+    void reportOverlays();
+    nlohmann::json state();
 
     Config& m_config;
     engine::core::ManualClock& m_clock;
-    bool m_network;
+    DriverOptions m_options;
     Emit m_emit;
     engine::core::RunLoop m_loop;
     std::unique_ptr<HeadlessViews> m_views;
+    std::unique_ptr<DrawnPresentation> m_drawn;
+    std::map<std::string, bool> m_overlaysShown;
     std::unique_ptr<DriverNotifications> m_notifications;
     std::unique_ptr<DBConnection> m_db;
     std::unique_ptr<App> m_app;

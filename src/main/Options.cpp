@@ -21,6 +21,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         else if (a == "--offline")
             o.offline = true;
+        else if (a == "--recorder")
+            o.recorder = true;
+        else if (a == "--gl")
+            o.gl = true;
         else if (a == "--check")
             o.check = true;
         else if (a == "--window") {
@@ -84,10 +88,15 @@ std::string usage() {
            "  --driver          run without a window on a manual clock, reading commands as JSON lines\n"
            "                    on stdin and writing events as JSON lines (see docs/DRIVER.md)\n"
            "  --headless        the same as --driver\n"
+           "  --gl              with --driver: draw with an off-screen GL context, so that the\n"
+           "                    \"screenshot\" command works\n"
+           "  --recorder        with --driver: no drawn views, only the recorder of what they would\n"
+           "                    show (faster; taps by name only, no stage points or pictures)\n"
            "  --start-time MS   with --driver: where the manual clock starts (default: now)\n"
            "  --offline         send nothing to the game server\n"
            "  --check           open and update the database, print where it lives, and end\n"
-           "  --window WxH      window size in pixels (default: the design size fitted to the screen)\n"
+           "  --window WxH      window size in pixels (default: the design size fitted to the screen;\n"
+           "                    with --driver: the stage size, default 640x1136)\n"
            "  --screenshot FILE save a PNG of the window (after --after MS, default 3000) and end\n"
            "  --data-dir DIR    storage folder for the game's database and downloads\n"
            "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"

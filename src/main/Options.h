@@ -14,6 +14,8 @@ struct Options {
     bool headless = false;  // --headless or --driver: no window, manual clock, commands on stdin
     bool offline = false;   // --offline: send nothing to the game server
     bool check = false;     // --check: open and update the database, say where it lives, end
+    bool recorder = false;  // --recorder: the driver without drawn views
+    bool gl = false;        // --gl: the driver draws with an off-screen GL context (screenshots)
     std::optional<int64_t> startTime;
     // Window: saves a picture of the window after this many milliseconds, then ends.
     std::optional<std::filesystem::path> screenshot;

@@ -124,7 +124,15 @@ int main(int argc, char** argv) {
     engine::core::ManualClock clock(options.startTime.value_or(systemClock.nowMs()));
     config.setClock(&clock);
     auto emit = [](const nlohmann::json& event) { std::cout << event.dump() << std::endl; };
-    velna::Driver driver(config, clock, !options.offline, emit);
+    velna::DriverOptions driverOptions;
+    driverOptions.network = !options.offline;
+    driverOptions.drawn = !options.recorder;
+    driverOptions.stage.gl = options.gl;
+    if (options.windowWidth > 0) {
+        driverOptions.stage.width = options.windowWidth;
+        driverOptions.stage.height = options.windowHeight;
+    }
+    velna::Driver driver(config, clock, driverOptions, emit);
     driver.start();
     return driver.run(std::cin);
 }

@@ -14,13 +14,14 @@ using nlohmann::json;
 namespace {
 
 struct Play {
+    bool drawn;
     velna::testing::TempDir dir;
     engine::core::ManualClock clock{1'798'000'000'000};
     Config config;
     std::vector<json> events;
     std::unique_ptr<Driver> driver;
 
-    Play() {
+    explicit Play(bool drawnViews = true) : drawn(drawnViews) {
         config.appDir = std::getenv("VELNA_APP_DIR");
         config.storageDir = dir.path();
         auto err = config.loadSettings(config.appDir / "config" / "velna.json");
@@ -30,7 +31,9 @@ struct Play {
         device.osText = "Linux";
         device.languageCode = "en-GB";
         config.setDevice(device);
-        driver = std::make_unique<Driver>(config, clock, false, [this](const json& e) { events.push_back(e); });
+        DriverOptions options;
+        options.drawn = drawn;
+        driver = std::make_unique<Driver>(config, clock, options, [this](const json& e) { events.push_back(e); });
         driver->start();
     }
     json cmd(json command) {
@@ -67,17 +70,23 @@ struct Play {
     }
     // The first start: the start screen, its button, then the chat to the name input.
     void toNameInput() {
-        ASSERT_EQ(cmd({{"cmd", "tap"}, {"name", "start"}}), nullptr);
+        ASSERT_EQ(cmd({{"cmd", "tap"}, {"name", "start"}, {"wait_ms", 5000}}), nullptr);
         ASSERT_TRUE(advanceUntilBar("input"));
     }
 };
 
+// Every scenario runs on the drawn views (the player taps the stage) and on the recorder alone.
+class DriverPlay : public ::testing::TestWithParam<bool> {};
+
 }  // namespace
 
-TEST(DriverPlay, FirstStartShowsTheStartScreenThenTheStoryToTheFirstChoice) {
-    Play p;
+TEST_P(DriverPlay, FirstStartShowsTheStartScreenThenTheStoryToTheFirstChoice) {
+    Play p(GetParam());
     auto s = p.state();
-    EXPECT_EQ(s["tappable"], json::array({"start"}));
+    if (p.drawn)
+        EXPECT_TRUE(s["tappable"].empty()) << "the start button comes after the logo";
+    else
+        EXPECT_EQ(s["tappable"], json::array({"start"}));
     EXPECT_TRUE(p.entries().empty()) << "the history waits for the start screen";
     p.toNameInput();
     auto velna = p.entries("ChatMessageVelna");
@@ -91,8 +100,8 @@ TEST(DriverPlay, FirstStartShowsTheStartScreenThenTheStoryToTheFirstChoice) {
     EXPECT_EQ(p.state()["choices"].size(), 2u);
 }
 
-TEST(DriverPlay, AChoiceBecomesThePlayersMessageWithTicks) {
-    Play p;
+TEST_P(DriverPlay, AChoiceBecomesThePlayersMessageWithTicks) {
+    Play p(GetParam());
     p.toNameInput();
     p.cmd({{"cmd", "type"}, {"text", "Kim"}});
     ASSERT_TRUE(p.advanceUntilBar("decision"));
@@ -128,8 +137,8 @@ bool playUntil(Play& p, Pred pred, int maxSteps = 400) {
     return pred();
 }
 
-TEST(DriverPlay, AChatTypeSwitchReloadsIntoTheOtherChatWithItsOwnHistoryAndBack) {
-    Play p;
+TEST_P(DriverPlay, AChatTypeSwitchReloadsIntoTheOtherChatWithItsOwnHistoryAndBack) {
+    Play p(GetParam());
     auto count = [&](const std::string& event) {
         return std::count_if(p.events.begin(), p.events.end(), [&](const json& e) { return e["event"] == event; });
     };
@@ -154,8 +163,8 @@ TEST(DriverPlay, AChatTypeSwitchReloadsIntoTheOtherChatWithItsOwnHistoryAndBack)
     EXPECT_TRUE(pictureReplayed || p.entries("ChatPicture").size() >= 2) << "the heroine's history comes back";
 }
 
-TEST(DriverPlay, TheSeedStoryPlaysToItsEnd) {
-    Play p;
+TEST_P(DriverPlay, TheSeedStoryPlaysToItsEnd) {
+    Play p(GetParam());
     ASSERT_TRUE(playUntil(p, [&] {
         auto cur = p.state()["current"];
         return !cur.empty() && cur[0]["type"] == "chapterend";
@@ -164,8 +173,8 @@ TEST(DriverPlay, TheSeedStoryPlaysToItsEnd) {
     EXPECT_GE(p.entries("ChatPicture").size(), 1u);
 }
 
-TEST(DriverPlay, BadCommandsAreRefusedWithAReason) {
-    Play p;
+TEST_P(DriverPlay, BadCommandsAreRefusedWithAReason) {
+    Play p(GetParam());
     EXPECT_NE(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
     EXPECT_NE(p.cmd({{"cmd", "type"}, {"text", "x"}}), nullptr);
     EXPECT_NE(p.cmd({{"cmd", "fly"}}), nullptr);
@@ -173,8 +182,8 @@ TEST(DriverPlay, BadCommandsAreRefusedWithAReason) {
     EXPECT_NE(p.cmd({{"nocmd", 1}}), nullptr);
 }
 
-TEST(DriverPlay, RestartResumesWhereThePlayerWasWithTheHistoryReplayedSilently) {
-    Play p;
+TEST_P(DriverPlay, RestartResumesWhereThePlayerWasWithTheHistoryReplayedSilently) {
+    Play p(GetParam());
     p.toNameInput();
     p.cmd({{"cmd", "type"}, {"text", "Kim"}});
     ASSERT_TRUE(p.advanceUntilBar("decision"));
@@ -192,8 +201,8 @@ TEST(DriverPlay, RestartResumesWhereThePlayerWasWithTheHistoryReplayedSilently) 
     EXPECT_TRUE(p.sawText("Kim"));
 }
 
-TEST(DriverPlay, AWaitThatRanOutInTheBackgroundEndsOnReturn) {
-    Play p;
+TEST_P(DriverPlay, AWaitThatRanOutInTheBackgroundEndsOnReturn) {
+    Play p(GetParam());
     p.toNameInput();
     p.cmd({{"cmd", "type"}, {"text", "Kim"}});
     ASSERT_TRUE(p.advanceUntilBar("decision"));
@@ -211,8 +220,8 @@ TEST(DriverPlay, AWaitThatRanOutInTheBackgroundEndsOnReturn) {
     EXPECT_NE(p.state()["current"][0]["id"], waiting["id"]) << "the wait is over at once";
 }
 
-TEST(DriverPlay, SkippingWithTooFewDuviduzosOffersTheShop) {
-    Play p;
+TEST_P(DriverPlay, SkippingWithTooFewDuviduzosOffersTheShop) {
+    Play p(GetParam());
     p.toNameInput();
     p.cmd({{"cmd", "type"}, {"text", "Kim"}});
     ASSERT_TRUE(p.advanceUntilBar("decision"));
@@ -231,3 +240,6 @@ TEST(DriverPlay, SkippingWithTooFewDuviduzosOffersTheShop) {
     EXPECT_TRUE(shop);
     EXPECT_EQ(p.state()["bar"], "busy") << "the wait goes on";
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, DriverPlay, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Drawn" : "Recorder"; });

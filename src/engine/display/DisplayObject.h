@@ -98,6 +98,8 @@ class DisplayObject {
     // Events. Touches bubble from the hit object up through its parents to the stage.
     // Signals are made on first use: most objects never get a listener.
     core::Signal<TouchEvent&>& touched();
+    // Whether anything listens to this object's touches (a control, as opposed to a decoration).
+    bool hasTouchListeners() const { return m_touched && !m_touched->empty(); }
     // Emitted once per frame while on stage, with the milliseconds since the previous frame.
     core::Signal<double>& enterFrame();
     core::Signal<>& addedToStage();

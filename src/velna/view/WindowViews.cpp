@@ -144,7 +144,7 @@ void WindowViews::runStarted(App& app) {
     };
     menu.reload = [root] { root->reload(); };
     menu.showPopup = [this](const std::string& text, const std::string& title, const std::string& mode,
-                            std::function<void(bool)> answer) { showPopup(text, title, mode, std::move(answer)); };
+                            std::function<void(bool)> answer) { front().showPopup(text, title, mode, std::move(answer)); };
     menu.savePushPermission = [root](bool yes) { root->savePushPermission(yes); };
     menu.openUrl = [root](const std::string& url) { root->openUrl(url); };
     m_menu = m_middleLayer->addChild(std::make_unique<MainMenu>(*m_app, m_views, menu));
@@ -191,7 +191,7 @@ std::unique_ptr<ChatScreen> WindowViews::createChatScreen() {
         if (m_root) m_root->gotoStore();
     };
     hooks.busyCountdown = [this] { return getBusyCountdown(); };
-    hooks.infoPopup = [this](const std::string& text) { showPopup(text, "Info", "info", nullptr); };
+    hooks.infoPopup = [this](const std::string& text) { front().showPopup(text, "Info", "info", nullptr); };
     hooks.playSound = [this](const std::string& name) { playInterfaceSound(name); };
     hooks.showCurrency = [this] {
         if (m_header) m_header->checkCurrencyShow();
@@ -213,9 +213,10 @@ void WindowViews::showStartScreen(std::function<void()> done) {
     hooks.isSoundActive = [root] { return root && root->isSoundActive(); };
     hooks.gameStopped = [root] { return !root || !root->chatController() || root->chatController()->gameStopped(); };
     hooks.finished = [this, done] {
-        if (m_start) m_middleLayer->removeChild(m_start);
+        auto finished = done;  // this closure goes with the screen
+        if (m_start) removeLater(m_middleLayer, m_start);
         m_start = nullptr;
-        if (done) done();
+        if (finished) finished();
     };
     m_start = m_middleLayer->addChild(std::make_unique<VelnaStart>(*m_app, m_views, hooks));
     // The introduction comes a second after the screen.
@@ -276,10 +277,11 @@ void WindowViews::showFadeText(NodeRecord& node, std::function<void()> done) {
     std::string text = m_app->langModel ? m_app->langModel->getLang(node.nodePayload.value("text_id", nlohmann::json(""))) : "";
     auto* layer = m_middleLayer;
     auto self = std::make_shared<FadeText*>(nullptr);
-    auto fade = std::make_unique<FadeText>(*m_app, m_views, text, nullptr, [layer, self, done] {
+    auto fade = std::make_unique<FadeText>(*m_app, m_views, text, nullptr, [this, layer, self, done] {
         // The overlay leaves once it has faded out; then the story goes on.
-        if (*self) layer->removeChild(*self);
-        if (done) done();
+        auto finished = done;  // this closure goes with the overlay
+        if (*self) removeLater(layer, *self);
+        if (finished) finished();
     });
     *self = layer->addChild(std::move(fade));
 }
@@ -391,6 +393,18 @@ void WindowViews::setActive(bool active) {
         if (m_music) m_music->pauseMusic();
         if (m_sounds) m_sounds->pauseChatSounds();
     }
+}
+
+// An overlay that reports its own end is still running its code when it does: it is hidden at once
+// and leaves the stage on the next frame, not under its own feet.
+void WindowViews::removeLater(engine::display::Container* layer, engine::display::DisplayObject* object) {
+    object->setVisible(false);
+    object->setTouchable(false);
+    if (!m_views.juggler) return;  // stays hidden until the run's views go
+    auto life = object->lifetime();
+    m_overlayTimers.push_back(m_views.juggler->delayedCall(0, [layer, object, life] {
+        if (!life.expired()) layer->removeChild(object);
+    }));
 }
 
 void WindowViews::playInterfaceSound(const std::string& name) {

@@ -88,10 +88,20 @@ public:
     void showPhoneCall();
     void openShare();
 
+    // The services as the rest of the app sees them, when something stands in front of these views
+    // (the driver's recorder); the views' own popups go through it so that it sees them too.
+    void setFront(ChatServices* front) { m_front = front; }
+    ChatServices& front() { return m_front ? *m_front : *this; }
+
+    // The background music, once the first run has made it (null before).
+    const BgMusic* music() const { return m_music.get(); }
+
 private:
     void playInterfaceSound(const std::string& name);
+    void removeLater(engine::display::Container* layer, engine::display::DisplayObject* object);
 
     AppContext* m_app = nullptr;
+    ChatServices* m_front = nullptr;
     ViewServices& m_views;
     App* m_root = nullptr;
     // The root's layers, bottom to top, and the loading view above them (owned by the stage).

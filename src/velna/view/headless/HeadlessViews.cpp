@@ -14,7 +14,9 @@ namespace velna {
 // The chat list and bottom bar of the headless chat: entries become events.
 class HeadlessChatScreen : public ChatScreen {
 public:
-    explicit HeadlessChatScreen(HeadlessViews& views) : m_views(views) {}
+    HeadlessChatScreen(HeadlessViews& views, std::unique_ptr<ChatScreen> inner)
+        : m_views(views), m_inner(std::move(inner)) {}
+    ChatScreen* inner() const { return m_inner.get(); }
 
     void addEntry(const ChatEntry& e) override {
         ++m_views.m_entries;
@@ -34,22 +36,26 @@ public:
             // The picture comes in over its writing delay, then reports that it is in.
             double seconds = story::payloadNumber(e.payload, "delay_writing").value_or(0);
             int64_t id = e.nodeId;
-            if (e.sound) {
+            if (e.sound && !m_inner) {
                 m_views.m_timers.push_back(m_views.m_loop.setTimeout(static_cast<int64_t>(seconds * 1000), [this, id] {
                     if (m_views.m_flow) m_views.m_flow->pictureIsReady(id);
                 }));
             }
         }
-        if (e.kind == "Social") m_views.m_overlays["social"] = [this, id = e.nodeId] {
+        if (e.kind == "Social" && !m_inner) m_views.m_overlays["social"] = [this, id = e.nodeId] {
             if (m_views.m_flow) m_views.m_flow->socialFinished(id);
         };
         m_views.emit(ev);
+        if (m_inner) m_inner->addEntry(e);
     }
     void finishDecisionList(int64_t firstOptionId) override {
         m_views.m_decisionOptions.clear();
         m_views.emit({{"event", "decision_finished"}, {"node_id", firstOptionId}});
+        if (m_inner) m_inner->finishDecisionList(firstOptionId);
     }
-    void scrollToEnd(double, bool) override {}
+    void scrollToEnd(double delaySeconds, bool force) override {
+        if (m_inner) m_inner->scrollToEnd(delaySeconds, force);
+    }
     void setBottomMode(const std::string& kind, const nlohmann::json& payload) override {
         m_views.m_barMode = kind;
         m_views.m_barPayload = payload;
@@ -62,6 +68,7 @@ public:
             if (payload.contains("node")) ev["node_id"] = payload["node"].value("id", -1);
         }
         m_views.emit(ev);
+        if (m_inner) m_inner->setBottomMode(kind, payload);
     }
     // The busy text with its countdown in words; rewritten every 60 s while it holds the countdown.
     std::string busyLabel() {
@@ -78,24 +85,51 @@ public:
     }
     void setCurrentBg(const std::string& wanted, bool heroineChat) override {
         m_views.emit({{"event", "background"}, {"name", heroineChat ? wanted : "background"}});
+        if (m_inner) m_inner->setCurrentBg(wanted, heroineChat);
     }
     void setBgBrightness(const nlohmann::json& value) override {
         m_views.emit({{"event", "background_brightness"}, {"value", value}});
+        if (m_inner) m_inner->setBgBrightness(value);
     }
-    void dispose() override { m_views.emit({{"event", "chat_closed"}}); }
+    void dispose() override {
+        m_views.emit({{"event", "chat_closed"}});
+        if (m_inner) m_inner->dispose();
+    }
 
 private:
     HeadlessViews& m_views;
+    std::unique_ptr<ChatScreen> m_inner;  // the drawn chat, when there is one
     engine::core::Timer m_busyRewrite;
 };
 
 HeadlessViews::HeadlessViews(engine::core::RunLoop& loop, Emit emit) : m_loop(loop), m_emit(std::move(emit)) {}
 
-void HeadlessViews::showPreloader() { emit({{"event", "overlay"}, {"name", "preloader"}, {"shown", true}}); }
-void HeadlessViews::hidePreloader() { emit({{"event", "overlay"}, {"name", "preloader"}, {"shown", false}}); }
+void HeadlessViews::present(AppViews* views, ChatServices* services) {
+    m_inner = views;
+    m_innerServices = services;
+}
+
+void HeadlessViews::firstStageLoaded() {
+    if (m_inner) m_inner->firstStageLoaded();
+}
+
+void HeadlessViews::showPreloader() {
+    emit({{"event", "overlay"}, {"name", "preloader"}, {"shown", true}});
+    if (m_inner) m_inner->showPreloader();
+}
+
+void HeadlessViews::setPreloaderProgress(double p) {
+    if (m_inner) m_inner->setPreloaderProgress(p);
+}
+
+void HeadlessViews::hidePreloader() {
+    emit({{"event", "overlay"}, {"name", "preloader"}, {"shown", false}});
+    if (m_inner) m_inner->hidePreloader();
+}
 
 void HeadlessViews::runStarted(App& app) {
     m_app = &app;
+    if (m_inner) m_inner->runStarted(app);
     emit({{"event", "run_started"}});
 }
 
@@ -107,18 +141,30 @@ void HeadlessViews::runEnded() {
     m_timers.clear();
     m_barMode = "none";
     m_countdownEnd = -1;
+    if (m_inner) m_inner->runEnded();
     emit({{"event", "run_ended"}});
 }
 
-std::unique_ptr<ChatScreen> HeadlessViews::createChatScreen() { return std::make_unique<HeadlessChatScreen>(*this); }
+std::unique_ptr<ChatScreen> HeadlessViews::createChatScreen() {
+    return std::make_unique<HeadlessChatScreen>(*this, m_inner ? m_inner->createChatScreen() : nullptr);
+}
 
-void HeadlessViews::attachFlow(ChatScreen&, ChatFlow& flow) {
+void HeadlessViews::attachFlow(ChatScreen& screen, ChatFlow& flow) {
     m_flow = &flow;
+    auto* inner = static_cast<HeadlessChatScreen&>(screen).inner();
+    if (m_inner && inner) m_inner->attachFlow(*inner, flow);
     emit({{"event", "chat_opened"}});
 }
 
 void HeadlessViews::showStartScreen(std::function<void()> done) {
     emit({{"event", "overlay"}, {"name", "start"}, {"shown", true}});
+    if (m_inner) {
+        m_inner->showStartScreen([this, done] {
+            emit({{"event", "overlay"}, {"name", "start"}, {"shown", false}});
+            if (done) done();
+        });
+        return;
+    }
     m_overlays["start"] = [this, done] {
         // The button takes its first tap only; the logo sequence runs 10.9 s from it.
         m_overlays.erase("start");
@@ -134,23 +180,40 @@ void HeadlessViews::showStartScreen(std::function<void()> done) {
 
 void HeadlessViews::showFatalError(const std::string& message, const std::string& advice) {
     emit({{"event", "error"}, {"message", message}, {"advice", advice}});
+    if (m_inner) m_inner->showFatalError(message, advice);
 }
 
 void HeadlessViews::fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) {
     emit({{"event", "fade"}, {"alpha", alpha}, {"seconds", seconds}, {"delay", delay}});
+    if (m_inner) {
+        m_inner->fadeRoot(alpha, seconds, delay, std::move(done));
+        return;
+    }
     m_fade = m_loop.setTimeout(static_cast<int64_t>((seconds + delay) * 1000), [this, alpha, done] {
         m_rootAlpha = alpha;
         if (done) done();
     });
 }
 
-void HeadlessViews::startLoading() { emit({{"event", "loading"}, {"shown", true}}); }
+double HeadlessViews::rootAlpha() const { return m_inner ? m_inner->rootAlpha() : m_rootAlpha; }
+double HeadlessViews::headerAlpha() const { return m_inner ? m_inner->headerAlpha() : 1; }
+bool HeadlessViews::rendering() const { return m_inner ? m_inner->rendering() : true; }
+
+void HeadlessViews::startLoading() {
+    emit({{"event", "loading"}, {"shown", true}});
+    if (m_inner) m_inner->loading().startLoading();
+}
 void HeadlessViews::setLoadingProgress(const std::string& text, double pct) {
     emit({{"event", "loading"}, {"text", text}, {"pct", pct}});
+    if (m_inner) m_inner->loading().setLoadingProgress(text, pct);
 }
-void HeadlessViews::stopLoading() { emit({{"event", "loading"}, {"shown", false}}); }
+void HeadlessViews::stopLoading() {
+    emit({{"event", "loading"}, {"shown", false}});
+    if (m_inner) m_inner->loading().stopLoading();
+}
 
 void HeadlessViews::setHeaderOnline(bool online) {
+    if (m_innerServices) m_innerServices->setHeaderOnline(online);
     if (online == m_headerOnline) return;
     m_headerOnline = online;
     emit({{"event", "header"}, {"status", online ? "benutzer_online" : "user_offline"}});
@@ -159,17 +222,35 @@ void HeadlessViews::setHeaderOnline(bool online) {
 void HeadlessViews::setHeaderBattery(const std::string& level) {
     m_battery = level;
     emit({{"event", "header"}, {"battery", level}});
+    if (m_innerServices) m_innerServices->setHeaderBattery(level);
 }
 
 void HeadlessViews::showPopup(const std::string& text, const std::string& title, const std::string& mode,
                               std::function<void(bool)> answer) {
-    m_popup = PendingPopup{text, title, mode, std::move(answer)};
     emit({{"event", "popup"}, {"text", text}, {"title", title}, {"mode", mode},
           {"buttons", mode == "choice" ? nlohmann::json{"yes", "no"} : nlohmann::json{"ok"}}});
+    if (m_innerServices) {
+        // The drawn popup takes the answer; the recorder only notes that it was given.
+        m_popup = PendingPopup{text, title, mode, nullptr};
+        m_innerServices->showPopup(text, title, mode, [this, answer](bool yes) {
+            m_popup.reset();
+            emit({{"event", "popup_closed"}, {"answer", yes}});
+            if (answer) answer(yes);
+        });
+        return;
+    }
+    m_popup = PendingPopup{text, title, mode, std::move(answer)};
 }
 
 void HeadlessViews::showGameOverScreen(std::function<void()> closed) {
     emit({{"event", "overlay"}, {"name", "gameover"}, {"shown", true}});
+    if (m_innerServices) {
+        m_innerServices->showGameOverScreen([this, closed] {
+            emit({{"event", "overlay"}, {"name", "gameover"}, {"shown", false}});
+            if (closed) closed();
+        });
+        return;
+    }
     m_overlays["btn_close"] = [this, closed] {
         m_overlays.erase("btn_close");
         emit({{"event", "overlay"}, {"name", "gameover"}, {"shown", false}});
@@ -179,48 +260,76 @@ void HeadlessViews::showGameOverScreen(std::function<void()> closed) {
 
 void HeadlessViews::showFadeText(NodeRecord& node, std::function<void()> done) {
     emit({{"event", "overlay"}, {"name", "fadetext"}, {"node_id", node.id}});
+    if (m_innerServices) {
+        m_innerServices->showFadeText(node, std::move(done));
+        return;
+    }
     m_timers.push_back(m_loop.setTimeout(4000, std::move(done)));
 }
 
 void HeadlessViews::askPushPermissions() {
-    if (m_app) m_app->askPushPermissions();
+    if (m_innerServices)
+        m_innerServices->askPushPermissions();
+    else if (m_app)
+        m_app->askPushPermissions();
 }
 
 void HeadlessViews::activateChatType() {
     emit({{"event", "chattype_switch"}});
-    if (m_app) m_app->activateChatType();
+    if (m_innerServices)
+        m_innerServices->activateChatType();
+    else if (m_app)
+        m_app->activateChatType();
 }
 
 void HeadlessViews::switchMusic(const std::string& filename, double fadein, double fadeout) {
     emit({{"event", "music"}, {"file", filename}, {"fadein", fadein}, {"fadeout", fadeout}});
+    if (m_innerServices) m_innerServices->switchMusic(filename, fadein, fadeout);
 }
 
 void HeadlessViews::playChatSound(NodeRecord& node) {
     emit({{"event", "sound"}, {"file", story::payloadText(node.nodePayload, "filename")}, {"node_id", node.id},
           {"loop", story::payloadFlag(node.nodePayload, "loop")}});
+    if (m_innerServices) m_innerServices->playChatSound(node);
 }
 
 void HeadlessViews::fadeChatSounds(const nlohmann::json& payload) {
     emit({{"event", "sound_off"}, {"fadesound", story::payloadInt(payload, "fadesound")}});
+    if (m_innerServices) m_innerServices->fadeChatSounds(payload);
 }
 
-void HeadlessViews::removeChatSounds() { emit({{"event", "sounds_removed"}}); }
+void HeadlessViews::removeChatSounds() {
+    emit({{"event", "sounds_removed"}});
+    if (m_innerServices) m_innerServices->removeChatSounds();
+}
 
 void HeadlessViews::setBusyCountdown(int64_t endTime) {
     m_countdownEnd = endTime;
     emit({{"event", "countdown"}, {"end", endTime}});
+    if (m_innerServices) m_innerServices->setBusyCountdown(endTime);
 }
 
-void HeadlessViews::removeBusyCountdown() { m_countdownEnd = -1; }
+void HeadlessViews::removeBusyCountdown() {
+    m_countdownEnd = -1;
+    if (m_innerServices) m_innerServices->removeBusyCountdown();
+}
 
 int64_t HeadlessViews::getBusyCountdown() const {
     return m_countdownEnd < 0 ? -1 : std::max<int64_t>(0, m_countdownEnd - m_loop.now());
 }
 
-void HeadlessViews::showCurrencyShop() { emit({{"event", "overlay"}, {"name", "currencyshop"}, {"shown", true}}); }
+void HeadlessViews::showCurrencyShop() {
+    // Drawn, the shop's own visibility is reported by the driver, wherever the shop was opened from.
+    if (m_innerServices) {
+        m_innerServices->showCurrencyShop();
+        return;
+    }
+    emit({{"event", "overlay"}, {"name", "currencyshop"}, {"shown", true}});
+}
 
-void HeadlessViews::showFullscreenPicture(const nlohmann::json& data, double, double, double, double) {
+void HeadlessViews::showFullscreenPicture(const nlohmann::json& data, double cx, double cy, double w, double h) {
     emit({{"event", "overlay"}, {"name", "picture"}, {"filename", data.value("filename", "")}});
+    if (m_innerServices) m_innerServices->showFullscreenPicture(data, cx, cy, w, h);
 }
 
 std::string HeadlessViews::choose(size_t index) {

@@ -1,6 +1,8 @@
-// The presentation of the game without a window: every view is replaced by a recorder that reports
-// what the player would see as JSON events (entries, bottom bar, header, popups, overlays, sounds)
-// and lets an automation driver act as the player (choose, type, tap, answer popups).
+// The presentation of the game under the automation driver: a recorder that reports what the player
+// would see as JSON events (entries, bottom bar, header, popups, overlays, sounds). On its own it
+// stands in for every view and lets the driver act as the player (choose, type, tap, answer popups).
+// In front of a drawn presentation (present()) it reports the same events and hands every call on to
+// the drawn views, which then do the work: the player acts on them through the stage.
 //
 // Owned by the driver; lives for the whole process, across reloads and restarts of the App.
 #pragma once
@@ -25,10 +27,16 @@ public:
 
     HeadlessViews(engine::core::RunLoop& loop, Emit emit);
 
+    // Puts a drawn presentation behind the recorder (null: the recorder stands alone).
+    void present(AppViews* views, ChatServices* services);
+    bool drawn() const { return m_inner != nullptr; }
+
     // AppViews
     LoadingSink& loading() override { return *this; }
     ChatServices& chatServices() override { return *this; }
+    void firstStageLoaded() override;
     void showPreloader() override;
+    void setPreloaderProgress(double p) override;
     void hidePreloader() override;
     void runStarted(App& app) override;
     void runEnded() override;
@@ -37,7 +45,9 @@ public:
     void showStartScreen(std::function<void()> done) override;
     void showFatalError(const std::string& message, const std::string& advice) override;
     void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
-    double rootAlpha() const override { return m_rootAlpha; }
+    double rootAlpha() const override;
+    double headerAlpha() const override;
+    bool rendering() const override;
 
     // LoadingSink
     void startLoading() override;
@@ -64,13 +74,19 @@ public:
     void showFullscreenPicture(const nlohmann::json& pictureData, double cx, double cy, double w, double h) override;
     bool appActive() const override { return m_active; }
 
-    // What the player does. Each returns an error text when the action is not possible now.
+    // What the player does, without drawn views. Each returns an error text when the action is not
+    // possible now.
     std::string choose(size_t index);
     std::string type(const std::string& text);
     std::string answerPopup(bool yes);
     std::string tap(const std::string& name);
     std::string skip();
     void setActive(bool active) { m_active = active; }
+    // Whether a popup is open, and its kind ("info" / "choice").
+    bool popupOpen() const { return m_popup.has_value(); }
+    std::string popupMode() const { return m_popup ? m_popup->mode : std::string(); }
+    const std::string& barMode() const { return m_barMode; }
+    const nlohmann::json& barPayload() const { return m_barPayload; }
 
     nlohmann::json state() const;
     App* app() const { return m_app; }
@@ -81,6 +97,8 @@ private:
 
     engine::core::RunLoop& m_loop;
     Emit m_emit;
+    AppViews* m_inner = nullptr;
+    ChatServices* m_innerServices = nullptr;
     App* m_app = nullptr;
     ChatFlow* m_flow = nullptr;
     bool m_active = true;

@@ -1,0 +1,146 @@
+#include "main/DrawnPresentation.h"
+
+#include <cstdlib>
+
+#include "platform/gl/GlRenderer.h"
+#include "platform/window/SdlWindow.h"
+
+namespace velna {
+
+namespace {
+
+using engine::display::Container;
+using engine::display::DisplayObject;
+
+// Visible all the way up: nothing hidden or fully transparent above it.
+bool shown(const DisplayObject* o) {
+    for (; o; o = o->parent())
+        if (!o->visible() || o->alpha() <= 0) return false;
+    return true;
+}
+
+// Takes taps: shown, and neither it nor a parent is untouchable.
+bool tappable(const DisplayObject* o) {
+    if (!shown(o)) return false;
+    for (; o; o = o->parent())
+        if (!o->touchable()) return false;
+    return true;
+}
+
+bool nameMatches(const std::string& name, const std::string& wanted) {
+    if (!wanted.empty() && wanted.back() == '*') return name.compare(0, wanted.size() - 1, wanted, 0, wanted.size() - 1) == 0;
+    return name == wanted;
+}
+
+// Every object of the tree in drawing order (later ones are drawn above earlier ones).
+template <typename Fn>
+void walk(DisplayObject* o, Fn&& fn) {
+    fn(o);
+    if (auto* c = dynamic_cast<Container*>(o))
+        for (size_t i = 0; i < c->numChildren(); ++i) walk(c->childAt(i), fn);
+}
+
+}  // namespace
+
+DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::ManualClock& clock, Config& config,
+                                     const DrawnOptions& options, Log log)
+    : m_loop(loop),
+      m_clock(clock),
+      m_log(std::move(log)),
+      m_stage(options.width, options.height, &clock),
+      m_juggler(clock),
+      m_frames(loop, m_stage),
+      m_sounds(loop, false) {
+    if (options.gl) {
+        // A hidden window of the off-screen video driver holds the GL context; no display is needed.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        try {
+            platform::window::WindowOptions w;
+            w.width = options.width;
+            w.height = options.height;
+            w.resizable = false;
+            w.hidden = true;
+            m_window = std::make_unique<platform::window::SdlWindow>(w);
+            m_gl = std::make_unique<platform::gl::GlRenderer>([this] { m_window->swap(); });
+            // Nothing restores a lost context here: a driver session is short.
+            m_gl->setKeepPixelsForRestore(false);
+        } catch (const std::exception& e) {
+            m_glError = std::string("no off-screen GL context: ") + e.what();
+            m_gl.reset();
+            m_window.reset();
+        }
+    } else {
+        m_glError = "pictures need the driver started with --gl";
+    }
+    config.updateMetrics(options.width, options.height);
+    m_frames.addTicker(&m_juggler);
+    // Frames run without drawing; a screenshot draws once.
+    m_frames.setRenderer(nullptr);
+    m_frames.setErrorHandler([this](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            if (m_log) m_log(e.what());
+        } catch (...) {
+            if (m_log) m_log("unknown error");
+        }
+    });
+    engine::display::TextureFactory& textures = m_gl ? static_cast<engine::display::TextureFactory&>(*m_gl) : m_null;
+    m_assets = std::make_unique<engine::assets::AssetManager>(
+        loop, textures, &m_sounds, std::make_unique<engine::assets::NoNetworkFetcher>(), m_log);
+    m_services = ViewServices{&m_stage, &m_juggler, m_assets.get(), &m_sounds};
+    m_windowViews = std::make_unique<WindowViews>(m_services);
+}
+
+DrawnPresentation::~DrawnPresentation() {
+    // The views leave the stage before the asset store and the GL context go.
+    m_windowViews.reset();
+    m_stage.removeChildren();
+    m_assets.reset();
+}
+
+void DrawnPresentation::advance(int64_t ms) { m_frames.advance(m_clock, ms); }
+
+void DrawnPresentation::tapAt(float x, float y) {
+    m_stage.handleTouch(0, engine::display::TouchPhase::Began, x, y);
+    advance(50);
+    m_stage.handleTouch(0, engine::display::TouchPhase::Ended, x, y);
+    advance(16);
+}
+
+DisplayObject* DrawnPresentation::findControl(const std::string& name) {
+    DisplayObject* found = nullptr;
+    walk(&m_stage, [&](DisplayObject* o) {
+        if (nameMatches(o->name(), name) && tappable(o)) found = o;
+    });
+    return found;
+}
+
+std::vector<std::string> DrawnPresentation::controls() {
+    std::vector<std::string> names;
+    walk(&m_stage, [&](DisplayObject* o) {
+        if (!o->name().empty() && o->hasTouchListeners() && tappable(o)) names.push_back(o->name());
+    });
+    return names;
+}
+
+bool DrawnPresentation::shows(const std::string& name) {
+    bool found = false;
+    walk(&m_stage, [&](DisplayObject* o) {
+        if (!found && o->name() == name && shown(o)) found = true;
+    });
+    return found;
+}
+
+std::string DrawnPresentation::screenshot(const std::filesystem::path& file) {
+    if (!m_gl) return m_glError;
+    m_gl->requestCapture();
+    m_stage.render(*m_gl);
+    auto image = m_gl->takeCapture();
+    if (image.empty()) return "the frame could not be read back";
+    std::string error;
+    if (!platform::gl::savePng(image, file.string(), &error)) return "cannot save " + file.string() + ": " + error;
+    return {};
+}
+
+}  // namespace velna

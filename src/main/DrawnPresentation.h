@@ -1,0 +1,89 @@
+// The drawn views of the game under the automation driver: the stage with the root's layers, the
+// tween juggler and frame loop on the driver's manual clock, the asset store and a silent sound
+// system. Frames run (tweens, enter-frame, culling) without being drawn; with an off-screen GL
+// context the current stage can be drawn into a picture on request. Hit tests, taps and the text
+// field's keyboard input work on the stage as they do in the window.
+//
+// One instance per game process: a restart of the driver makes a new one, as a new process would.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Juggler.h"
+#include "engine/assets/AssetManager.h"
+#include "engine/core/RunLoop.h"
+#include "engine/display/FrameLoop.h"
+#include "engine/display/NullRenderer.h"
+#include "engine/display/Stage.h"
+#include "engine/sound/SoundSystem.h"
+#include "velna/Config.h"
+#include "velna/view/ViewServices.h"
+#include "velna/view/WindowViews.h"
+
+namespace platform::window {
+class SdlWindow;
+}
+namespace platform::gl {
+class GlRenderer;
+}
+
+namespace velna {
+
+struct DrawnOptions {
+    int width = 640, height = 1136;
+    // Draw with an off-screen GL context so that screenshots can be taken.
+    bool gl = false;
+};
+
+class DrawnPresentation {
+public:
+    using Log = std::function<void(const std::string&)>;
+    DrawnPresentation(engine::core::RunLoop& loop, engine::core::ManualClock& clock, Config& config,
+                      const DrawnOptions& options, Log log);
+    ~DrawnPresentation();
+
+    WindowViews& views() { return *m_windowViews; }
+    ViewServices& services() { return m_services; }
+    engine::assets::AssetManager& assets() { return *m_assets; }
+    engine::display::Stage& stage() { return m_stage; }
+
+    // Moves the manual clock: timers, tweens and frames run at their times.
+    void advance(int64_t ms);
+    // A finger down and up at a stage point, with the short hold a real tap has.
+    void tapAt(float x, float y);
+    // The topmost visible control with that name (or, for a name ending in "*", that prefix), or null.
+    engine::display::DisplayObject* findControl(const std::string& name);
+    // Names of the visible controls that take taps now, in drawing order.
+    std::vector<std::string> controls();
+    // Whether an object with that name is on stage and visible.
+    bool shows(const std::string& name);
+    // Keyboard text for the focused text field.
+    void typeText(const std::string& utf8) { m_stage.handleText(utf8); }
+
+    // Draws the stage and saves it as PNG; returns an error text (empty on success).
+    std::string screenshot(const std::filesystem::path& file);
+    // Why pictures cannot be taken (empty when they can).
+    const std::string& glError() const { return m_glError; }
+
+private:
+    engine::core::RunLoop& m_loop;
+    engine::core::ManualClock& m_clock;
+    Log m_log;
+    std::unique_ptr<platform::window::SdlWindow> m_window;
+    std::unique_ptr<platform::gl::GlRenderer> m_gl;
+    std::string m_glError;
+    engine::display::NullRenderer m_null;
+    engine::display::Stage m_stage;
+    engine::anim::Juggler m_juggler;
+    engine::display::FrameLoop m_frames;
+    engine::sound::SoundSystem m_sounds;
+    std::unique_ptr<engine::assets::AssetManager> m_assets;
+    ViewServices m_services;
+    std::unique_ptr<WindowViews> m_windowViews;
+    engine::core::Connection m_resized;
+};
+
+}  // namespace velna
