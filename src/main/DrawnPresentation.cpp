@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/gl/GlRenderer.h"
+#include "velna/view/components/chat/ChatListEntry.h"
 #include "platform/window/SdlWindow.h"
 
 namespace velna {
@@ -19,12 +20,16 @@ bool shown(const DisplayObject* o) {
     return true;
 }
 
-// Takes taps: shown, and neither it nor a parent is untouchable.
-bool tappable(const DisplayObject* o) {
-    if (!shown(o)) return false;
-    for (; o; o = o->parent())
-        if (!o->touchable()) return false;
-    return true;
+// Takes taps: a finger on its centre reaches it (or something inside it), as the stage's hit test
+// decides — a control that blinks through transparency still takes taps, one under an overlay not.
+bool tappable(DisplayObject* o, engine::display::Stage& stage) {
+    for (const DisplayObject* p = o; p; p = p->parent())
+        if (!p->visible() || !p->touchable()) return false;
+    auto b = o->boundsIn(nullptr);
+    if (b.width <= 0 || b.height <= 0) return false;
+    for (const DisplayObject* hit = stage.hitTest({b.x + b.width / 2, b.y + b.height / 2}); hit; hit = hit->parent())
+        if (hit == o) return true;
+    return false;
 }
 
 bool nameMatches(const std::string& name, const std::string& wanted) {
@@ -111,7 +116,7 @@ void DrawnPresentation::tapAt(float x, float y) {
 DisplayObject* DrawnPresentation::findControl(const std::string& name) {
     DisplayObject* found = nullptr;
     walk(&m_stage, [&](DisplayObject* o) {
-        if (nameMatches(o->name(), name) && tappable(o)) found = o;
+        if (nameMatches(o->name(), name) && tappable(o, m_stage)) found = o;
     });
     return found;
 }
@@ -119,15 +124,42 @@ DisplayObject* DrawnPresentation::findControl(const std::string& name) {
 std::vector<std::string> DrawnPresentation::controls() {
     std::vector<std::string> names;
     walk(&m_stage, [&](DisplayObject* o) {
-        if (!o->name().empty() && o->hasTouchListeners() && tappable(o)) names.push_back(o->name());
+        if (!o->name().empty() && o->hasTouchListeners() && tappable(o, m_stage)) names.push_back(o->name());
     });
     return names;
 }
 
+nlohmann::json DrawnPresentation::inspect(const std::string& name) {
+    nlohmann::json found = nlohmann::json::array();
+    walk(&m_stage, [&](DisplayObject* o) {
+        if (!nameMatches(o->name(), name)) return;
+        auto b = o->boundsIn(nullptr);
+        nlohmann::json item = {{"name", o->name()},     {"x", b.x},          {"y", b.y},
+                               {"width", b.width},      {"height", b.height}, {"shown", shown(o)},
+                               {"tappable", tappable(o, m_stage)}};
+        if (auto* entry = dynamic_cast<IChatListEntry*>(o)) item["entry_status"] = entry->status();
+        if (auto* hit = m_stage.hitTest({b.x + b.width / 2, b.y + b.height / 2})) item["hit"] = hit->name().empty() ? "(unnamed)" : hit->name();
+        for (const DisplayObject* p = o; p; p = p->parent())
+            if (!p->visible() || p->alpha() <= 0 || !p->touchable()) {
+                item["held_by"] = p->name().empty() ? "(unnamed)" : p->name();
+                item["held_visible"] = p->visible();
+                item["held_alpha"] = p->alpha();
+                item["held_touchable"] = p->touchable();
+                break;
+            }
+        found.push_back(item);
+    });
+    return found;
+}
+
 bool DrawnPresentation::shows(const std::string& name) {
+    // Visible is enough: an overlay that fades in counts as shown from its first frame.
     bool found = false;
     walk(&m_stage, [&](DisplayObject* o) {
-        if (!found && o->name() == name && shown(o)) found = true;
+        if (found || o->name() != name) return;
+        bool visible = true;
+        for (const DisplayObject* p = o; p && visible; p = p->parent()) visible = p->visible();
+        found = visible;
     });
     return found;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/core/RunLoop.h"
@@ -58,7 +60,10 @@ public:
     engine::display::DisplayObject* findControl(const std::string& name);
     // Names of the visible controls that take taps now, in drawing order.
     std::vector<std::string> controls();
-    // Whether an object with that name is on stage and visible.
+    // Every object with that name (or prefix, ending in "*"): name, bounds, shown, tappable and the
+    // first hidden or untouchable object above it.
+    nlohmann::json inspect(const std::string& name);
+    // Whether an object with that name is on stage and visible (transparent or not).
     bool shows(const std::string& name);
     // Keyboard text for the focused text field.
     void typeText(const std::string& utf8) { m_stage.handleText(utf8); }

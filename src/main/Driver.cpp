@@ -1,7 +1,7 @@
 #include "main/Driver.h"
 
 #include <iostream>
-#include <set>
+#include <optional>
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
@@ -118,6 +118,27 @@ std::string Driver::tapControl(const std::string& name) {
     return {};
 }
 
+void Driver::waitForControl(const std::string& name, int64_t ms) {
+    // Waits for the control to take taps and to hold still (a popup grows in; a tap that ends
+    // outside a moving button is no tap).
+    auto alias = kControlAliases.find(name);
+    std::optional<engine::display::Rect> before;
+    for (int64_t waited = 0;; waited += 50) {
+        auto* control = m_drawn->findControl(name);
+        if (!control && alias != kControlAliases.end()) control = m_drawn->findControl(alias->second);
+        if (control) {
+            auto b = control->boundsIn(nullptr);
+            if (before && before->x == b.x && before->y == b.y && before->width == b.width && before->height == b.height)
+                return;
+            before = b;
+        } else {
+            before.reset();
+        }
+        if (waited >= ms) return;
+        advance(50);
+    }
+}
+
 std::string Driver::tap(const nlohmann::json& command) {
     if (command.contains("x") || command.contains("y")) {
         if (!command.value("x", nlohmann::json()).is_number() || !command.value("y", nlohmann::json()).is_number())
@@ -130,13 +151,7 @@ std::string Driver::tap(const nlohmann::json& command) {
     if (!m_drawn) return m_views->tap(name);
     if (name.empty()) return "tap needs a name or a stage point x, y";
     // With wait_ms the driver lets time pass until the control shows (an overlay sliding in).
-    int64_t wait = std::max<int64_t>(0, command.value("wait_ms", int64_t{0}));
-    for (int64_t waited = 0; waited < wait; waited += 50) {
-        if (m_drawn->findControl(name)) break;
-        auto alias = kControlAliases.find(name);
-        if (alias != kControlAliases.end() && m_drawn->findControl(alias->second)) break;
-        advance(50);
-    }
+    waitForControl(name, std::max<int64_t>(0, command.value("wait_ms", int64_t{0})));
     return tapControl(name);
 }
 
@@ -167,10 +182,10 @@ std::string Driver::type(const std::string& text) {
 std::string Driver::answerPopup(bool yes) {
     if (!m_drawn) return m_views->answerPopup(yes);
     if (!m_views->popupOpen()) return "no popup is open";
-    // An information popup has one button.
-    bool choice = m_views->popupMode() == "choice";
-    advance(600);  // the box slides in before its buttons take taps
-    return tapControl(choice && !yes ? "popup_close" : "popup_confirm");
+    // A question has yes (confirm) and no (close); an information popup only its close button, "OK".
+    std::string button = m_views->popupMode() == "choice" && yes ? "popup_confirm" : "popup_close";
+    waitForControl(button, 2000);
+    return tapControl(button);
 }
 
 std::string Driver::skip() {
@@ -179,6 +194,8 @@ std::string Driver::skip() {
     if (m_views->barMode() != "busy") return "no wait is running";
     if (m_views->barPayload().value("text", "").empty() || m_views->barPayload().value("image", false))
         return "this wait cannot be skipped";
+    // The skip button blinks in after the wait's text.
+    waitForControl("btn_skip", 3000);
     return tapControl("btn_skip");
 }
 
@@ -236,6 +253,11 @@ bool Driver::handle(const nlohmann::json& command) {
         error = tap(command);
     } else if (cmd == "skip") {
         error = skip();
+    } else if (cmd == "inspect") {
+        if (!m_drawn)
+            error = "only the drawn views can be inspected";
+        else
+            m_emit({{"event", "inspect"}, {"objects", m_drawn->inspect(command.value("name", ""))}});
     } else if (cmd == "screenshot") {
         std::string file = command.value("file", "");
         if (file.empty())

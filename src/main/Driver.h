@@ -79,6 +79,8 @@ private:
     // The player's actions on the drawn views; each returns an error text or "".
     std::string tap(const nlohmann::json& command);
     std::string tapControl(const std::string& name);
+    // Lets up to ms pass until the named control takes taps.
+    void waitForControl(const std::string& name, int64_t ms);
     std::string choose(size_t index);
     std::string type(const std::string& text);
     std::string answerPopup(bool yes);

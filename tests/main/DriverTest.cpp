@@ -227,6 +227,7 @@ TEST_P(DriverPlay, SkippingWithTooFewDuviduzosOffersTheShop) {
     ASSERT_TRUE(p.advanceUntilBar("decision"));
     p.cmd({{"cmd", "choose"}, {"index", 0}});
     ASSERT_TRUE(p.advanceUntilBar("busy"));
+    p.cmd({{"cmd", "advance"}, {"ms", 2000}});  // the question about notifications comes with the wait
     if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
     ASSERT_EQ(p.state()["balance"], 0);
     ASSERT_EQ(p.cmd({{"cmd", "skip"}}), nullptr);

@@ -136,11 +136,16 @@ void ChatList::scrollToEnd(bool force, double speed) {
     if ((force || !m_scroll->isScrolling()) && end > 0) {
         if (m_scrollBar) m_scrollBar->thumb()->setVisible(false);
         m_scroll->scrollToPosition(end, speed);
+        m_scrollEndBefore = end;
         events.dispatchEvent(HIDE_TOPBUTTON);
         // A jump is a whole movement at once; it ends here, as an animated scroll ends later.
         if (speed <= 0) movementEnded();
         return;
     }
+    // Moving already: once the movement ends at the end of the list, the list follows on to the new
+    // end (an entry added while the list was still scrolling to the previous one would stay below the
+    // view). A player who is reading further up is left where they are.
+    if (m_scroll->isScrolling()) m_followEnd = speed;
     refreshList();
 }
 
@@ -212,6 +217,17 @@ void ChatList::onFrame() {
 }
 
 void ChatList::movementEnded() {
+    if (m_followEnd && m_scroll) {
+        double speed = *m_followEnd;
+        m_followEnd.reset();
+        m_scroll->layout();
+        const float end = m_scroll->maxVerticalScrollPosition();
+        const float position = m_scroll->verticalScrollPosition();
+        if (end > position + 1 && position >= m_scrollEndBefore - 1) {
+            scrollToEnd(true, speed);
+            return;
+        }
+    }
     refreshList();
     auto* thumb = m_scrollBar ? m_scrollBar->thumb() : nullptr;
     if (thumb && !thumb->visible()) {

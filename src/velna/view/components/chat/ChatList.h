@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/anim/Juggler.h"
@@ -92,6 +93,9 @@ private:
     bool m_ready = false;
     bool m_loading = false;
     int m_frameCounter = 0;
+    // A scroll to the end asked for while moving: its speed, done when the movement ends there.
+    std::optional<double> m_followEnd;
+    float m_scrollEndBefore = 0;
     engine::core::Connection m_frameConnection, m_endConnection;
     engine::anim::AnimHandle m_thumbShow;
 };

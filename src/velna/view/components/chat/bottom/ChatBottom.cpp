@@ -114,6 +114,9 @@ void ChatBottom::build() {
     m_decisionLabel->setAlpha(0);
     m_busyLabel = addNew<engine::ui::Label>("", TextFormat{.font = kFont, .size = sy(30), .color = color("busy_label")});
     m_busyLabel->setName("busy_label");
+    // The bar's lines lie over the text field: they show, they do not take the field's taps.
+    m_decisionLabel->setTouchable(false);
+    m_busyLabel->setTouchable(false);
     m_busyLabel->setPosition(left, mid - sy(18));
     m_busyLabel->setAlpha(0);
 

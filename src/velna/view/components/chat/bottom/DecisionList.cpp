@@ -65,7 +65,12 @@ void DecisionList::build() {
     for (auto* d : m_decisions) d->setBubbleHeight(height);
     for (auto* d : m_decisions)
         if (d->node().status != status::kOpen) d->setActive(false);
-    hide();
+    // The list may have shown the entry before it reached the stage (a reload replays the chat before
+    // it is on stage): that request holds, with the row fading in; otherwise it waits hidden.
+    if (m_status == STATUS_SHOWN)
+        show();
+    else
+        hide();
 }
 
 void DecisionList::optionTapped(NodeRecord& node) {

@@ -46,7 +46,12 @@ void Social::build() {
     float height = sy(SocialItem::kBaseHeight);
     for (auto* i : m_items) height = std::max(height, i->bubbleHeight());
     for (auto* i : m_items) i->setBubbleHeight(height);
-    hide();
+    // The list may have shown the entry before it reached the stage (a reload replays the chat before
+    // it is on stage): that request holds, with the row fading in; otherwise it waits hidden.
+    if (m_status == STATUS_SHOWN)
+        show();
+    else
+        hide();
 }
 
 void Social::choose(const std::string& type) {
