@@ -16,9 +16,12 @@ MainmenuSwitchRow::MainmenuSwitchRow(const std::string& name, const std::string&
     auto* text = addNew<engine::ui::Label>(
         label, engine::text::TextFormat{.font = kFont, .size = kLabelSize, .color = style.labelColor});
     text->setName(name + "_label");
-    text->setPosition(kLabelX, (kHeight - text->height()) / 2);
     text->setTouchable(false);
     const float secondX = kWidth - kRightMargin - kButtonWidth;
+    // A long label ("Benachrichtigungen") gets a smaller size rather than running under the buttons.
+    const float room = secondX - 2 * kButtonGap - kButtonWidth - kLabelX;
+    if (float w = text->measureOneLine(); w > room && w > 0) text->setFontSize(kLabelSize * room / w);
+    text->setPosition(kLabelX, (kHeight - text->height()) / 2);
     m_first = makeButton(name + "_" + firstName, firstLabel, secondX - kButtonGap - kButtonWidth);
     m_second = makeButton(name + "_" + secondName, secondLabel, secondX);
     setSelectedFirst(true);
