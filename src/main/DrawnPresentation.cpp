@@ -113,6 +113,18 @@ void DrawnPresentation::tapAt(float x, float y) {
     advance(16);
 }
 
+void DrawnPresentation::drag(float x, float y0, float y1) {
+    using engine::display::TouchPhase;
+    m_stage.handleTouch(0, TouchPhase::Began, x, y0);
+    float dir = y1 > y0 ? 1.f : -1.f;
+    for (float y = y0 + dir * 10; dir * (y1 - y) >= 0; y += dir * 10) {
+        advance(16);
+        m_stage.handleTouch(0, TouchPhase::Moved, x, y);
+    }
+    m_stage.handleTouch(0, TouchPhase::Ended, x, y1);
+    advance(16);
+}
+
 DisplayObject* DrawnPresentation::findControl(const std::string& name) {
     DisplayObject* found = nullptr;
     walk(&m_stage, [&](DisplayObject* o) {

@@ -56,6 +56,8 @@ public:
     void advance(int64_t ms);
     // A finger down and up at a stage point, with the short hold a real tap has.
     void tapAt(float x, float y);
+    // A finger drawn from (x, y0) to (x, y1) in steps of 10 px every 16 ms (a throw when long).
+    void drag(float x, float y0, float y1);
     // The topmost visible control with that name (or, for a name ending in "*", that prefix), or null.
     engine::display::DisplayObject* findControl(const std::string& name);
     // Names of the visible controls that take taps now, in drawing order.

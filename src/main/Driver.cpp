@@ -253,6 +253,14 @@ bool Driver::handle(const nlohmann::json& command) {
         error = tap(command);
     } else if (cmd == "skip") {
         error = skip();
+    } else if (cmd == "drag") {
+        if (!m_drawn)
+            error = "dragging needs the drawn views";
+        else if (!command.value("x", nlohmann::json()).is_number() || !command.value("y0", nlohmann::json()).is_number() ||
+                 !command.value("y1", nlohmann::json()).is_number())
+            error = "drag needs numbers x, y0 and y1";
+        else
+            m_drawn->drag(command["x"].get<float>(), command["y0"].get<float>(), command["y1"].get<float>());
     } else if (cmd == "inspect") {
         if (!m_drawn)
             error = "only the drawn views can be inspected";
