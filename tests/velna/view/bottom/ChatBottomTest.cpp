@@ -202,6 +202,20 @@ TEST_F(BarTest, InputSendsCapitalisedWordsAndRefusesBlankText) {
     EXPECT_EQ(sounds.size(), 2u);
 }
 
+TEST_F(BarTest, ATapOnTheTextFieldGivesItTheKeyboardAgain) {
+    nlohmann::json row = {{"id", 10}, {"type", "input"}, {"payload", R"({"text_id":"t_name","variable_id":1})"}};
+    bar->setMode("input", {{"node", row}});
+    f.h.advance(300);
+    // The player taps elsewhere, then back into the field: the bar's lines lying over it must not
+    // take that tap.
+    f.h.stage.setFocus(nullptr);
+    f.h.tap("input_text");
+    EXPECT_EQ(f.h.stage.focus(), bar->textField());
+    f.h.type("Ole");
+    f.h.press(engine::display::Key::Enter);
+    EXPECT_EQ(typed, std::vector<std::string>{"Ole"});
+}
+
 TEST_F(BarTest, DecisionModeAppliesEveryTimeAndKeepsTheCursorBlinking) {
     bar->setMode("decision", {{"node_id", -1}});
     EXPECT_EQ(bar->decisionLabel()->text(), "Wähle");

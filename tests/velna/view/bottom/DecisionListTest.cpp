@@ -137,3 +137,17 @@ TEST_F(ListTest, HistoryListIsSilentAndFinishedOptionsAreDimmedAndDeaf) {
     list->show();
     EXPECT_FLOAT_EQ(list->group()->alpha(), 1) << "later shows are immediate";
 }
+
+TEST_F(ListTest, AListShownBeforeItReachesTheStageFadesInThere) {
+    // A reload replays the chat before the chat is on stage: the list is told to show first.
+    std::vector<NodeRecord*> nodes{&f.run.node(21), &f.run.node(22)};
+    auto list = std::make_unique<DecisionList>(f.ctx(), f.views, nodes, [this](int64_t id) { answers.push_back(id); });
+    list->show();
+    auto* placed = f.h.stage.addChild(std::move(list));
+    f.h.advance(400);
+    ASSERT_NE(placed->group(), nullptr);
+    EXPECT_TRUE(placed->visible());
+    EXPECT_FLOAT_EQ(placed->group()->alpha(), 1);
+    f.h.tap("decision_1");
+    EXPECT_EQ(answers, std::vector<int64_t>{21});
+}

@@ -306,6 +306,21 @@ TEST_F(ChatListTest, aNewEntryDoesNotPullTheViewWhileThePlayerDrags) {
     h.stage.handleTouch(0, engine::display::TouchPhase::Ended, 25, 500);
 }
 
+TEST_F(ChatListTest, anEntryAddedWhileTheListScrollsToTheEndIsFollowed) {
+    auto* l = onStage(makeList(20, 100, 8));
+    l->scrollToEnd(true, 0);
+    add(*l, 98, 100, 30);
+    l->scrollToEnd(false, 0.4);
+    h.advance(100);
+    ASSERT_TRUE(l->scrollContent()->isScrolling());
+    // The next entry comes while the list is still on its way to the previous end.
+    auto* last = add(*l, 99, 100, 30);
+    l->scrollToEnd(false, 0.4);
+    h.advance(1500);
+    EXPECT_FLOAT_EQ(l->scrollPosition(), l->scrollContent()->maxVerticalScrollPosition());
+    EXPECT_EQ(last->status(), IChatListEntry::STATUS_SHOWN) << "the new entry is in view";
+}
+
 TEST_F(ChatListTest, scrollToEndBeforeTheListIsReadyDoesNothing) {
     auto list = makeList(5);
     list->scrollToEnd(true, 0);
