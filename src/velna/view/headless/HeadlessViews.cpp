@@ -131,9 +131,16 @@ void HeadlessViews::runStarted(App& app) {
     m_app = &app;
     if (m_inner) m_inner->runStarted(app);
     emit({{"event", "run_started"}});
+    if (auto* events = app.context().rootEvents) {
+        m_currency = events->addEventListener("currencyWasUpdated", [this](const nlohmann::json&) {
+            if (m_app && m_app->context().settingsModel)
+                emit({{"event", "balance"}, {"balance", m_app->context().settingsModel->getInt("premium_currency")}});
+        });
+    }
 }
 
 void HeadlessViews::runEnded() {
+    m_currency.disconnect();
     m_flow = nullptr;
     m_popup.reset();
     m_overlays.clear();

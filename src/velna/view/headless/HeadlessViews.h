@@ -117,6 +117,7 @@ private:
     };
     std::optional<PendingPopup> m_popup;
     std::map<std::string, std::function<void()>> m_overlays;  // name -> what tapping its button does
+    engine::core::Connection m_currency;  // the run's balance changes
     engine::core::Timer m_fade;
     std::vector<engine::core::Timer> m_timers;
 };
