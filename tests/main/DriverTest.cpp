@@ -163,11 +163,12 @@ TEST_P(DriverPlay, AChatTypeSwitchReloadsIntoTheOtherChatWithItsOwnHistoryAndBac
     EXPECT_TRUE(pictureReplayed || p.entries("ChatPicture").size() >= 2) << "the heroine's history comes back";
 }
 
-TEST_P(DriverPlay, TheSeedStoryPlaysToItsEnd) {
+TEST_P(DriverPlay, TheFirstChapterPlaysThrough) {
     Play p(GetParam());
+    // The first chapter ends at its chapterend (68); the next chapter's nodes have higher ids.
     ASSERT_TRUE(playUntil(p, [&] {
         auto cur = p.state()["current"];
-        return !cur.empty() && cur[0]["type"] == "chapterend";
+        return !cur.empty() && (cur[0]["type"] == "chapterend" || cur[0]["id"].get<int64_t>() > 68);
     }));
     EXPECT_FALSE(p.entries("Social").empty());
     EXPECT_GE(p.entries("ChatPicture").size(), 1u);

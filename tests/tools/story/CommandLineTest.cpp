@@ -47,7 +47,7 @@ std::filesystem::path copySeed(const TempDir& dir) {
 TEST(CommandLine, BuildsTheSeedWithTheKeyOfTheConfiguration) {
     TempDir dir;
     auto out = dir.path() / "app/assets/db/VelnaDB.db";
-    auto config = testing::seedFolder().parent_path() / "config/velna.json";
+    auto config = testing::configFile();
     auto r = velnaStory("build --source " + testing::seedFolder().string() + " --config " + config.string() +
                         " --out " + out.string());
     ASSERT_EQ(r.status, 0) << r.output;
@@ -61,7 +61,7 @@ TEST(CommandLine, BrokenStoryFailsWithFileAndLineAndKeepsTheOldDatabase) {
     TempDir dir;
     auto src = copySeed(dir);
     auto out = dir.path() / "VelnaDB.db";
-    auto config = testing::seedFolder().parent_path() / "config/velna.json";
+    auto config = testing::configFile();
     std::string build = "build --source " + src.string() + " --config " + config.string() + " --out " + out.string();
     ASSERT_EQ(velnaStory(build).status, 0);
     std::string before = slurp(out);

@@ -1,5 +1,7 @@
-// Test helper: the seed story's source files, read from the source tree, as (name, content) pairs that
-// tests change and hand to StoryLoader::loadSources. Names are relative to content/story.
+// Test helper: a small complete story (every node type, two chats, one chapter) kept beside the tests
+// in tests/tools/story/seed, read as (name, content) pairs that tests change and hand to
+// StoryLoader::loadSources. It is a frozen copy of the game's first story, so the shipped story can
+// grow without moving these tests. Names are relative to the seed folder.
 #pragma once
 
 #include <algorithm>
@@ -21,9 +23,15 @@ namespace tools::story::testing {
 
 using Sources = std::vector<std::pair<std::string, std::string>>;
 
+// The game's settings file (its database key builds the databases).
+inline std::filesystem::path configFile() {
+    const char* src = std::getenv("VELNA_SOURCE_DIR");
+    return std::filesystem::path(src ? src : ".") / "content" / "config" / "velna.json";
+}
+
 inline std::filesystem::path seedFolder() {
     const char* src = std::getenv("VELNA_SOURCE_DIR");
-    return std::filesystem::path(src ? src : ".") / "content" / "story";
+    return std::filesystem::path(src ? src : ".") / "tests" / "tools" / "story" / "seed";
 }
 
 inline Sources seedSources() {

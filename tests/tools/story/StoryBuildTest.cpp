@@ -18,7 +18,7 @@ namespace {
 using velna::testing::TempDir;
 
 std::string shippedKey() {
-    std::ifstream in(testing::seedFolder().parent_path() / "config" / "velna.json");
+    std::ifstream in(testing::configFile());
     return nlohmann::json::parse(in)["db_key"].get<std::string>();
 }
 
