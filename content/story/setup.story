@@ -43,7 +43,7 @@ color.texttospeech: 0xB8C7D6
 chattype 2 mira
 username_left: Mira
 username_right: Velna
-atlas: chat_gruppe
+atlas: chat_mira
 active: 0
 default_type: 0
 colors_from: 1
@@ -54,7 +54,7 @@ color.decision: 0xD4E2EE
 chattype 3 tom
 username_left: Tom
 username_right: Velna
-atlas: chat_gruppe
+atlas: chat_tom
 active: 0
 default_type: 0
 colors_from: 1
@@ -65,7 +65,7 @@ color.message_time: 0x8A8170
 chattype 4 nummer
 username_left: +49 160 4471203
 username_right: Velna
-atlas: chat_gruppe
+atlas: chat_nummer
 active: 0
 default_type: 0
 colors_from: 1
@@ -84,7 +84,7 @@ color.header_on: 0xA3C98F
 chattype 6 reuter
 username_left: R. Reuter
 username_right: Velna
-atlas: chat_gruppe
+atlas: chat_reuter
 active: 0
 default_type: 0
 colors_from: 1
@@ -96,7 +96,7 @@ color.decision: 0xC9D6E3
 chattype 7 archiv
 username_left: Mira – Backup
 username_right: Velna
-atlas: chat_gruppe
+atlas: chat_archiv
 active: 0
 default_type: 0
 colors_from: 1

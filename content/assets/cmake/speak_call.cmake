@@ -1,7 +1,9 @@
 # Speaks one phone-call text into an MP3 the way a phone line sounds: 1.2 s of quiet line noise (the
 # call overlay starts playback 1200 ms in), then the voice, band-limited to 300-3400 Hz and
 # compressed like a phone line.
-# The language is the file name's suffix: name_de.txt speaks German, name_en.txt English.
+# The language is the file name's suffix: name_de.txt speaks German, name_en.txt English. Lines of the
+# text starting with '#' are not spoken; "#variant <name>" picks an espeak-ng voice variant (f4: a
+# female voice), "#pitch <0-99>" and "#speed <words per minute>" change the defaults 55 and 150.
 #   cmake -DTEXT=x_de.txt -DOUT=x_de.mp3 -DWORK=dir -DESPEAK=espeak-ng -DSOX=sox -DLAME=lame
 #         -P speak_call.cmake
 foreach(var TEXT OUT WORK ESPEAK SOX LAME)
@@ -17,8 +19,27 @@ elseif(stem MATCHES "_en$")
 else()
   message(FATAL_ERROR "${TEXT}: the name must end in _de or _en")
 endif()
+set(speed 150)
+set(pitch 55)
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${ESPEAK} -v ${voice} -s 150 -p 55 -w ${WORK}/spoken.wav -f ${TEXT}
+# The text is read whole (not as a CMake list) so that semicolons and blank lines reach the speaker.
+file(READ ${TEXT} text)
+string(REGEX MATCHALL "(^|\n)#[^\n]*" settings "${text}")
+foreach(setting IN LISTS settings)
+  string(STRIP "${setting}" setting)
+  if(setting MATCHES "^#variant[ \t]+([A-Za-z0-9_-]+)$")
+    set(voice ${voice}+${CMAKE_MATCH_1})
+  elseif(setting MATCHES "^#pitch[ \t]+([0-9]+)$")
+    set(pitch ${CMAKE_MATCH_1})
+  elseif(setting MATCHES "^#speed[ \t]+([0-9]+)$")
+    set(speed ${CMAKE_MATCH_1})
+  else()
+    message(FATAL_ERROR "${TEXT}: unknown setting '${setting}'")
+  endif()
+endforeach()
+string(REGEX REPLACE "(^|\n)#[^\n]*" "" spoken "${text}")
+file(WRITE ${WORK}/text.txt "${spoken}")
+execute_process(COMMAND ${ESPEAK} -v ${voice} -s ${speed} -p ${pitch} -w ${WORK}/spoken.wav -f ${WORK}/text.txt
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${TEXT}: speech failed: ${err}")

@@ -101,7 +101,9 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
         EXPECT_NE(font->xml.find("<char id=\"8364\""), std::string::npos) << name << " lacks the euro sign";
     }
     for (auto& atlas : {"main", "velna", "chat_velna"}) EXPECT_TRUE(store.getTextureAtlas(atlas)) << atlas;
-    EXPECT_EQ(store.getTextureNames("notiz"), (std::vector<std::string>{"notiz", "notiz_en"}));
+    // The names are listed by prefix, so the notebook page and its variant come along with the note.
+    EXPECT_EQ(store.getTextureNames("notiz"),
+              (std::vector<std::string>{"notiz", "notiz_en", "notizbuch", "notizbuch_en"}));
 
     // The other chat types' stage and a named background.
     store.enqueue({(app / "graphics/content/main/alternative").string(),
@@ -113,6 +115,106 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
     EXPECT_TRUE(log.empty());
     for (auto& name : {"alternative", "chat_gruppe"}) EXPECT_TRUE(store.getTextureAtlas(name)) << name;
     for (auto& name : {"background", "stadt", "gruppenprofil"}) EXPECT_TRUE(store.getTexture(name)) << name;
+}
+
+// The channel mode of an MP3's first frame: true for stereo or joint stereo, false for mono.
+bool mp3IsStereo(const fs::path& p) {
+    std::string bytes = readAll(p);
+    for (size_t i = 0; i + 3 < bytes.size(); ++i) {
+        auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+        if (b(0) == 0xFF && (b(1) & 0xE0) == 0xE0) return (b(3) >> 6) != 3;
+    }
+    ADD_FAILURE() << p << " has no MPEG frame";
+    return false;
+}
+
+// The assets the later chapters name: each chat type's own folder with its avatar and profile picture,
+// the pictures with their English variants, the quay background, the story sounds and the second call.
+TEST_F(AssetTree, laterChaptersFindTheirAssets) {
+    core::ManualClock clock;
+    core::RunLoop loop(clock);
+    FakeTextureFactory factory;
+    sound::SoundSystem sounds(loop, false);
+    std::vector<std::string> log;
+    assets::AssetManager store(loop, factory, &sounds, nullptr, [&](const std::string& l) { log.push_back(l); });
+    store.enqueue({(app / "graphics/content/pictures").string(), (app / "sounds").string(),
+                   (app / "sounds/anrufe").string(), (app / "graphics/content/bgs/kai.jpg").string()});
+    store.loadQueue([](double) {});
+    loop.drain();
+    EXPECT_TRUE(log.empty()) << log.front();
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> pictures = {
+        {"mira_foto", {"mira_foto"}},       {"schluessel", {"schluessel"}},
+        {"mira_zimmer", {"mira_zimmer"}},   {"notizbuch", {"notizbuch", "notizbuch_en"}},
+        {"karte", {"karte", "karte_en"}},   {"strassenbahn", {"strassenbahn"}},
+        {"hafen", {"hafen"}},               {"schild", {"schild", "schild_en"}},
+        {"lagerhalle", {"lagerhalle"}},     {"taschenlampe", {"taschenlampe"}},
+        {"morgen", {"morgen"}},             {"bahnhof", {"bahnhof"}},
+    };
+    for (auto& [name, variants] : pictures) EXPECT_EQ(store.getTextureNames(name), variants) << name;
+    EXPECT_TRUE(store.getTexture("kai"));
+
+    struct Timed {
+        const char* name;
+        int64_t minMs, maxMs;
+    };
+    // The waves loop, so their length is exact; the call is spoken at a calm pace after 1.2 s of line.
+    for (const Timed& t : std::vector<Timed>{{"schritte", 2500, 3600},
+                                             {"tuer", 1500, 2500},
+                                             {"sirene", 5000, 7000},
+                                             {"wellen", 11'950, 12'100},
+                                             {"loop_nacht", 23'900, 32'100},
+                                             {"anruf2_de", 25'000, 42'000},
+                                             {"anruf2_en", 25'000, 42'000}}) {
+        auto s = store.getSound(t.name);
+        ASSERT_TRUE(s) << t.name;
+        EXPECT_GE(s->lengthMs(), t.minMs) << t.name;
+        EXPECT_LE(s->lengthMs(), t.maxMs) << t.name;
+    }
+    EXPECT_TRUE(mp3IsStereo(app / "sounds/loop_nacht.mp3"));
+    EXPECT_FALSE(mp3IsStereo(app / "sounds/wellen.mp3"));
+
+    const std::vector<std::pair<std::string, std::string>> chatTypes = {
+        {"chat_mira", "miraprofil"},     {"chat_tom", "tomprofil"},         {"chat_nummer", "nummerprofil"},
+        {"chat_gruppe", "gruppenprofil"}, {"chat_reuter", "reuterprofil"}, {"chat_archiv", "archivprofil"}};
+    for (auto& [folder, profile] : chatTypes) {
+        store.removeTexture("header_avatar");
+        store.enqueue({(app / "graphics/content/chat_types" / folder).string()});
+        store.loadQueue([](double) {});
+        loop.drain();
+        EXPECT_TRUE(store.getTextureAtlas(folder)) << folder;
+        EXPECT_TRUE(store.getTexture(profile)) << folder;
+        EXPECT_TRUE(store.getTexture("header_avatar")) << folder;
+    }
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// A call text's '#' lines set the voice and are not spoken: the build speaks exactly what espeak-ng
+// speaks for the remaining text with those settings.
+TEST_F(AssetTree, callSettingsPickTheVoiceAndAreNotSpoken) {
+    fs::path src = envPath("VELNA_SOURCE_DIR", VELNA_TEST_SOURCE_DIR) / "content/assets";
+    std::random_device rd;
+    fs::path tmp = fs::temp_directory_path() / ("velna_call_" + std::to_string(rd()));
+    fs::create_directories(tmp);
+    auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    std::ofstream(tmp / "probe_de.txt") << "#variant f4\n#pitch 62\n#speed 170\nHallo; ich bin es.\n";
+    std::ofstream(tmp / "plain.txt") << "Hallo; ich bin es.\n";
+    std::ofstream(tmp / "wrong_de.txt") << "#voice f4\nHallo.\n";
+    auto speak = [&](const char* text, const char* work) {
+        return std::system(("cmake -DTEXT=" + q(tmp / text) + " -DOUT=" + q(tmp / work / "out.mp3") + " -DWORK=" +
+                            q(tmp / work) + " -DESPEAK=espeak-ng -DSOX=sox -DLAME=lame -P " +
+                            q(src / "cmake/speak_call.cmake") + " >/dev/null 2>&1")
+                               .c_str());
+    };
+    ASSERT_EQ(speak("probe_de.txt", "probe"), 0);
+    ASSERT_EQ(std::system(("espeak-ng -v de+f4 -s 170 -p 62 -w " + q(tmp / "direct.wav") + " -f " + q(tmp / "plain.txt"))
+                              .c_str()),
+              0);
+    std::string built = readAll(tmp / "probe/spoken.wav"), direct = readAll(tmp / "direct.wav");
+    EXPECT_FALSE(built.empty());
+    EXPECT_TRUE(built == direct) << "the settings were spoken or not applied";
+    EXPECT_NE(speak("wrong_de.txt", "wrong"), 0) << "an unknown setting must stop the build";
+    fs::remove_all(tmp);
 }
 
 TEST_F(AssetTree, spinnerSkeletonsFitTheirAtlases) {
