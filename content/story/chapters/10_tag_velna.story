@@ -262,8 +262,8 @@ en: Green. It's open.
 next: 1208
 
 node 1208 text
-de: Null, sieben, eins, zwei. Mira, ehrlich.
-en: Zero, seven, one, two. Honestly, Mira.
+de: Ihr Geburtstag. Ehrlich, Mira.
+en: Her birthday. Honestly, Mira.
 next: 1220
 
 node 1210 text
@@ -440,7 +440,7 @@ next: 1242
 
 node 1242 text
 delay_writing: 1
-de: Ihr Notizbuch. Die Ecke von der Seite war umgeknickt.
+de: Ihr Notizbuch. Bei dieser Seite war die Ecke umgeknickt.
 en: Her notebook. The corner of this page was folded down.
 next: 1243
 
@@ -619,7 +619,7 @@ next: 1348
 
 node 1348 text
 de: Ich zeig sie dir. Lies mit.
-en: I'll show you. Read with me.
+en: I'll show you. Read along with me.
 next: 1349 1350
 
 node 1349 decision
@@ -924,7 +924,7 @@ next: 1660
 
 node 1660 text
 delay_writing: 1
-de: Die hat sie mir mitgegeben. Hinten drauf steht ihre Handynummer, mit Kuli.
+de: Die hat sie mir mitgegeben. Hinten drauf hat sie mit Kuli ihre Handynummer geschrieben.
 en: She gave me this. Her mobile number's on the back, in biro.
 next: 1661
 
@@ -1082,8 +1082,8 @@ next: 1715 1716
 
 node 1714 text
 delay_writing: 1
-de: Keine Polizei, hat er gesagt. Daran hab ich mich gehalten. Ob das klug war, weiß ich nicht.
-en: No police, he said. I did what he said. I don't know if that was smart.
+de: Keine Polizei, hat er gesagt. Also bin ich nicht hin. Ob das klug war, weiß ich nicht.
+en: No police, he said. So I stayed away. I don't know if that was smart.
 next: 1715 1716
 
 node 1715 condition
@@ -1096,8 +1096,8 @@ next: 1718
 
 node 1717 text
 delay_writing: 1
-de: Er wusste den Kai. Das muss doch was heißen. Oder?
-en: He knew the quay. That has to mean something. Doesn't it?
+de: Er wusste, welcher Kai. Das muss doch was heißen. Oder?
+en: He knew which quay. That has to mean something. Doesn't it?
 next: 1719
 
 node 1718 text

@@ -29,8 +29,8 @@ next: 1304
 
 node 1304 text
 delay_writing: 1
-de: Sie war gestern nicht in der Redaktion. In sechs Jahren hat sie keinen Tag gefehlt, ohne Bescheid zu sagen.
-en: She didn't come in yesterday. In six years she's never missed a day without letting me know.
+de: Heute Morgen war sie nicht in der Konferenz. In sechs Jahren hat sie keine einzige verpasst, ohne Bescheid zu sagen.
+en: She didn't turn up to the morning meeting. In six years she's never missed one without letting me know.
 next: 1305
 
 node 1305 textuser
