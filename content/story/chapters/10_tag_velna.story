@@ -592,8 +592,8 @@ next: 1344
 
 node 1344 text
 battery: low
-de: Mein Akku ist fast leer. Der Stromausfall.
-en: My battery's nearly dead. The power cut.
+de: Mein Akku ist schon wieder fast leer. Zu viele Fotos.
+en: My battery's nearly dead again. Too many photos.
 next: 1345
 
 node 1345 delay
@@ -925,7 +925,7 @@ next: 1660
 node 1660 text
 delay_writing: 1
 de: Die hat sie mir mitgegeben. Hinten drauf hat sie mit Kuli ihre Handynummer geschrieben.
-en: She gave me this. Her mobile number's on the back, in biro.
+en: She gave me this. She's written her mobile number on the back. In biro.
 next: 1661
 
 node 1661 text
