@@ -222,3 +222,4 @@ next: 68
 # append the new part to it.
 node 68 chapterend
 next_chapter_id: 2
+next: 1000
