@@ -38,7 +38,8 @@ const std::map<std::string, std::string> kControlAliases = {
 
 // Overlays the drawn views open and close on their own, by the name of the object that shows them.
 const std::map<std::string, std::string> kOwnOverlays = {
-    {"mainmenu", "mainmenu_panel"}, {"currencyshop", "shop_panel"}, {"phonecall", "phonecall_panel"}};
+    {"mainmenu", "mainmenu_panel"}, {"currencyshop", "shop_panel"}, {"phonecall", "phonecall_panel"},
+    {"picture", "picture_show_picture"}};
 
 }  // namespace
 
@@ -55,7 +56,9 @@ Driver::~Driver() {
 
 void Driver::start() {
     if (m_options.drawn) {
-        m_drawn = std::make_unique<DrawnPresentation>(m_loop, m_clock, m_config, m_options.stage, [this](const std::string& line) {
+        DrawnOptions stage = m_options.stage;
+        stage.network = m_options.network;
+        m_drawn = std::make_unique<DrawnPresentation>(m_loop, m_clock, m_config, stage, [this](const std::string& line) {
             m_emit({{"event", "log"}, {"message", line}});
         });
         m_views->present(&m_drawn->views(), &m_drawn->views());

@@ -350,7 +350,7 @@ void WindowViews::toggleCurrencyShop() {
 }
 
 void WindowViews::removeCurrencyShop() {
-    if (m_shop) m_shop->hide();
+    if (m_shop) m_shop->hideNow();
 }
 
 void WindowViews::showPhoneCall() {

@@ -328,8 +328,12 @@ void HeadlessViews::showCurrencyShop() {
 }
 
 void HeadlessViews::showFullscreenPicture(const nlohmann::json& data, double cx, double cy, double w, double h) {
-    emit({{"event", "overlay"}, {"name", "picture"}, {"filename", data.value("filename", "")}});
-    if (m_innerServices) m_innerServices->showFullscreenPicture(data, cx, cy, w, h);
+    // Drawn, the viewer closes itself on a tap: the driver reports it opening and closing.
+    if (m_innerServices) {
+        m_innerServices->showFullscreenPicture(data, cx, cy, w, h);
+        return;
+    }
+    emit({{"event", "overlay"}, {"name", "picture"}, {"shown", true}, {"filename", data.value("filename", "")}});
 }
 
 std::string HeadlessViews::choose(size_t index) {

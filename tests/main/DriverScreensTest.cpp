@@ -1,0 +1,871 @@
+// The drawn screens and overlays through the automation driver: the main menu and its settings, the
+// phone call, the start and game-over screens, the shop, the offerwall credit and the cross-promotion
+// strip from the reference game server, a stopping wait, paging of a long history, the full-screen
+// picture, and pictures of the stage checked by regions at three stage sizes. Everything is done
+// with the driver's commands, as a player taps the stage.
+#include <cmath>
+#include <fstream>
+#include <regex>
+
+#include "DriverHarness.h"
+#include "net/ServerRig.h"
+#include "platform/image/ImageCodec.h"
+
+using namespace velna;
+using namespace velna::testing;
+using nlohmann::json;
+
+namespace {
+
+bool contains(const json& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// From the first start to the busy wait of node 24 (name typed, first answer given), with the
+// notifications question (if it came) left open.
+void toFirstWait(Play& p) {
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("busy"));
+    p.advance(2000);
+}
+
+// The settings of the reference server, with the offerwall switched as asked and the given
+// cross-promotion list.
+json serverConfig(bool offerwall, const json& promotions = json::array()) {
+    return {{"settings",
+             {{"skipcosts_multiplier", 10},
+              {"skipcosts_max", 75},
+              {"reward_fbshare", 60},
+              {"reward_storelink", 60},
+              {"annecy_active", offerwall ? 1 : 0},
+              {"ads_interval", 0},
+              {"premium_currency_start", 50}}},
+            {"unserespiele", promotions}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The main menu
+
+TEST(DriverMenu, OpensFromTheHeaderAndClosesByItsButtonOrATapOutsideThePanel) {
+    struct Case {
+        const char* name;
+        bool byButton;
+    };
+    for (const Case& c : {Case{"close button", true}, Case{"tap outside", false}}) {
+        SCOPED_TRACE(c.name);
+        Play p;
+        p.toNameInput();
+        EXPECT_FALSE(p.overlayOpen("mainmenu"));
+        size_t from = p.events.size();
+        ASSERT_EQ(p.tap("btn_menu"), nullptr);
+        EXPECT_EQ(p.overlayEvents("mainmenu", from), std::vector<bool>{true});
+        p.advance(1000);
+        EXPECT_TRUE(p.overlayOpen("mainmenu"));
+        auto controls = p.state()["controls"];
+        EXPECT_TRUE(contains(controls, "mainmenu_sound_off"));
+        EXPECT_TRUE(contains(controls, "mainmenu_close"));
+        EXPECT_FALSE(contains(controls, "input_text")) << "the dim keeps the chat from taking taps";
+
+        if (c.byButton) {
+            ASSERT_EQ(p.tap("mainmenu_close"), nullptr);
+        } else {
+            auto panel = p.shown("mainmenu_panel");
+            ASSERT_FALSE(panel.is_null());
+            float below = panel["y"].get<float>() + panel["height"].get<float>() + 100;
+            ASSERT_LT(below, 1136);
+            ASSERT_EQ(p.cmd({{"cmd", "tap"}, {"x", 100}, {"y", below}}), nullptr);
+        }
+        p.advance(1000);
+        EXPECT_EQ(p.overlayEvents("mainmenu", from), (std::vector<bool>{true, false}));
+        EXPECT_FALSE(p.overlayOpen("mainmenu"));
+        EXPECT_TRUE(contains(p.state()["controls"], "input_text")) << "the chat takes taps again";
+        EXPECT_EQ(p.state()["bar"], "input") << "the story is where it was";
+    }
+}
+
+TEST(DriverMenu, SoundOffStopsTheMusicAndOnFadesItInOverThirtySeconds) {
+    Play p;
+    p.toNameInput();
+    p.advance(5000);
+    auto music = p.state()["music"];
+    ASSERT_TRUE(music["playing"].get<bool>());
+    const double full = music["volume"].get<double>();
+    EXPECT_NEAR(full, 0.7, 0.01);
+
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    ASSERT_EQ(p.tap("mainmenu_sound_off"), nullptr);
+    music = p.state()["music"];
+    EXPECT_FALSE(music["playing"].get<bool>());
+    EXPECT_EQ(music["volume"].get<double>(), 0);
+    EXPECT_EQ(p.shown("mainmenu_sound_off")["selected"], true);
+    EXPECT_EQ(p.shown("mainmenu_sound_on")["selected"], false);
+    p.advance(10'000);
+    EXPECT_FALSE(p.state()["music"]["playing"].get<bool>()) << "off stays off";
+
+    ASSERT_EQ(p.tap("mainmenu_sound_on"), nullptr);
+    EXPECT_EQ(p.shown("mainmenu_sound_on")["selected"], true);
+    // The volume at seconds after the tap: rising evenly, near its maximum only after ~30 s.
+    struct Step {
+        int64_t atMs;
+        double min, max;
+    };
+    int64_t elapsed = 0;
+    double last = -1;
+    for (const Step& s : {Step{2'000, 0.0, 0.1}, Step{10'000, 0.17, 0.3}, Step{20'000, 0.4, 0.53},
+                          Step{27'000, 0.56, 0.67}, Step{31'000, full - 0.01, full + 0.01}}) {
+        p.advance(s.atMs - elapsed);
+        elapsed = s.atMs;
+        music = p.state()["music"];
+        SCOPED_TRACE(s.atMs);
+        EXPECT_TRUE(music["playing"].get<bool>());
+        double v = music["volume"].get<double>();
+        EXPECT_GE(v, s.min);
+        EXPECT_LE(v, s.max);
+        EXPECT_GT(v, last);
+        last = v;
+    }
+    p.advance(30'000);
+    EXPECT_NEAR(p.state()["music"]["volume"].get<double>(), full, 0.01) << "the fade ends at the maximum";
+}
+
+TEST(DriverMenu, StorySoundsFollowTheSoundSetting) {
+    // The heartbeat of node 22 comes after the first answer; with sound off no story sound plays.
+    for (bool soundOn : {true, false}) {
+        SCOPED_TRACE(soundOn ? "sound on" : "sound off");
+        Play p;
+        p.toNameInput();
+        if (!soundOn) {
+            ASSERT_EQ(p.tap("btn_menu"), nullptr);
+            ASSERT_EQ(p.tap("mainmenu_sound_off"), nullptr);
+            ASSERT_EQ(p.tap("mainmenu_close"), nullptr);
+            p.advance(1000);
+        }
+        size_t from = p.events.size();
+        ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+        ASSERT_TRUE(p.advanceUntilBar("decision"));
+        ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+        ASSERT_TRUE(p.advanceUntilBar("busy"));
+        bool heartbeat = false;
+        for (const auto& e : p.eventsOf("sound", from))
+            if (e.value("file", "") == "herzschlag") heartbeat = true;
+        EXPECT_TRUE(heartbeat) << "the story's sound node is reported either way";
+        auto music = p.state()["music"];
+        EXPECT_EQ(music["playing"].get<bool>(), soundOn);
+        if (!soundOn) EXPECT_EQ(music["volume"].get<double>(), 0) << "a new background sound stays silent";
+    }
+}
+
+TEST(DriverMenu, TheLanguageSwitchReloadsWithTheOtherLanguagesTexts) {
+    Play p;
+    p.toNameInput();
+    ASSERT_TRUE(p.sawText("Please tell me this number"));
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.text("mainmenu_title"), "Menu:");
+    EXPECT_EQ(p.shown("mainmenu_lang_en")["selected"], true);
+    size_t from = p.events.size();
+    ASSERT_EQ(p.tap("mainmenu_lang_de"), nullptr);
+    p.advance(5000);
+    EXPECT_FALSE(p.eventsOf("run_ended", from).empty());
+    EXPECT_FALSE(p.eventsOf("run_started", from).empty());
+    // The history is replayed in German, silently, and the story waits at the same input.
+    EXPECT_TRUE(p.sawText("Bitte sag mir, dass diese Nummer noch jemandem gehört", from));
+    EXPECT_FALSE(p.sawText("Please tell me", from));
+    for (const auto& e : p.entries({}, from)) EXPECT_FALSE(e["sound"]) << e.dump();
+    EXPECT_EQ(p.state()["bar"], "input");
+    EXPECT_FALSE(p.overlayOpen("mainmenu")) << "the reload closes the menu";
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.shown("mainmenu_lang_de")["selected"], true);
+    EXPECT_NE(p.text("mainmenu_sound_label"), "Sound") << "the menu's own texts follow";
+    EXPECT_EQ(p.text("mainmenu_push_label"), "Mitteilungen");
+
+    // And back: English again, and the choice is kept across a restart.
+    from = p.events.size();
+    ASSERT_EQ(p.tap("mainmenu_lang_en"), nullptr);
+    p.advance(5000);
+    EXPECT_TRUE(p.sawText("Please tell me this number", from));
+    from = p.events.size();
+    p.cmd({{"cmd", "restart"}});
+    p.advance(5000);
+    EXPECT_TRUE(p.sawText("Please tell me this number", from));
+    EXPECT_FALSE(p.sawText("Bitte sag mir", from));
+}
+
+TEST(DriverMenu, PushOnAsksAndOffStoresItDenied) {
+    // What the player does in the menu before the first wait, whether the menu then shows push on,
+    // whether the wait of node 24 (which asks when nothing was decided) asks, and whether leaving
+    // the app during the wait schedules a reminder.
+    struct Case {
+        const char* name;
+        std::vector<std::string> taps;  // "yes"/"no" answer the question
+        bool on;
+        bool askedAtTheWait;
+        bool reminders;
+    };
+    const Case cases[] = {
+        {"untouched", {}, false, true, false},
+        {"on, yes", {"mainmenu_push_on", "yes"}, true, false, true},
+        {"on, no", {"mainmenu_push_on", "no"}, false, false, false},
+        {"off", {"mainmenu_push_off"}, false, false, false},
+        {"on, yes, then off", {"mainmenu_push_on", "yes", "mainmenu_push_off"}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play p;
+        p.toNameInput();
+        ASSERT_EQ(p.tap("btn_menu"), nullptr);
+        p.advance(1000);
+        EXPECT_EQ(p.shown("mainmenu_push_off")["selected"], true) << "nothing decided shows off";
+        for (const auto& t : c.taps) {
+            if (t == "yes" || t == "no") {
+                auto popup = p.state()["popup"];
+                ASSERT_FALSE(popup.is_null()) << "on asks first";
+                EXPECT_EQ(popup["mode"], "choice");
+                EXPECT_EQ(popup["title"], "Notifications");
+                ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", t == "yes"}}), nullptr);
+                p.advance(500);
+            } else {
+                ASSERT_EQ(p.tap(t), nullptr);
+                p.advance(500);
+            }
+        }
+        EXPECT_TRUE(p.state()["popup"].is_null());
+        EXPECT_EQ(p.shown("mainmenu_push_on")["selected"], c.on);
+        EXPECT_EQ(p.shown("mainmenu_push_off")["selected"], !c.on);
+        ASSERT_EQ(p.tap("mainmenu_close"), nullptr);
+        p.advance(1000);
+
+        size_t from = p.events.size();
+        ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+        ASSERT_TRUE(p.advanceUntilBar("decision"));
+        ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+        ASSERT_TRUE(p.advanceUntilBar("busy"));
+        p.advance(2000);
+        auto popup = p.state()["popup"];
+        EXPECT_EQ(!popup.is_null(), c.askedAtTheWait);
+        if (!popup.is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+
+        p.cmd({{"cmd", "background"}});
+        p.advance(1000);
+        bool scheduled = false;
+        for (const auto& e : p.eventsOf("notification", from))
+            if (e["action"] == "scheduled") scheduled = true;
+        EXPECT_EQ(scheduled, c.reminders);
+        p.cmd({{"cmd", "foreground"}});
+
+        // The setting is stored: after a restart the menu shows it the same.
+        p.cmd({{"cmd", "restart"}});
+        p.advance(5000);
+        ASSERT_EQ(p.tap("btn_menu"), nullptr);
+        p.advance(1000);
+        EXPECT_EQ(p.shown("mainmenu_push_on")["selected"], c.on);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The phone call
+
+namespace {
+
+// Plays until the header offers the call of node 33.
+void toCall(Play& p) {
+    ASSERT_TRUE(playUntil(p, [&] { return contains(p.state()["controls"], "phonecall_btn"); }));
+}
+
+}  // namespace
+
+TEST(DriverCall, TheHeadersCallDialsPlaysTheRecordingWithATimerAndHangsUpAtItsEnd) {
+    Play p;
+    toCall(p);
+    size_t from = p.events.size();
+    ASSERT_EQ(p.tap("phonecall_btn"), nullptr);
+    EXPECT_EQ(p.overlayEvents("phonecall", from), std::vector<bool>{true});
+    // Times after the tap: a 0.4 s fade-in, 4 s of dialling, 0.3 s fade of the line, then the
+    // recording with its timer (one digit padded, two digits as they are).
+    struct Step {
+        int64_t atMs;
+        const char* state;  // the dialling line's beginning, or "" when it is hidden
+        const char* timer;  // the timer's text, or "" when it is hidden
+    };
+    const Step steps[] = {
+        {1'000, "Calling", ""},     {4'000, "Calling", ""},   {5'500, "", "00:01"},
+        {13'500, "", "00:09"},      {14'500, "", "00:10"},    {16'500, "", "00:12"},
+    };
+    int64_t elapsed = 0;
+    for (const Step& s : steps) {
+        p.advance(s.atMs - elapsed);
+        elapsed = s.atMs;
+        SCOPED_TRACE(s.atMs);
+        EXPECT_TRUE(p.overlayOpen("phonecall"));
+        EXPECT_EQ(p.text("phonecall_state").rfind(s.state, 0), 0u) << p.text("phonecall_state");
+        if (!*s.state) EXPECT_TRUE(p.shown("phonecall_state").is_null());
+        EXPECT_EQ(p.text("phonecall_timer"), s.timer);
+        EXPECT_TRUE(contains(p.state()["controls"], "phonecall_hangup"));
+        EXPECT_FALSE(contains(p.state()["controls"], "btn_menu")) << "the call covers the header";
+    }
+    EXPECT_EQ(p.text("phonecall_name"), "Velna");
+    // The recording ends by itself and the overlay hangs up.
+    ASSERT_TRUE(p.advanceUntil([&] { return !p.overlayOpen("phonecall"); }, 30'000, 500));
+    EXPECT_EQ(p.overlayEvents("phonecall", from), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(contains(p.state()["controls"], "btn_menu"));
+    EXPECT_TRUE(contains(p.state()["controls"], "phonecall_btn")) << "the call can be heard again";
+}
+
+TEST(DriverCall, HangingUpEndsTheCallWhileDiallingOrTalkingAndItPlaysFromTheStartAgain) {
+    for (int64_t hangUpAfter : {2'000, 9'000}) {
+        SCOPED_TRACE(hangUpAfter);
+        Play p;
+        toCall(p);
+        size_t from = p.events.size();
+        ASSERT_EQ(p.tap("phonecall_btn"), nullptr);
+        p.advance(hangUpAfter);
+        ASSERT_EQ(p.tap("phonecall_hangup"), nullptr);
+        p.advance(1000);
+        EXPECT_EQ(p.overlayEvents("phonecall", from), (std::vector<bool>{true, false}));
+        EXPECT_FALSE(p.overlayOpen("phonecall"));
+        // A second call dials from the beginning.
+        ASSERT_EQ(p.tap("phonecall_btn"), nullptr);
+        p.advance(1000);
+        EXPECT_EQ(p.text("phonecall_state").rfind("Calling", 0), 0u);
+        EXPECT_EQ(p.text("phonecall_timer"), "");
+        p.advance(4'500);
+        EXPECT_EQ(p.text("phonecall_timer"), "00:01");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and game-over screens
+
+TEST(DriverScreens, TheStartScreensSequenceRunsTenPointNineSecondsFromTheTap) {
+    Play p;
+    EXPECT_TRUE(p.overlayOpen("start") || !p.eventsOf("overlay").empty());
+    EXPECT_FALSE(contains(p.state()["controls"], "start_button")) << "the button comes after the logo";
+    ASSERT_EQ(p.cmd({{"cmd", "tap"}, {"name", "start"}, {"wait_ms", 5000}}), nullptr);
+    size_t from = p.events.size();
+    p.advance(10'700);
+    EXPECT_TRUE(p.entries().empty()) << "the history waits for the sequence";
+    EXPECT_TRUE(p.overlayEvents("start", from).empty()) << "the start screen still stands";
+    p.advance(500);
+    EXPECT_EQ(p.overlayEvents("start", from), std::vector<bool>{false});
+    p.advance(3000);
+    EXPECT_FALSE(p.entries("ChatMessageVelna").empty());
+    // Passed once, the start screen does not come again.
+    p.cmd({{"cmd", "restart"}});
+    from = p.events.size();
+    p.advance(3000);
+    EXPECT_TRUE(p.overlayEvents("start", from).empty());
+    EXPECT_FALSE(p.entries("ChatMessageVelna", from).empty());
+}
+
+TEST(DriverScreens, LeavingDuringTheStartSequenceAndComingBackGoesOnToTheStory) {
+    // Left 5 s after the tap; back after a short or a long time.
+    struct Case {
+        int64_t awayMs;
+    };
+    for (const Case& c : {Case{2'000}, Case{60'000}}) {
+        SCOPED_TRACE(c.awayMs);
+        Play p;
+        ASSERT_EQ(p.cmd({{"cmd", "tap"}, {"name", "start"}, {"wait_ms", 5000}}), nullptr);
+        p.advance(5'000);
+        ASSERT_EQ(p.cmd({{"cmd", "background"}}), nullptr);
+        p.advance(c.awayMs);
+        ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
+        if (c.awayMs < 5'000) {
+            EXPECT_TRUE(p.entries().empty()) << "the sequence is not over yet";
+            p.advance(10'900 - 5'000 - c.awayMs - 300);
+            EXPECT_TRUE(p.entries().empty());
+        }
+        ASSERT_TRUE(p.advanceUntilBar("input", 60'000)) << "the story runs to the name input";
+        EXPECT_FALSE(p.overlayOpen("start"));
+        auto start = p.overlayEvents("start");
+        ASSERT_FALSE(start.empty());
+        EXPECT_FALSE(start.back());
+        p.cmd({{"cmd", "restart"}});
+        size_t from = p.events.size();
+        p.advance(3000);
+        EXPECT_TRUE(p.overlayEvents("start", from).empty()) << "the first start counts as done";
+    }
+}
+
+TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosed) {
+    Play p;
+    ASSERT_TRUE(playUntil(p, [&] {
+        auto c = p.state()["choices"];
+        return c.size() == 2 && c[0] == 61;
+    }));
+    ASSERT_EQ(p.state()["choices"][0], 61);
+    size_t from = p.events.size();
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    ASSERT_TRUE(p.advanceUntil([&] { return contains(p.state()["tappable"], "btn_close"); }, 120'000));
+    EXPECT_EQ(p.overlayEvents("gameover", from), std::vector<bool>{true});
+    EXPECT_EQ(p.currentId(), 64);
+    auto controls = p.state()["controls"];
+    EXPECT_EQ(controls, json::array({"gameover_close"})) << "nothing else takes taps";
+    size_t entries = p.entries().size();
+    p.advance(15 * 60'000);
+    EXPECT_EQ(p.currentId(), 64) << "the story is held";
+    EXPECT_EQ(p.entries().size(), entries);
+    ASSERT_EQ(p.tap("btn_close"), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.overlayEvents("gameover", from), (std::vector<bool>{true, false}));
+    ASSERT_TRUE(p.advanceUntilBar("decision", 120'000));
+    EXPECT_TRUE(p.sawText("That was a mistake", from)) << "the story goes on after the game over";
+    EXPECT_EQ(p.state()["choices"], json::array({61, 62})) << "back at the choice";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shop and the game server
+
+TEST(DriverShop, SkippingWithTooFewDuviduzosOpensTheShopWithTheBalanceAndItCloses) {
+    Play p;
+    toFirstWait(p);
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    p.advance(1000);
+    EXPECT_EQ(p.text("currency_balance"), "0") << "the header shows the balance during a wait";
+    ASSERT_EQ(p.cmd({{"cmd", "skip"}}), nullptr);
+    auto popup = p.state()["popup"];
+    ASSERT_FALSE(popup.is_null());
+    EXPECT_NE(popup["text"].get<std::string>().find("10 Duviduzos"), std::string::npos) << popup.dump();
+    size_t from = p.events.size();
+    ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", true}}), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.overlayEvents("currencyshop", from), std::vector<bool>{true});
+    EXPECT_TRUE(p.overlayOpen("currencyshop"));
+    EXPECT_EQ(p.text("shop_balance"), "0");
+    auto line = p.shown("shop_balance_line");
+    auto panel = p.shown("shop_panel");
+    ASSERT_FALSE(line.is_null());
+    ASSERT_FALSE(panel.is_null());
+    EXPECT_GT(line["y"].get<float>(), panel["y"].get<float>());
+    EXPECT_LT(line["y"].get<float>(), panel["y"].get<float>() + panel["height"].get<float>());
+    EXPECT_TRUE(p.shown("shop_card_offerwall").is_null()) << "no offerwall card without the server's switch";
+    EXPECT_TRUE(contains(p.state()["controls"], "shop_close"));
+
+    ASSERT_EQ(p.tap("shop_close"), nullptr);
+    p.advance(1500);
+    EXPECT_EQ(p.overlayEvents("currencyshop", from), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(p.overlayOpen("currencyshop"));
+    EXPECT_EQ(p.state()["bar"], "busy") << "the wait goes on";
+    EXPECT_TRUE(contains(p.state()["controls"], "btn_skip"));
+}
+
+TEST(DriverServer, AnOfferwallCreditReachesTheHeaderAndTheOpenShop) {
+    ServerRig rig(serverConfig(true));
+    Play p(PlayOptions{.serverUrl = rig.url()});
+    p.toNameInput();
+    // Registered: the start grant of the server's settings is the balance.
+    auto devices = rig.server.store().devices();
+    ASSERT_EQ(devices.size(), 1u);
+    const std::string appId = devices[0]["app_id"];
+    EXPECT_EQ(p.state()["balance"], 50);
+    EXPECT_EQ(p.text("currency_balance"), "50");
+
+    ASSERT_EQ(p.tap("currency_button"), nullptr);
+    p.advance(1000);
+    ASSERT_TRUE(p.overlayOpen("currencyshop"));
+    EXPECT_EQ(p.text("shop_balance"), "50");
+
+    // The server switched the offerwall on: its card is there and leads to this device's page.
+    ASSERT_FALSE(p.shown("shop_card_offerwall").is_null());
+    size_t from = p.events.size();
+    ASSERT_EQ(p.tap("shop_card_offerwall"), nullptr);
+    auto opened = p.eventsOf("open_url", from);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["url"], rig.url() + "/annecy/redirectTo?app_id=" + appId);
+
+    ASSERT_TRUE(rig.server.store().credit(appId, 25, 0));
+    // The game asks for rewards once a minute.
+    ASSERT_TRUE(p.advanceUntil([&] { return p.state()["balance"] == 75; }, 61'000, 5'000));
+    EXPECT_EQ(p.text("currency_balance"), "75");
+    EXPECT_EQ(p.text("shop_balance"), "75") << "the open shop follows";
+    auto popup = p.state()["popup"];
+    ASSERT_FALSE(popup.is_null());
+    EXPECT_EQ(popup["mode"], "info");
+    EXPECT_NE(popup["text"].get<std::string>().find("25"), std::string::npos);
+    // The player reads English: the note of the credit is in English too.
+    EXPECT_EQ(popup["text"].get<std::string>().find("gutgeschrieben"), std::string::npos) << popup.dump();
+    bool reported = false;
+    for (const auto& e : rig.server.store().events())
+        if (e["kind"] == "annecy_rewarded") reported = true;
+    EXPECT_TRUE(reported);
+
+    // Reported once: the next minutes add nothing.
+    p.cmd({{"cmd", "popup"}, {"answer", true}});
+    p.advance(3 * 60'000);
+    EXPECT_EQ(p.state()["balance"], 75);
+    EXPECT_EQ(p.text("shop_balance"), "75");
+}
+
+namespace {
+
+// A cross-promotion record whose card and banner pictures the reference server serves.
+json promotion(const std::string& base, int id) {
+    std::string n = std::to_string(id);
+    return {{"id", id},
+            {"title_de", "Spiel " + n},
+            {"title_en", "Game " + n},
+            {"description_de", "d"},
+            {"description_en", "e"},
+            {"image_path", base + "/updates/prod/promo_card_" + n + ".png"},
+            {"image_name", "promo_card_" + n},
+            {"banner_path", base + "/updates/prod/promo_banner_" + n + ".png"},
+            {"banner_name", "promo_banner_" + n},
+            {"image_width", "180"},
+            {"image_height", "180"},
+            {"link_ios", "https://apps.example/" + n},
+            {"link_android", "https://play.example/" + n}};
+}
+
+}  // namespace
+
+TEST(DriverServer, TheMenusCrossPromotionStripShowsTheServersRecords) {
+    for (int count : {3, 1, 0}) {
+        SCOPED_TRACE(count);
+        ServerRig rig;
+        auto pictures = rig.dir.path() / "updates" / "prod";
+        std::filesystem::create_directories(pictures);
+        std::filesystem::path app = std::getenv("VELNA_APP_DIR");
+        // The store names a picture by its file name: the records' picture names match their files.
+        json list = json::array();
+        for (int i = 0; i < count; ++i) {
+            std::string n = std::to_string(101 + i);
+            for (const char* kind : {"promo_card_", "promo_banner_"})
+                std::filesystem::copy_file(app / "assets/graphics/app_icons/icon_152x152.png",
+                                           pictures / (kind + n + ".png"));
+            list.push_back(promotion(rig.url(), 101 + i));
+        }
+        rig.writeConfig(serverConfig(false, list));
+        ASSERT_FALSE(rig.server.reloadConfig());
+
+        Play p(PlayOptions{.serverUrl = rig.url()});
+        p.toNameInput();
+        p.advance(65'000);  // the list is fetched a minute after the start
+        ASSERT_EQ(p.tap("btn_menu"), nullptr);
+        p.advance(1000);
+        std::vector<std::string> banners;
+        std::regex banner("mainmenu_share_[0-9]+");
+        for (const auto& o : p.inspect("mainmenu_share_*"))
+            if (std::regex_match(o["name"].get<std::string>(), banner) && o["shown"] == true)
+                banners.push_back(o["name"]);
+        // The strip has room for two banners: the first two records.
+        std::vector<std::string> expected;
+        for (int i = 0; i < std::min(count, 2); ++i) expected.push_back("mainmenu_share_" + std::to_string(101 + i));
+        std::sort(banners.begin(), banners.end());
+        EXPECT_EQ(banners, expected);
+        EXPECT_EQ(!p.shown("mainmenu_share_headline").is_null(), count > 0) << "the headline only over banners";
+        auto panel = p.shown("mainmenu_panel");
+        for (const auto& name : banners) {
+            auto b = p.shown(name);
+            EXPECT_GE(b["y"].get<float>(), panel["y"].get<float>() + panel["height"].get<float>() - 1)
+                << "the strip lies below the panel";
+            EXPECT_LE(b["y"].get<float>() + b["height"].get<float>(), 1136.5f);
+        }
+        if (count > 0) {
+            size_t from = p.events.size();
+            ASSERT_EQ(p.tap(expected[0]), nullptr);
+            auto opened = p.eventsOf("open_url", from);
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0]["url"], "https://play.example/101") << "the desktop opens the store's web page";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chat behaviours
+
+TEST(DriverChat, AStoppingWaitPassesOnlyWhileTheAppIsInTheForeground) {
+    struct Case {
+        const char* name;
+        bool away;
+    };
+    for (const Case& c : {Case{"foreground", false}, Case{"background", true}}) {
+        SCOPED_TRACE(c.name);
+        Play p;
+        ASSERT_TRUE(playToNode(p, 37));
+        auto s = p.state();
+        ASSERT_EQ(s["bar"], "busy");
+        int64_t left = s["countdown_ms"];
+        ASSERT_GT(left, 3'000'000);
+        if (!c.away) {
+            p.advance(left + 2'000);
+            EXPECT_NE(p.currentId(), 37) << "the wait passes at its time";
+            continue;
+        }
+        p.cmd({{"cmd", "background"}});
+        p.advance(left + 3'600'000);
+        EXPECT_EQ(p.currentId(), 37) << "the stopping wait holds while the app is away";
+        size_t from = p.events.size();
+        p.cmd({{"cmd", "foreground"}});
+        p.advance(2'000);
+        EXPECT_NE(p.currentId(), 37) << "back in the app, the story goes on";
+        EXPECT_TRUE(p.advanceUntil([&] { return !p.entries({}, from).empty(); }, 60'000));
+    }
+}
+
+TEST(DriverChat, ALongHistoryShowsItsNewestPageAndDraggingToTheTopLoadsOlderEntries) {
+    Play p;
+    // The heroine's chat up to the choice after the chat with her sister, then round the game over
+    // a few times: a history of several pages.
+    ASSERT_TRUE(playUntil(p, [&] { return p.state()["choices"] == json::array({61, 62}); }));
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+        ASSERT_TRUE(p.advanceUntil([&] { return contains(p.state()["tappable"], "btn_close"); }, 120'000));
+        ASSERT_EQ(p.tap("btn_close"), nullptr);
+        ASSERT_TRUE(p.advanceUntilBar("decision", 120'000));
+    }
+    p.cmd({{"cmd", "restart"}});
+    p.advance(5000);
+    ASSERT_EQ(p.state()["bar"], "decision");
+    ASSERT_FALSE(p.shown("message_65").is_null()) << "the newest message is in view";
+    EXPECT_TRUE(p.inspect("message_11").empty()) << "the oldest page is not loaded yet";
+    // The player drags the list down (towards older entries) until the first message is there.
+    bool oldest = false;
+    for (int drag = 0; drag < 30 && !oldest; ++drag) {
+        ASSERT_EQ(p.cmd({{"cmd", "drag"}, {"x", 320}, {"y0", 250}, {"y1", 850}}), nullptr);
+        p.advance(1500);
+        oldest = !p.inspect("message_11").empty();
+    }
+    EXPECT_TRUE(oldest) << "dragging to the top pages the oldest entries in";
+    EXPECT_FALSE(p.inspect("message_65").empty()) << "newer entries stay in the list";
+    ASSERT_TRUE(p.advanceUntil([&] { return !p.shown("message_11").is_null(); }, 10'000, 500))
+        << "the first message can be scrolled into view";
+    EXPECT_EQ(p.state()["bar"], "decision") << "scrolling changes nothing of the story";
+}
+
+TEST(DriverChat, APictureOpensFullScreenOnATapAndClosesOnTheNext) {
+    Play p;
+    p.toNameInput();
+    auto entry = p.entries("ChatPicture");
+    ASSERT_EQ(entry.size(), 1u);
+    EXPECT_EQ(entry[0]["node_id"], 14);
+    EXPECT_EQ(entry[0]["filename"], "lichtung");
+    auto small = p.shown("picture");
+    ASSERT_FALSE(small.is_null());
+    size_t from = p.events.size();
+    ASSERT_EQ(p.tap("picture_button"), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.overlayEvents("picture", from), std::vector<bool>{true});
+    EXPECT_TRUE(p.overlayOpen("picture"));
+    auto full = p.shown("picture_show_picture");
+    ASSERT_FALSE(full.is_null());
+    EXPECT_NEAR(full["width"].get<float>(), 640, 1) << "as wide as the stage";
+    EXPECT_GT(full["width"].get<float>(), small["width"].get<float>());
+    EXPECT_EQ(p.state()["controls"], json::array({"picture_show_close"}));
+    ASSERT_EQ(p.tap("picture_show_close"), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.overlayEvents("picture", from), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(p.inspect("picture_show*").empty());
+    EXPECT_TRUE(contains(p.state()["controls"], "input_text"));
+    EXPECT_EQ(p.state()["bar"], "input");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures of the stage
+
+namespace {
+
+struct Region {
+    double r = 0, g = 0, b = 0;
+    double lightShare = 0;  // share of pixels brighter than 160 in every channel
+    double spread = 0;      // standard deviation of the brightness: text on a ground has contrast
+    double brightness() const { return (r + g + b) / 3; }
+};
+
+Region measure(const platform::image::DecodedImage& img, double x0, double y0, double x1, double y1) {
+    Region out;
+    int xs = std::clamp(static_cast<int>(x0), 0, img.width), xe = std::clamp(static_cast<int>(x1), 0, img.width);
+    int ys = std::clamp(static_cast<int>(y0), 0, img.height), ye = std::clamp(static_cast<int>(y1), 0, img.height);
+    long n = 0, light = 0;
+    double sum = 0, sumSq = 0;
+    for (int y = ys; y < ye; ++y)
+        for (int x = xs; x < xe; ++x) {
+            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            out.r += p[0], out.g += p[1], out.b += p[2];
+            double v = (p[0] + p[1] + p[2]) / 3.0;
+            sum += v, sumSq += v * v;
+            if (p[0] > 160 && p[1] > 160 && p[2] > 160) ++light;
+            ++n;
+        }
+    if (n) {
+        out.r /= n, out.g /= n, out.b /= n, out.lightShare = static_cast<double>(light) / n;
+        double mean = sum / n;
+        out.spread = std::sqrt(std::max(0.0, sumSq / n - mean * mean));
+    }
+    return out;
+}
+
+Region measure(const platform::image::DecodedImage& img, const json& o) {
+    float x = o["x"], y = o["y"], w = o["width"], h = o["height"];
+    return measure(img, x, y, x + w, y + h);
+}
+
+struct Shots {
+    Play& p;
+    std::filesystem::path folder;
+    bool skipped = false;
+    std::string why;
+    explicit Shots(Play& play) : p(play) {
+        // VELNA_SHOT_DIR keeps the pictures for a look; otherwise they go with the test's folder.
+        const char* keep = std::getenv("VELNA_SHOT_DIR");
+        folder = keep ? std::filesystem::path(keep) : p.dir.path() / "shots";
+        std::filesystem::create_directories(folder);
+    }
+    // Takes the picture; an empty image when no GL context could be made here.
+    platform::image::DecodedImage take(const std::string& name) {
+        auto file = folder / (name + "_" + std::to_string(p.options.width) + "x" + std::to_string(p.options.height) + ".png");
+        auto error = p.cmd({{"cmd", "screenshot"}, {"file", file.string()}});
+        if (!error.is_null()) {
+            why = error["message"];
+            if (why.find("no off-screen GL context") != std::string::npos) skipped = true;
+            ADD_FAILURE_AT(__FILE__, __LINE__) << why;
+            return {};
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        auto img = platform::image::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        EXPECT_EQ(img.width, p.options.width);
+        EXPECT_EQ(img.height, p.options.height);
+        return img;
+    }
+};
+
+}  // namespace
+
+// A phone of the design's size, a tall phone and a tablet.
+class DriverShot : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DriverShot,
+                         ::testing::Values(std::pair{640, 1136}, std::pair{1080, 2340}, std::pair{768, 1024}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+TEST_P(DriverShot, TheChatMenuShopCallAndStartScreenAreDrawnWhereTheyBelong) {
+    auto [width, height] = GetParam();
+    Play p(PlayOptions{.gl = true, .width = width, .height = height});
+    Shots shots(p);
+    const double W = width, H = height;
+
+    // The start screen: the button lit over a dark ground.
+    ASSERT_TRUE(p.advanceUntil([&] { return contains(p.state()["controls"], "start_button"); }, 10'000, 250));
+    p.advance(2000);
+    auto start = shots.take("start");
+    if (shots.skipped) GTEST_SKIP() << shots.why;
+    ASSERT_GT(start.width, 0);
+    auto button = p.shown("start_button");
+    ASSERT_FALSE(button.is_null());
+    EXPECT_GE(button["x"].get<double>(), 0);
+    EXPECT_LE(button["x"].get<double>() + button["width"].get<double>(), W + 0.5);
+    EXPECT_GT(measure(start, button).spread, 10) << "the button is drawn";
+    auto startCorner = measure(start, 0, H * 0.9, W * 0.15, H);
+    EXPECT_LT(startCorner.brightness(), 90) << "a dark ground";
+
+    // The chat at the name input: the header on top, the bar at the bottom, messages with text.
+    ASSERT_EQ(p.cmd({{"cmd", "tap"}, {"name", "start"}, {"wait_ms", 5000}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("input"));
+    p.advance(2000);
+    auto chat = shots.take("chat");
+    ASSERT_GT(chat.width, 0);
+    auto header = p.shown("header_bg");
+    auto bar = p.shown("bottom_bg");
+    ASSERT_FALSE(header.is_null());
+    ASSERT_FALSE(bar.is_null());
+    EXPECT_NEAR(header["y"].get<double>(), 0, 1) << "the header at the top";
+    EXPECT_NEAR(header["width"].get<double>(), W, 1);
+    EXPECT_NEAR(bar["y"].get<double>() + bar["height"].get<double>(), H, 1) << "the bar at the bottom";
+    EXPECT_NEAR(bar["width"].get<double>(), W, 1);
+    auto headerRegion = measure(chat, header);
+    EXPECT_GT(headerRegion.lightShare, 0.005) << "the header's name is drawn in light letters";
+    auto message = p.shown("message_15");
+    ASSERT_FALSE(message.is_null());
+    auto messageRegion = measure(chat, message);
+    EXPECT_GT(messageRegion.spread, 15) << "the message's text stands out of its bubble";
+    EXPECT_GT(messageRegion.lightShare, 0.01);
+    float barTop = bar["y"];
+    float headerBottom = header["y"].get<float>() + header["height"].get<float>();
+    EXPECT_GE(message["y"].get<float>(), headerBottom - 14);
+    EXPECT_LE(message["y"].get<float>() + message["height"].get<float>(), barTop + 14);
+
+    // The menu: the panel inside the stage, drawn lighter than the dim beside it, which darkens the chat.
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    p.advance(1000);
+    auto menu = shots.take("menu");
+    ASSERT_GT(menu.width, 0);
+    auto panel = p.shown("mainmenu_panel");
+    ASSERT_FALSE(panel.is_null());
+    double px = panel["x"], py = panel["y"], pw = panel["width"], ph = panel["height"];
+    EXPECT_GE(px, -0.5);
+    auto menuButton = p.shown("btn_menu");
+    ASSERT_FALSE(menuButton.is_null());
+    EXPECT_GE(py, menuButton["y"].get<double>() + menuButton["height"].get<double>() / 2)
+        << "the panel hangs under the menu button";
+    EXPECT_GE(px + pw, menuButton["x"].get<double>() + menuButton["width"].get<double>() / 2)
+        << "the panel reaches under the menu button";
+    EXPECT_LE(px + pw, W + 0.5);
+    EXPECT_LE(py + ph, H + 0.5);
+    auto panelRegion = measure(menu, panel);
+    auto dimmedBefore = measure(chat, 0, py, std::max(1.0, px - 10), py + ph);
+    auto dimmedNow = measure(menu, 0, py, std::max(1.0, px - 10), py + ph);
+    EXPECT_LT(dimmedNow.brightness(), dimmedBefore.brightness() + 0.5) << "the dim does not lighten the chat";
+    EXPECT_LT(dimmedNow.brightness(), dimmedBefore.brightness() * 0.9 + 1) << "the dim darkens the chat";
+    EXPECT_GT(panelRegion.spread, 10) << "the panel's rows and labels are drawn";
+    auto label = p.shown("mainmenu_sound_label");
+    ASSERT_FALSE(label.is_null());
+    EXPECT_GT(measure(menu, label).spread, 15) << "the label has contrast";
+    ASSERT_EQ(p.tap("mainmenu_close"), nullptr);
+    p.advance(1000);
+
+    // The shop, from the header's balance during the first wait: its panel inside the stage and its
+    // balance line drawn.
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("busy"));
+    p.advance(2000);
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    ASSERT_EQ(p.tap("currency_button"), nullptr);
+    p.advance(1000);
+    auto shop = shots.take("shop");
+    ASSERT_GT(shop.width, 0);
+    auto shopPanel = p.shown("shop_bg");
+    ASSERT_FALSE(shopPanel.is_null());
+    EXPECT_GE(shopPanel["x"].get<double>(), -0.5);
+    EXPECT_LE(shopPanel["x"].get<double>() + shopPanel["width"].get<double>(), W + 0.5) << "the shop's panel fits the stage";
+    EXPECT_LE(shopPanel["y"].get<double>() + shopPanel["height"].get<double>(), H + 0.5);
+    auto balance = p.shown("shop_balance");
+    ASSERT_FALSE(balance.is_null());
+    auto balanceLine = p.shown("shop_balance_line");
+    ASSERT_FALSE(balanceLine.is_null());
+    EXPECT_GE(balanceLine["x"].get<double>(), shopPanel["x"].get<double>() + 1)
+        << "the balance line starts inside the panel";
+    EXPECT_GT(measure(shop, balance).spread, 15) << "the balance is readable";
+    EXPECT_GT(measure(shop, p.shown("shop_desc")).spread, 15) << "the description is readable";
+    ASSERT_EQ(p.tap("shop_close"), nullptr);
+    p.advance(1500);
+
+    // The call, from the header once node 33 has passed: a dark backdrop, the panel and the timer.
+    toCall(p);
+    ASSERT_EQ(p.tap("phonecall_btn"), nullptr);
+    p.advance(6'000);
+    auto call = shots.take("call");
+    ASSERT_GT(call.width, 0);
+    auto callPanel = p.shown("phonecall_panel");
+    ASSERT_FALSE(callPanel.is_null());
+    EXPECT_GE(callPanel["x"].get<double>(), -0.5);
+    EXPECT_LE(callPanel["x"].get<double>() + callPanel["width"].get<double>(), W + 0.5);
+    auto timer = p.shown("phonecall_timer");
+    ASSERT_FALSE(timer.is_null());
+    EXPECT_GT(measure(call, timer).lightShare, 0.01) << "the timer is drawn in white";
+    auto hangUp = p.shown("phonecall_hangup");
+    ASSERT_FALSE(hangUp.is_null());
+    auto red = measure(call, hangUp);
+    EXPECT_GT(red.r, red.g + 30) << "the hang-up button is red";
+    EXPECT_LE(hangUp["y"].get<double>() + hangUp["height"].get<double>(), H + 0.5) << "the hang-up button is on the stage";
+}
+
