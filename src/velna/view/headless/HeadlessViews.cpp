@@ -53,6 +53,9 @@ public:
         m_views.emit({{"event", "decision_finished"}, {"node_id", firstOptionId}});
         if (m_inner) m_inner->finishDecisionList(firstOptionId);
     }
+    void holdHistory(bool hold) override {
+        if (m_inner) m_inner->holdHistory(hold);
+    }
     void scrollToEnd(double delaySeconds, bool force) override {
         if (m_inner) m_inner->scrollToEnd(delaySeconds, force);
     }
