@@ -240,7 +240,8 @@ void App::createModels() {
         adsPictures.remove = [assets](const std::string& name) { assets->removeTexture(name); };
     }
     makeModel(m_ctx.adsModel, std::move(adsPictures));
-    makeModel(m_ctx.annecyModel, m_services.openUrl, [this](const std::string& text) {
+    makeModel(m_ctx.annecyModel, m_services.openUrl, [this](int64_t amount) {
+        std::string text = LanguageModel::replaceFirst(transl("offerwall_credited"), "%s", std::to_string(amount));
         m_views.chatServices().showPopup(text, transl("Info"), "info", nullptr);
     });
 }

@@ -489,7 +489,7 @@ TEST(DriverServer, AnOfferwallCreditReachesTheHeaderAndTheOpenShop) {
     EXPECT_EQ(popup["mode"], "info");
     EXPECT_NE(popup["text"].get<std::string>().find("25"), std::string::npos);
     // The player reads English: the note of the credit is in English too.
-    EXPECT_EQ(popup["text"].get<std::string>().find("gutgeschrieben"), std::string::npos) << popup.dump();
+    EXPECT_EQ(popup["text"], "You have been credited 25 Duviduzos.");
     bool reported = false;
     for (const auto& e : rig.server.store().events())
         if (e["kind"] == "annecy_rewarded") reported = true;
