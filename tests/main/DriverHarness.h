@@ -176,6 +176,15 @@ bool playUntil(Play& p, Pred pred, int maxSteps = 400) {
     return pred();
 }
 
+inline bool contains(const json& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// Plays until the header offers the call of node 33.
+inline void toCall(Play& p) {
+    ASSERT_TRUE(playUntil(p, [&] { return contains(p.state()["controls"], "phonecall_btn"); }));
+}
+
 // Plays until the current node is the one with that id.
 inline bool playToNode(Play& p, int id, int maxSteps = 400) {
     return playUntil(p, [&] { return p.currentId() == id; }, maxSteps);
