@@ -8,6 +8,8 @@
 #include "velna/net/Network.h"
 #include "velna/utils/connection/local/DBConnection.h"
 #include "velna/utils/sound/BgMusic.h"
+#include "velna/utils/sound/ChatSound.h"
+#include "velna/utils/sound/ChatSounds.h"
 #include "velna/view/headless/HeadlessViews.h"
 
 namespace velna {
@@ -230,6 +232,14 @@ nlohmann::json Driver::state() {
         s["overlays"] = overlays;
         if (auto* music = m_drawn->views().music())
             s["music"] = {{"file", music->getCurrentFile()}, {"playing", music->playing()}, {"volume", music->volume()}};
+        nlohmann::json sounds = nlohmann::json::array();
+        if (auto* chatSounds = m_drawn->views().chatSounds())
+            for (const auto* sound : chatSounds->registered())
+                sounds.push_back({{"node_id", sound->nodeId()},
+                                  {"file", sound->filename()},
+                                  {"playing", sound->playing()},
+                                  {"volume", sound->volume()}});
+        s["story_sounds"] = sounds;
     }
     return s;
 }

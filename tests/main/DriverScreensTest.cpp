@@ -126,7 +126,14 @@ TEST(DriverMenu, SoundOffStopsTheMusicAndOnFadesItInOverThirtySeconds) {
 }
 
 TEST(DriverMenu, StorySoundsFollowTheSoundSetting) {
-    // The heartbeat of node 22 comes after the first answer; with sound off no story sound plays.
+    // The heartbeat of node 22 comes after the first answer: heard with sound on, silent with it off,
+    // and heard again when sound comes back on while it plays.
+    auto heartbeat = [](Play& p) {
+        auto sounds = p.state()["story_sounds"];
+        for (const auto& s : sounds)
+            if (s["file"] == "herzschlag") return s;
+        return json();
+    };
     for (bool soundOn : {true, false}) {
         SCOPED_TRACE(soundOn ? "sound on" : "sound off");
         Play p;
@@ -137,18 +144,22 @@ TEST(DriverMenu, StorySoundsFollowTheSoundSetting) {
             ASSERT_EQ(p.tap("mainmenu_close"), nullptr);
             p.advance(1000);
         }
-        size_t from = p.events.size();
         ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
         ASSERT_TRUE(p.advanceUntilBar("decision"));
         ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
-        ASSERT_TRUE(p.advanceUntilBar("busy"));
-        bool heartbeat = false;
-        for (const auto& e : p.eventsOf("sound", from))
-            if (e.value("file", "") == "herzschlag") heartbeat = true;
-        EXPECT_TRUE(heartbeat) << "the story's sound node is reported either way";
+        ASSERT_TRUE(p.advanceUntil([&] { return !heartbeat(p).is_null(); }, 60'000, 250));
+        auto sound = heartbeat(p);
+        EXPECT_EQ(sound["node_id"], 22);
+        EXPECT_TRUE(sound["playing"].get<bool>()) << "it runs either way, silent or not";
+        EXPECT_NEAR(sound["volume"].get<double>(), soundOn ? 1.0 : 0.0, 0.01);
         auto music = p.state()["music"];
         EXPECT_EQ(music["playing"].get<bool>(), soundOn);
-        if (!soundOn) EXPECT_EQ(music["volume"].get<double>(), 0) << "a new background sound stays silent";
+        if (soundOn) continue;
+        ASSERT_EQ(p.tap("btn_menu"), nullptr);
+        ASSERT_EQ(p.tap("mainmenu_sound_on"), nullptr);
+        sound = heartbeat(p);
+        ASSERT_FALSE(sound.is_null());
+        EXPECT_NEAR(sound["volume"].get<double>(), 1.0, 0.01) << "the story's sound is heard again";
     }
 }
 
@@ -327,7 +338,7 @@ TEST(DriverCall, HangingUpEndsTheCallWhileDiallingOrTalkingAndItPlaysFromTheStar
 
 TEST(DriverScreens, TheStartScreensSequenceRunsTenPointNineSecondsFromTheTap) {
     Play p;
-    EXPECT_TRUE(p.overlayOpen("start") || !p.eventsOf("overlay").empty());
+    EXPECT_EQ(p.overlayEvents("start"), std::vector<bool>{true}) << "a first start shows the start screen";
     EXPECT_FALSE(contains(p.state()["controls"], "start_button")) << "the button comes after the logo";
     ASSERT_EQ(p.cmd({{"cmd", "tap"}, {"name", "start"}, {"wait_ms", 5000}}), nullptr);
     size_t from = p.events.size();
@@ -348,20 +359,17 @@ TEST(DriverScreens, TheStartScreensSequenceRunsTenPointNineSecondsFromTheTap) {
 
 TEST(DriverScreens, LeavingDuringTheStartSequenceAndComingBackGoesOnToTheStory) {
     // Left 5 s after the tap; back after a short or a long time.
-    struct Case {
-        int64_t awayMs;
-    };
-    for (const Case& c : {Case{2'000}, Case{60'000}}) {
-        SCOPED_TRACE(c.awayMs);
+    for (int64_t awayMs : {2'000, 60'000}) {
+        SCOPED_TRACE(awayMs);
         Play p;
         ASSERT_EQ(p.cmd({{"cmd", "tap"}, {"name", "start"}, {"wait_ms", 5000}}), nullptr);
         p.advance(5'000);
         ASSERT_EQ(p.cmd({{"cmd", "background"}}), nullptr);
-        p.advance(c.awayMs);
+        p.advance(awayMs);
         ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
-        if (c.awayMs < 5'000) {
+        if (awayMs < 5'000) {
             EXPECT_TRUE(p.entries().empty()) << "the sequence is not over yet";
-            p.advance(10'900 - 5'000 - c.awayMs - 300);
+            p.advance(10'900 - 5'000 - awayMs - 300);
             EXPECT_TRUE(p.entries().empty());
         }
         ASSERT_TRUE(p.advanceUntilBar("input", 60'000)) << "the story runs to the name input";
