@@ -200,6 +200,10 @@ text Duviduzos!
 de: Duviduzos!
 en: Duviduzos!
 
+text offerwall_credited
+de: Dir wurden %s Duviduzos gutgeschrieben.
+en: You have been credited %s Duviduzos.
+
 text fb_title
 de: Velna braucht Hilfe
 en: Velna needs help

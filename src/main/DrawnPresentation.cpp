@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
+#include "engine/assets/HttpFetcher.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/http/HttpClient.h"
 #include "velna/view/components/chat/ChatListEntry.h"
 #include "platform/window/SdlWindow.h"
 
@@ -91,8 +95,12 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
         }
     });
     engine::display::TextureFactory& textures = m_gl ? static_cast<engine::display::TextureFactory&>(*m_gl) : m_null;
-    m_assets = std::make_unique<engine::assets::AssetManager>(
-        loop, textures, &m_sounds, std::make_unique<engine::assets::NoNetworkFetcher>(), m_log);
+    std::unique_ptr<engine::assets::Fetcher> fetcher = std::make_unique<engine::assets::NoNetworkFetcher>();
+    if (options.network) {
+        m_http = std::make_unique<platform::http::HttpClient>(loop);
+        fetcher = std::make_unique<engine::assets::HttpFetcher>(*m_http);
+    }
+    m_assets = std::make_unique<engine::assets::AssetManager>(loop, textures, &m_sounds, std::move(fetcher), m_log);
     m_services = ViewServices{&m_stage, &m_juggler, m_assets.get(), &m_sounds};
     m_windowViews = std::make_unique<WindowViews>(m_services);
 }
@@ -150,6 +158,9 @@ nlohmann::json DrawnPresentation::inspect(const std::string& name) {
                                {"width", b.width},      {"height", b.height}, {"shown", shown(o)},
                                {"tappable", tappable(o, m_stage)}};
         if (auto* entry = dynamic_cast<IChatListEntry*>(o)) item["entry_status"] = entry->status();
+        // What a player reads on it: a label's text; which of a pair of switches is lit.
+        if (auto* label = dynamic_cast<engine::ui::Label*>(o)) item["text"] = label->text();
+        if (auto* toggle = dynamic_cast<engine::ui::ToggleButton*>(o)) item["selected"] = toggle->isSelected();
         if (auto* hit = m_stage.hitTest({b.x + b.width / 2, b.y + b.height / 2})) item["hit"] = hit->name().empty() ? "(unnamed)" : hit->name();
         for (const DisplayObject* p = o; p; p = p->parent())
             if (!p->visible() || p->alpha() <= 0 || !p->touchable()) {

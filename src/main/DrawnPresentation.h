@@ -31,6 +31,9 @@ class SdlWindow;
 namespace platform::gl {
 class GlRenderer;
 }
+namespace platform::http {
+class HttpClient;
+}
 
 namespace velna {
 
@@ -38,6 +41,9 @@ struct DrawnOptions {
     int width = 640, height = 1136;
     // Draw with an off-screen GL context so that screenshots can be taken.
     bool gl = false;
+    // Pictures named by web addresses (the cross-promotion entries) are downloaded; otherwise they
+    // fail to load.
+    bool network = false;
 };
 
 class DrawnPresentation {
@@ -87,6 +93,7 @@ private:
     engine::anim::Juggler m_juggler;
     engine::display::FrameLoop m_frames;
     engine::sound::SoundSystem m_sounds;
+    std::unique_ptr<platform::http::HttpClient> m_http;
     std::unique_ptr<engine::assets::AssetManager> m_assets;
     ViewServices m_services;
     std::unique_ptr<WindowViews> m_windowViews;

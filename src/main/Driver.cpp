@@ -8,6 +8,8 @@
 #include "velna/net/Network.h"
 #include "velna/utils/connection/local/DBConnection.h"
 #include "velna/utils/sound/BgMusic.h"
+#include "velna/utils/sound/ChatSound.h"
+#include "velna/utils/sound/ChatSounds.h"
 #include "velna/view/headless/HeadlessViews.h"
 
 namespace velna {
@@ -38,7 +40,8 @@ const std::map<std::string, std::string> kControlAliases = {
 
 // Overlays the drawn views open and close on their own, by the name of the object that shows them.
 const std::map<std::string, std::string> kOwnOverlays = {
-    {"mainmenu", "mainmenu_panel"}, {"currencyshop", "shop_panel"}, {"phonecall", "phonecall_panel"}};
+    {"mainmenu", "mainmenu_panel"}, {"currencyshop", "shop_panel"}, {"phonecall", "phonecall_panel"},
+    {"picture", "picture_show_picture"}};
 
 }  // namespace
 
@@ -55,7 +58,9 @@ Driver::~Driver() {
 
 void Driver::start() {
     if (m_options.drawn) {
-        m_drawn = std::make_unique<DrawnPresentation>(m_loop, m_clock, m_config, m_options.stage, [this](const std::string& line) {
+        DrawnOptions stage = m_options.stage;
+        stage.network = m_options.network;
+        m_drawn = std::make_unique<DrawnPresentation>(m_loop, m_clock, m_config, stage, [this](const std::string& line) {
             m_emit({{"event", "log"}, {"message", line}});
         });
         m_views->present(&m_drawn->views(), &m_drawn->views());
@@ -227,6 +232,14 @@ nlohmann::json Driver::state() {
         s["overlays"] = overlays;
         if (auto* music = m_drawn->views().music())
             s["music"] = {{"file", music->getCurrentFile()}, {"playing", music->playing()}, {"volume", music->volume()}};
+        nlohmann::json sounds = nlohmann::json::array();
+        if (auto* chatSounds = m_drawn->views().chatSounds())
+            for (const auto* sound : chatSounds->registered())
+                sounds.push_back({{"node_id", sound->nodeId()},
+                                  {"file", sound->filename()},
+                                  {"playing", sound->playing()},
+                                  {"volume", sound->volume()}});
+        s["story_sounds"] = sounds;
     }
     return s;
 }

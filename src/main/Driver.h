@@ -85,7 +85,7 @@ private:
     std::string type(const std::string& text);
     std::string answerPopup(bool yes);
     std::string skip();
-    // Reports the overlays that the drawn views open and close on their own (menu, shop, call).
+    // Reports the overlays that the drawn views open and close on their own (menu, shop, call, picture).
     void reportOverlays();
     nlohmann::json state();
 

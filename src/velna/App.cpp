@@ -225,8 +225,23 @@ void App::createModels() {
     makeModel(m_ctx.rewardsModel);
     makeModel(m_ctx.chatTypesModel);
     makeModel(m_ctx.phonecallsModel);
-    makeModel(m_ctx.adsModel);
-    makeModel(m_ctx.annecyModel, m_services.openUrl, [this](const std::string& text) {
+    // The cross-promotion pictures come through the asset store, by their web addresses.
+    AdsPictures adsPictures;
+    if (auto* assets = m_services.assets) {
+        adsPictures.load = [assets](const std::vector<std::string>& addresses, std::function<void()> done) {
+            assets->enqueue(addresses);
+            auto finished = std::make_shared<bool>(false);
+            assets->loadQueue([done = std::move(done), finished](double ratio) {
+                if (ratio < 1 || *finished) return;
+                *finished = true;
+                if (done) done();
+            });
+        };
+        adsPictures.remove = [assets](const std::string& name) { assets->removeTexture(name); };
+    }
+    makeModel(m_ctx.adsModel, std::move(adsPictures));
+    makeModel(m_ctx.annecyModel, m_services.openUrl, [this](int64_t amount) {
+        std::string text = LanguageModel::replaceFirst(transl("offerwall_credited"), "%s", std::to_string(amount));
         m_views.chatServices().showPopup(text, transl("Info"), "info", nullptr);
     });
 }

@@ -1,79 +1,12 @@
 // Plays the seed story through the automation driver, in process, on the manual clock, as the
 // integration tests of the whole game: the real database, story engine, controller and chat logic.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
-#include "main/Driver.h"
-#include "support/TestDatabase.h"
-#include "velna/App.h"
+#include "DriverHarness.h"
 
 using namespace velna;
+using namespace velna::testing;
 using nlohmann::json;
 
 namespace {
-
-struct Play {
-    bool drawn;
-    velna::testing::TempDir dir;
-    engine::core::ManualClock clock{1'798'000'000'000};
-    Config config;
-    std::vector<json> events;
-    std::unique_ptr<Driver> driver;
-
-    explicit Play(bool drawnViews = true) : drawn(drawnViews) {
-        config.appDir = std::getenv("VELNA_APP_DIR");
-        config.storageDir = dir.path();
-        auto err = config.loadSettings(config.appDir / "config" / "velna.json");
-        if (err) throw std::runtime_error(*err);
-        config.setClock(&clock);
-        platform::device::DeviceInfo device;
-        device.osText = "Linux";
-        device.languageCode = "en-GB";
-        config.setDevice(device);
-        DriverOptions options;
-        options.drawn = drawn;
-        driver = std::make_unique<Driver>(config, clock, options, [this](const json& e) { events.push_back(e); });
-        driver->start();
-    }
-    json cmd(json command) {
-        size_t from = events.size();
-        driver->handle(command);
-        for (size_t i = from; i < events.size(); ++i)
-            if (events[i]["event"] == "error") return events[i];
-        return nullptr;
-    }
-    json state() {
-        cmd({{"cmd", "state"}});
-        for (auto it = events.rbegin(); it != events.rend(); ++it)
-            if ((*it)["event"] == "state") return *it;
-        return nullptr;
-    }
-    // Advances in steps until the bar shows the mode (or the limit passes).
-    bool advanceUntilBar(const std::string& mode, int64_t limitMs = 3'600'000, int64_t stepMs = 1000) {
-        for (int64_t t = 0; t <= limitMs; t += stepMs) {
-            if (state()["bar"] == mode) return true;
-            cmd({{"cmd", "advance"}, {"ms", stepMs}});
-        }
-        return false;
-    }
-    std::vector<json> entries(const std::string& kind = {}) const {
-        std::vector<json> out;
-        for (const auto& e : events)
-            if (e["event"] == "entry" && (kind.empty() || e["kind"] == kind)) out.push_back(e);
-        return out;
-    }
-    bool sawText(const std::string& part) const {
-        for (const auto& e : entries())
-            if (e["text"].get<std::string>().find(part) != std::string::npos) return true;
-        return false;
-    }
-    // The first start: the start screen, its button, then the chat to the name input.
-    void toNameInput() {
-        ASSERT_EQ(cmd({{"cmd", "tap"}, {"name", "start"}, {"wait_ms", 5000}}), nullptr);
-        ASSERT_TRUE(advanceUntilBar("input"));
-    }
-};
 
 // Every scenario runs on the drawn views (the player taps the stage) and on the recorder alone.
 class DriverPlay : public ::testing::TestWithParam<bool> {};
@@ -115,26 +48,6 @@ TEST_P(DriverPlay, AChoiceBecomesThePlayersMessageWithTicks) {
     EXPECT_GE(user[0]["read_after"].get<double>(), 1);
     EXPECT_LE(user[0]["read_after"].get<double>(), 4);
     EXPECT_NE(p.cmd({{"cmd", "choose"}, {"index", 1}}), nullptr) << "the choice is over";
-}
-
-// Plays as a player would (starting, naming, answering, closing overlays) until pred holds.
-template <typename Pred>
-bool playUntil(Play& p, Pred pred, int maxSteps = 400) {
-    for (int step = 0; step < maxSteps; ++step) {
-        if (pred()) return true;
-        auto s = p.state();
-        if (!s["popup"].is_null())
-            p.cmd({{"cmd", "popup"}, {"answer", true}});
-        else if (!s["tappable"].empty())
-            p.cmd({{"cmd", "tap"}, {"name", s["tappable"][0]}});
-        else if (s["bar"] == "input")
-            p.cmd({{"cmd", "type"}, {"text", "kim"}});
-        else if (s["bar"] == "decision" && !s["choices"].empty())
-            p.cmd({{"cmd", "choose"}, {"index", (step / 7) % s["choices"].size()}});
-        else
-            p.cmd({{"cmd", "advance"}, {"ms", 60'000}});
-    }
-    return pred();
 }
 
 TEST_P(DriverPlay, AChatTypeSwitchReloadsIntoTheOtherChatWithItsOwnHistoryAndBack) {

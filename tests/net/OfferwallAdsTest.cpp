@@ -50,10 +50,10 @@ TEST(AnnecyModel, CreditsEachReportedRewardOnceAndAnnouncesTheBalance) {
     net.settings->setSetting("premium_currency", 7);
     net.app.drain();
 
-    std::vector<std::string> popups;
+    std::vector<int64_t> popups;
     int currencyUpdates = 0, initiated = 0;
     auto l1 = net.app.rootEvents.addEventListener("currencyWasUpdated", [&](const nlohmann::json&) { ++currencyUpdates; });
-    AnnecyModel annecy(net.ctx(), nullptr, [&](const std::string& text) { popups.push_back(text); });
+    AnnecyModel annecy(net.ctx(), nullptr, [&](int64_t amount) { popups.push_back(amount); });
     auto l2 = annecy.addEventListener("modelWasInitiated", [&](const nlohmann::json&) { ++initiated; });
     net.app.drain();
     EXPECT_EQ(initiated, 1);
@@ -63,7 +63,7 @@ TEST(AnnecyModel, CreditsEachReportedRewardOnceAndAnnouncesTheBalance) {
     EXPECT_EQ(net.settings->getInt("premium_currency"), 7) << "the first check comes after 60 s";
     net.app.advance(1);
     EXPECT_EQ(net.settings->getInt("premium_currency"), 32);
-    EXPECT_EQ(popups, (std::vector<std::string>{"Du wurden 25 Duviduzos gutgeschrieben"}));
+    EXPECT_EQ(popups, (std::vector<int64_t>{25}));
     EXPECT_EQ(currencyUpdates, 1);
     auto events = rig.server.store().events();
     ASSERT_EQ(events.size(), 1u);
@@ -99,7 +99,7 @@ TEST(AnnecyModel, AnswersWithoutAUsableSumChangeNothingAndTheChecksGoOn) {
         NetApp net(nlohmann::json{{"language", "de"}, {"app_id", kDevice}, {"premium_currency", 3}});
         net.setServer(c.unreachable ? "http://127.0.0.1:" + std::to_string(refused) : server.baseUrl());
         int popups = 0;
-        AnnecyModel annecy(net.ctx(), nullptr, [&](const std::string&) { ++popups; });
+        AnnecyModel annecy(net.ctx(), nullptr, [&](int64_t) { ++popups; });
         net.app.drain();
         net.app.advance(3 * AnnecyModel::kCheckIntervalMs);
         EXPECT_EQ(net.settings->getInt("premium_currency"), 3);

@@ -42,6 +42,8 @@ class Button : public display::Container {
     core::Signal<>& triggered() { return m_triggered; }
 
     display::Rect localBounds() const override { return {0, 0, m_width, m_height}; }
+    // Its own box, as the hit test sees it, also when it has no skin to take the size from.
+    display::Rect boundsIn(const display::DisplayObject* targetSpace) const override { return DisplayObject::boundsIn(targetSpace); }
     display::DisplayObject* hitTest(display::Point local) override;
 
   protected:

@@ -71,7 +71,7 @@ void AnnecyModel::onAnswer(const nlohmann::json& answer) {
         int64_t balance = std::max<int64_t>(0, app.settingsModel->getInt("premium_currency")) + amount;
         app.settingsModel->setSetting("premium_currency", balance);
         app.settingsModel->saveEvent({{"kind", "annecy_rewarded"}, {"amount", amount}});
-        if (m_showInfo) m_showInfo("Du wurden " + std::to_string(amount) + " Duviduzos gutgeschrieben");
+        if (m_showInfo) m_showInfo(amount);
         app.currencyWasUpdated();
     }
     schedule();

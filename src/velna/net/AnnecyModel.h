@@ -20,11 +20,12 @@ public:
     static constexpr int64_t kCheckIntervalMs = 60'000;
 
     using UrlOpener = std::function<void(const std::string& url)>;
-    using InfoPopup = std::function<void(const std::string& text)>;
+    // Tells the player that this many Duviduzos were credited (the root words it in their language).
+    using InfoPopup = std::function<void(int64_t amount)>;
 
     // Reads the cross-promotion table only to learn that the database answers, announces
     // "modelWasInitiated" and schedules the first check. openUrl opens an address in the system
-    // browser; showInfo shows an info popup. Either may be empty (nothing is opened or shown).
+    // browser; showInfo tells of a credit. Either may be empty (nothing is opened or shown).
     AnnecyModel(AppContext& app, UrlOpener openUrl = nullptr, InfoPopup showInfo = nullptr);
     ~AnnecyModel() override;
 

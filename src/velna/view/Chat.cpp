@@ -144,6 +144,10 @@ void Chat::finishDecisionList(int64_t) {
     m_decisions = nullptr;
 }
 
+void Chat::holdHistory(bool hold) {
+    if (m_list) m_list->holdHistory(hold);
+}
+
 void Chat::scrollToEnd(double delaySeconds, bool force) {
     if (m_list) m_list->scrollToEnd(force, delaySeconds);
 }

@@ -44,6 +44,9 @@ public:
     // A decision list that was shown is finished: it stops taking input and hides.
     virtual void finishDecisionList(int64_t firstOptionId) = 0;
     virtual void scrollToEnd(double delaySeconds, bool force) = 0;
+    // Around the replay of the history: the entries added while held are the history, of which the
+    // list shows the newest page and pages older ones in as the player scrolls up.
+    virtual void holdHistory(bool /*hold*/) {}
     virtual void setBottomMode(const std::string& kind, const nlohmann::json& payload) = 0;
     virtual void setCurrentBg(const std::string& wanted, bool heroineChat) = 0;
     virtual void setBgBrightness(const nlohmann::json& value) = 0;

@@ -46,6 +46,7 @@ public:
     void addEntry(const ChatEntry& e) override { m_chat->addEntry(e); }
     void finishDecisionList(int64_t id) override { m_chat->finishDecisionList(id); }
     void scrollToEnd(double d, bool f) override { m_chat->scrollToEnd(d, f); }
+    void holdHistory(bool hold) override { m_chat->holdHistory(hold); }
     void setBottomMode(const std::string& k, const nlohmann::json& p) override { m_chat->setBottomMode(k, p); }
     void setCurrentBg(const std::string& w, bool h) override { m_chat->setCurrentBg(w, h); }
     void setBgBrightness(const nlohmann::json& v) override { m_chat->setBgBrightness(v); }
@@ -350,7 +351,7 @@ void WindowViews::toggleCurrencyShop() {
 }
 
 void WindowViews::removeCurrencyShop() {
-    if (m_shop) m_shop->hide();
+    if (m_shop) m_shop->hideNow();
 }
 
 void WindowViews::showPhoneCall() {

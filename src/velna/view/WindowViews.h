@@ -95,6 +95,8 @@ public:
 
     // The background music, once the first run has made it (null before).
     const BgMusic* music() const { return m_music.get(); }
+    // The story's sounds, once the first run has made them (null before).
+    const ChatSounds* chatSounds() const { return m_sounds.get(); }
 
 private:
     void playInterfaceSound(const std::string& name);

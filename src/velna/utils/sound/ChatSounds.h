@@ -46,6 +46,12 @@ class ChatSounds {
     // The sound registered for a node, or null.
     ChatSound* sound(int64_t nodeId) const;
     size_t size() const { return m_sounds.size(); }
+    // Every registered sound, by node id.
+    std::vector<const ChatSound*> registered() const {
+        std::vector<const ChatSound*> out;
+        for (const auto& [id, s] : m_sounds) out.push_back(s.get());
+        return out;
+    }
 
   private:
     void ended(ChatSound& which);

@@ -53,6 +53,9 @@ public:
         m_views.emit({{"event", "decision_finished"}, {"node_id", firstOptionId}});
         if (m_inner) m_inner->finishDecisionList(firstOptionId);
     }
+    void holdHistory(bool hold) override {
+        if (m_inner) m_inner->holdHistory(hold);
+    }
     void scrollToEnd(double delaySeconds, bool force) override {
         if (m_inner) m_inner->scrollToEnd(delaySeconds, force);
     }
@@ -335,8 +338,12 @@ void HeadlessViews::showCurrencyShop() {
 }
 
 void HeadlessViews::showFullscreenPicture(const nlohmann::json& data, double cx, double cy, double w, double h) {
-    emit({{"event", "overlay"}, {"name", "picture"}, {"filename", data.value("filename", "")}});
-    if (m_innerServices) m_innerServices->showFullscreenPicture(data, cx, cy, w, h);
+    // Drawn, the viewer closes itself on a tap: the driver reports it opening and closing.
+    if (m_innerServices) {
+        m_innerServices->showFullscreenPicture(data, cx, cy, w, h);
+        return;
+    }
+    emit({{"event", "overlay"}, {"name", "picture"}, {"shown", true}, {"filename", data.value("filename", "")}});
 }
 
 std::string HeadlessViews::choose(size_t index) {

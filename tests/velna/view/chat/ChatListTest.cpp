@@ -148,6 +148,35 @@ TEST_F(ChatListTest, aLongHistoryPagesInTwentyAtATimeKeepingTheView) {
     EXPECT_EQ(l->items().size(), 46u);
 }
 
+TEST_F(ChatListTest, aHistoryAddedWhileHeldOnStagePagesAsOneAddedBeforeTheStage) {
+    // The replay of the history arrives after the list is on stage: held, it waits as a history does.
+    auto* l = onStage(makeList(0));
+    ASSERT_TRUE(l->isReady());
+    l->holdHistory(true);
+    for (int i = 0; i < 45; ++i) {
+        add(*l, i, 100, 8);
+        // A refresh at the very top while held (an entry's set-up may cause one) loads nothing yet.
+        l->refreshList();
+    }
+    EXPECT_EQ(l->pendingCount(), 45u);
+    EXPECT_EQ(l->items().size(), 1u) << "only the spacer";
+    l->holdHistory(false);
+    std::vector<int> newest;
+    for (int i = 25; i < 45; ++i) newest.push_back(i);
+    EXPECT_EQ(idsInList(*l), newest);
+    EXPECT_EQ(l->pendingCount(), 25u);
+    l->scrollToEnd(true, 0);
+    // What comes after the history is placed below it.
+    auto* live = add(*l, 100, 100, 8, "messageuser");
+    EXPECT_EQ(idsInList(*l).back(), 100);
+    EXPECT_FLOAT_EQ(live->y(), bottomOf(l->items()[19]) + 8);
+    // The very top pages the older entries in, above.
+    l->scrollContent()->setVerticalScrollPosition(0);
+    l->refreshList();
+    EXPECT_EQ(l->pendingCount(), 5u);
+    EXPECT_EQ(static_cast<FixedEntry*>(l->items().front())->id, 5);
+}
+
 TEST_F(ChatListTest, onlyTheVeryTopLoadsAPage) {
     struct Case {
         float position;

@@ -83,7 +83,7 @@ void ChatList::build() {
 ChatListEntry* ChatList::addItem(std::unique_ptr<ChatListEntry> item) {
     if (!item) return nullptr;
     ChatListEntry* raw = item.get();
-    if (!m_ready || !m_scroll) {
+    if (!m_ready || !m_scroll || m_holding) {
         m_pending.push_back(std::move(item));
         return raw;
     }
@@ -170,7 +170,19 @@ void ChatList::refreshList() {
             if (bottom >= viewTop && top <= viewBottom) entry->show();
         }
     }
-    if (!m_loading && position < 1 && !m_pending.empty()) loadPage();
+    if (!m_loading && !m_holding && position < 1 && !m_pending.empty()) loadPage();
+}
+
+void ChatList::holdHistory(bool hold) {
+    m_holding = hold;
+    if (hold || !m_ready || m_pending.empty()) return;
+    loadPage();
+    // The newest entry of the history is the anchor of what follows, as if it had been added last.
+    if (m_items.size() < 2) return;
+    ChatListEntry* newest = m_items[m_items.size() - 2];
+    const bool anchor = isAnchorType(newest->type());
+    m_latest = anchor ? newest : nullptr;
+    m_spacer->setSpaceHeight(anchor ? kAnchorMargin : kEndMargin);
 }
 
 void ChatList::loadPage() {

@@ -47,6 +47,9 @@ public:
     // Takes an entry out and closes the hole; the entry is handed back, not disposed. Null when it is
     // not in the list (or is the trailing spacer).
     std::unique_ptr<ChatListEntry> removeItem(ChatListEntry* item);
+    // While held, added entries join the pending history (the replay of the history arrives after the
+    // list is on stage); the release lays out the newest page of it.
+    void holdHistory(bool hold);
     // Scrolls to the newest entry in speed seconds, when forced or the player is not scrolling.
     void scrollToEnd(bool force = false, double speed = 0.4);
     // Shows and hides entries by the viewport, raises the top-button events and pages in history.
@@ -92,6 +95,7 @@ private:
     std::deque<std::unique_ptr<ChatListEntry>> m_pending;
     bool m_ready = false;
     bool m_loading = false;
+    bool m_holding = false;
     int m_frameCounter = 0;
     // A scroll to the end asked for while moving: its speed, done when the movement ends there.
     std::optional<double> m_followEnd;
