@@ -602,7 +602,8 @@ TEST(DriverChat, AStoppingWaitPassesOnlyWhileTheAppIsInTheForeground) {
 TEST(DriverChat, ALongHistoryShowsItsNewestPageAndDraggingToTheTopLoadsOlderEntries) {
     Play p;
     // The heroine's chat up to her last message of the chapter, less than a page; the stored
-    // history then gets two older days with copies of her messages (ids 1000 and 2000 higher).
+    // history then gets two older days with copies of her messages (ids 100000 and 200000 higher,
+    // clear of the story's own).
     ASSERT_TRUE(playUntil(p, [&] {
         for (const auto& e : p.entries())
             if (e["node_id"] == 66) return true;
@@ -616,27 +617,27 @@ TEST(DriverChat, ALongHistoryShowsItsNewestPageAndDraggingToTheTopLoadsOlderEntr
                         " chat_type_id, modified) SELECT id + ?, chapter_id, type, payload, status, sort - ?,"
                         " date_start - ?, date_delay, read, chat_type_id, modified FROM nodes"
                         " WHERE chat_type_id = 1 AND status = 'finished' AND type = 'text' AND id < 1000",
-                        {copy * 1000, copy * 1000, copy * 86'400'000LL});
+                        {copy * 100'000, copy * 1000, copy * 86'400'000LL});
     }
     p.cmd({{"cmd", "restart"}});
     p.advance(5000);
     ASSERT_FALSE(p.shown("message_66").is_null()) << "the newest message is in view";
     const int current = p.currentId();
-    EXPECT_TRUE(p.inspect("message_2011").empty()) << "the oldest page is not loaded yet";
+    EXPECT_TRUE(p.inspect("message_200011").empty()) << "the oldest page is not loaded yet";
     // The player drags the list down (towards older entries) until the first message is there.
     bool oldest = false;
     for (int drag = 0; drag < 30 && !oldest; ++drag) {
         ASSERT_EQ(p.cmd({{"cmd", "drag"}, {"x", 320}, {"y0", 250}, {"y1", 850}}), nullptr);
         p.advance(1500);
-        oldest = !p.inspect("message_2011").empty();
+        oldest = !p.inspect("message_200011").empty();
     }
     EXPECT_TRUE(oldest) << "dragging to the top pages the oldest entries in";
     EXPECT_FALSE(p.inspect("message_66").empty()) << "newer entries stay in the list";
-    bool inView = !p.shown("message_2011").is_null();
+    bool inView = !p.shown("message_200011").is_null();
     for (int drag = 0; drag < 10 && !inView; ++drag) {
         ASSERT_EQ(p.cmd({{"cmd", "drag"}, {"x", 320}, {"y0", 250}, {"y1", 850}}), nullptr);
         p.advance(1500);
-        inView = !p.shown("message_2011").is_null();
+        inView = !p.shown("message_200011").is_null();
     }
     EXPECT_TRUE(inView) << "the first message can be scrolled into view";
     EXPECT_EQ(p.currentId(), current) << "scrolling changes nothing of the story";
