@@ -95,7 +95,8 @@ TEST(CurrencyShop, theOfferwallCardAndTheLowerBalanceLineComeOnlyWithAnActiveOff
         EXPECT_EQ(s.f.h.renderer.findText("shop_offerwall") != nullptr, annecy == 1) << annecy;
         lineY[annecy] = s.f.text("25")->bounds.y;
     }
-    EXPECT_NEAR(lineY[1] - lineY[0], 30, 0.5);  // panel scale 1 on a 640 x 1136 stage
+    // 30 design units; the panel takes 94 % of a 640 x 1136 stage's width
+    EXPECT_NEAR(lineY[1] - lineY[0], 30 * CurrencyShop::kMaxWidthShare, 0.5);
 }
 
 TEST(CurrencyShop, theCardsShareRateAndOpenTheOfferwallThroughTheRoot) {
@@ -159,8 +160,9 @@ TEST(CurrencyShop, opensWithTheDimmingAndThePanelAndClosesThroughTheRoot) {
     EXPECT_NEAR(s.f.h.renderer.drawsOfTexture("trans").at(0).alpha, 0.9f, 1e-3);
     bg = s.f.h.renderer.drawsOfTexture("shop_bg").at(0);
     EXPECT_NEAR(bg.alpha, 1.f, 1e-3);
-    EXPECT_NEAR(bg.bounds.width, 640, 0.5);
-    EXPECT_NEAR(bg.bounds.x + bg.bounds.width / 2, 330, 0.5);  // 10 right of the stage's centre
+    // Centred, with a margin on either side, so that its border stays in view.
+    EXPECT_NEAR(bg.bounds.width, 640 * CurrencyShop::kMaxWidthShare, 0.5);
+    EXPECT_NEAR(bg.bounds.x + bg.bounds.width / 2, 320, 0.5);
     EXPECT_NEAR(bg.bounds.y + bg.bounds.height / 2, 568, 0.5);
     s.f.h.tapAt(20, 1120);  // on the dimming layer, outside the panel
     EXPECT_EQ(below, 0);

@@ -116,19 +116,28 @@ void CurrencyShop::build() {
     line->setName("shop_balance_line");
     line->setY(lineY);
     line->setTouchable(false);
-    auto* before =
-        line->addNew<engine::ui::Label>(transl("Du hast zurzeit noch"), lightFormat(32, Align::Right, 250));
-    before->setPosition(0, 4);
+    // "You currently have [ 0 ] Duviduzos!" as one line centred in the panel, whatever the
+    // language makes of its two texts; a line wider than the panel's inner width is scaled down.
+    auto* before = line->addNew<engine::ui::Label>(transl("Du hast zurzeit noch"), lightFormat(32));
+    before->setY(4);
     auto* box = line->addNew<engine::display::Picture>(texture("shop_darkbg"));
     box->setName("shop_darkbg");
-    box->setWidth(120);
+    box->setWidth(kBalanceBoxWidth);
     box->setHeight(46);
-    box->setX(260);
-    m_balance = line->addNew<engine::ui::Label>("0", lightFormat(32, Align::Center, 120));
+    m_balance = line->addNew<engine::ui::Label>("0", lightFormat(32, Align::Center, kBalanceBoxWidth));
     m_balance->setName("shop_balance");
-    m_balance->setPosition(260, 4);
+    m_balance->setY(4);
     auto* after = line->addNew<engine::ui::Label>(transl("Duviduzos!"), lightFormat(32));
-    after->setPosition(390, 4);
+    after->setY(4);
+    const float beforeW = before->measureOneLine(), afterW = after->measureOneLine();
+    box->setX(beforeW + kBalanceGap);
+    m_balance->setX(box->x());
+    after->setX(box->x() + kBalanceBoxWidth + kBalanceGap);
+    const float lineW = after->x() + afterW;
+    const float inner = kPanelWidth - 2 * kPanelInset;
+    const float lineScale = lineW > inner ? inner / lineW : 1.f;
+    line->setScale(lineScale);
+    line->setX((kPanelWidth - lineW * lineScale) / 2);
 
     auto* headline = m_panel->addNew<engine::ui::Label>(transl("Unsere Apps (Ads)"),
                                                         lightFormat(30, Align::Center, kPanelWidth));
@@ -139,6 +148,9 @@ void CurrencyShop::build() {
     auto* promos = m_panel->addNew<CurrencyShopShare>(app, views, m_hooks.openUrl);
     promos->setName("shop_promos");
     promos->setPosition((kPanelWidth - CurrencyShopShare::rowWidth()) / 2, lineY + 120);
+    // A headline over no games would announce nothing.
+    headline->setVisible(promos->cardCount() > 0);
+    promos->setChanged([headline, promos] { headline->setVisible(promos->cardCount() > 0); });
 
     readBalance();
 }
@@ -166,11 +178,12 @@ void CurrencyShop::show() {
     if (m_panelScale == 0) {
         const float stageW = static_cast<float>(app.config->stageWidth);
         const float stageH = static_cast<float>(app.config->stageHeight);
+        // Centred, with a margin on each side: a panel as wide as the stage would lose its border.
         float scale = sy(1);
-        if (kPanelWidth * scale > stageW) scale = stageW / kPanelWidth * 0.9f;
-        if (kPanelHeight * scale > stageH) scale = stageH / kPanelHeight * 0.9f;
+        if (kPanelWidth * scale > stageW * kMaxWidthShare) scale = stageW * kMaxWidthShare / kPanelWidth;
+        if (kPanelHeight * scale > stageH * 0.9f) scale = stageH / kPanelHeight * 0.9f;
         m_panelScale = scale;
-        m_panel->setPosition(stageW / 2 + 10 * scale, stageH / 2);
+        m_panel->setPosition(stageW / 2, stageH / 2);
     }
     m_close->setVisible(true);
     m_dim->setAlpha(0);

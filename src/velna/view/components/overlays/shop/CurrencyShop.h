@@ -26,6 +26,9 @@ class CurrencyShop : public MainView {
     static constexpr float kPanelWidth = 640, kPanelHeight = 1000;
     // Top of the balance line in the panel; lower while the offerwall is active, to make room for it.
     static constexpr float kBalanceY = 540, kBalanceYOfferwall = 570;
+    static constexpr float kBalanceBoxWidth = 120, kBalanceGap = 10, kPanelInset = 40;
+    // The panel takes at most this share of the stage's width.
+    static constexpr float kMaxWidthShare = 0.94f;
 
     struct Hooks {
         std::function<bool()> isSoundActive;

@@ -25,6 +25,7 @@ void CurrencyShopShare::onRemovedFromStage() {
 void CurrencyShopShare::clear() {
     for (auto* card : m_cards) removeChild(card);
     m_cards.clear();
+    if (m_changed) m_changed();
 }
 
 void CurrencyShopShare::build() {
@@ -44,6 +45,7 @@ void CurrencyShopShare::build() {
         x += CurrencyShopShareButton::kWidth + kGap;
         m_cards.push_back(card);
     }
+    if (m_changed) m_changed();
 }
 
 }  // namespace velna

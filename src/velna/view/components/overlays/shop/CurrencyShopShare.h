@@ -4,6 +4,8 @@
 // Owned by the currency shop's panel; it owns its cards.
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "engine/core/Signal.h"
@@ -21,6 +23,8 @@ class CurrencyShopShare : public MainView {
     // Width the row takes in the panel's design units.
     static float rowWidth() { return kMaxCards * CurrencyShopShareButton::kWidth + (kMaxCards - 1) * kGap; }
     size_t cardCount() const { return m_cards.size(); }
+    // Called after the row was built or emptied (the shop shows its headline only over cards).
+    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
   protected:
     void onAddedToStage() override;
@@ -31,6 +35,7 @@ class CurrencyShopShare : public MainView {
     void clear();
 
     CurrencyShopShareButton::OpenUrl m_openUrl;
+    std::function<void()> m_changed;
     std::vector<CurrencyShopShareButton*> m_cards;
     std::vector<engine::core::Connection> m_listeners;
 };
