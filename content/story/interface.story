@@ -241,8 +241,8 @@ de: Eine Nachricht von einer unbekannten Nummer. Jemand braucht dich – jetzt, 
 en: A message from an unknown number. Someone needs you – now, in real time.\nAnswer, and the story goes on.
 
 text wird_gewaehlt
-de: Wird gewählt …
-en: Calling …
+de: Wird gewählt
+en: Calling
 
 text con_error
 de: Keine Verbindung zum Server. Bitte versuche es später noch einmal.

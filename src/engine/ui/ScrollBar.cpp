@@ -29,6 +29,8 @@ void ScrollBar::setTrackHeight(float height) {
 }
 
 void ScrollBar::update(float position, float maxPosition) {
+    // Nothing to scroll, nothing to show.
+    setVisible(maxPosition > 0);
     float fraction = maxPosition > 0 ? std::clamp(position / maxPosition, 0.f, 1.f) : 0.f;
     m_thumb->setY(fraction * std::max(0.f, m_track - m_thumbHeight));
 }
