@@ -22,6 +22,7 @@
 #include "platform/window/SdlWindow.h"
 #include "velna/App.h"
 #include "velna/utils/connection/local/DBConnection.h"
+#include "velna/view/ChatFlow.h"
 #include "velna/view/ViewServices.h"
 #include "velna/view/WindowViews.h"
 
@@ -130,6 +131,18 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
                 }
                 loop.quit();
             });
+        });
+    }
+
+    if (options.exitWhenReady) {
+        frames.setAfterFrame([&] {
+            if (!app.chat() || !app.chat()->ready()) return;
+            // This frame drew the chat ready: the start is over.
+            frames.setAfterFrame({});
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            options.startedAt);
+            std::cout << "ready after " << ms.count() << " ms" << std::endl;
+            loop.quit();
         });
     }
 

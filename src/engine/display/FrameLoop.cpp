@@ -74,6 +74,10 @@ void FrameLoop::runFrame(int64_t now) {
         else
             m_stage.clearNeedsRender();
         ++m_renders;
+        if (m_afterFrame) {
+            auto after = m_afterFrame;  // it may replace itself
+            after();
+        }
     }
     ++m_frames;
 }

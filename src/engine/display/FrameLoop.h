@@ -62,6 +62,8 @@ class FrameLoop {
     // Receives what a frame throws (input handlers, tweens, enter-frame, rendering) so the app can
     // report it and run on; without a handler the exception leaves tick().
     void setErrorHandler(std::function<void(std::exception_ptr)> handler) { m_onError = std::move(handler); }
+    // Called after every frame that was drawn (for start-up timing); empty to stop.
+    void setAfterFrame(std::function<void()> fn) { m_afterFrame = std::move(fn); }
 
     // Stopped: no frames, tweens and enter-frame events are frozen; timers and tasks still run.
     void startRendering();
@@ -95,6 +97,7 @@ class FrameLoop {
     Renderer* m_renderer = nullptr;
     InputSource* m_input = nullptr;
     std::function<void(std::exception_ptr)> m_onError;
+    std::function<void()> m_afterFrame;
     std::vector<Ticker*> m_tickers;
     bool m_rendering = true;
     bool m_quit = false;
