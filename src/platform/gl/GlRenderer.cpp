@@ -213,6 +213,7 @@ struct Fbo {
     GLuint fbo = 0, tex = 0;
     int width = 0, height = 0;
     bool busy = false;
+    int64_t lastFrame = 0;  // the frame that used it last
 };
 
 struct Target {
@@ -231,6 +232,7 @@ struct GlRenderer::Impl {
     int batchQuads = 0;
     int drawCalls = 0;
     int frameWidth = 1, frameHeight = 1;
+    int64_t frameNumber = 0;
     std::vector<Target> targets;
     std::vector<Rect> clips;
     std::vector<std::unique_ptr<Fbo>> fbos;
@@ -361,14 +363,27 @@ struct GlRenderer::Impl {
         p[0] = x, p[1] = y, p[2] = u, p[3] = v, p[4] = r, p[5] = g, p[6] = b, p[7] = a;
     }
 
+    // Layers of a size that the last frames did not use are given back: a filtered object that
+    // changes size as it animates would otherwise leave a pool of large textures behind.
+    void releaseUnusedFbos() {
+        std::erase_if(fbos, [this](const std::unique_ptr<Fbo>& f) {
+            if (f->busy || frameNumber - f->lastFrame < 2) return false;
+            glDeleteFramebuffers(1, &f->fbo);
+            glDeleteTextures(1, &f->tex);
+            return true;
+        });
+    }
+
     Fbo* acquireFbo(int w, int h) {
         for (auto& f : fbos)
             if (!f->busy && f->width == w && f->height == h) {
                 f->busy = true;
+                f->lastFrame = frameNumber;
                 return f.get();
             }
         auto f = std::make_unique<Fbo>();
         f->width = w, f->height = h;
+        f->lastFrame = frameNumber;
         glGenTextures(1, &f->tex);
         glBindTexture(GL_TEXTURE_2D, f->tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -473,7 +488,7 @@ int GlRenderer::texturesKeepingPixels() const {
 }
 
 bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, const Rect& area) {
-    if (!m_bufferAge || m_captureRequested) return false;
+    if (!m_bufferAge) return false;
     if (std::max(1, width) != m->frameWidth || std::max(1, height) != m->frameHeight) return false;
     int age = m_bufferAge();
     // The back buffer shows the frame of `age` swaps ago: what the frames since then drew is drawn
@@ -487,6 +502,7 @@ bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, c
     if (x1 <= x0 || y1 <= y0) return false;
     m->partial = true;
     m->area = Rect{x0, y0, x1 - x0, y1 - y0};
+    ++m_partialFrames;
     startFrame(width, height, clearColor);
     return true;
 }
@@ -498,6 +514,7 @@ void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
 
 void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {
     m->frameWidth = std::max(1, width), m->frameHeight = std::max(1, height);
+    ++m->frameNumber;
     m->drawCalls = 0;
     m->clips.clear();
     m->targets.clear();
@@ -621,6 +638,7 @@ void GlRenderer::endFrame() {
         m_capture = std::move(img);
     }
     m_lastDrawCalls = m->drawCalls;
+    m->releaseUnusedFbos();
     m->batchTexture = 0;
     if (m_swap) m_swap();
 }

@@ -49,6 +49,8 @@ class GlRenderer final : public engine::display::Renderer {
     void endLayer(const engine::display::Filter& filter) override;
     void endFrame() override;
     int drawCallCount() const override { return m_lastDrawCalls; }
+    // Frames so far that redrew only an area over the last frame.
+    int partialFrameCount() const { return m_partialFrames; }
 
     // The next frame is read back (before the swap); takeCapture() hands it over, rows top to bottom.
     void requestCapture() { m_captureRequested = true; }
@@ -87,6 +89,7 @@ class GlRenderer final : public engine::display::Renderer {
     bool m_keepPixels = true;
     engine::display::Image m_capture;
     int m_lastDrawCalls = 0;
+    int m_partialFrames = 0;
 };
 
 // Writes RGBA pixels (rows top to bottom) as a PNG; false with a message in error on failure.
