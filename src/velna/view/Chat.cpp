@@ -90,6 +90,14 @@ void Chat::build() {
 
 
 
+void Chat::beginHistory() {
+    if (m_list) m_list->holdRefresh(true);
+}
+
+void Chat::endHistory() {
+    if (m_list) m_list->holdRefresh(false);
+}
+
 void Chat::addEntry(const ChatEntry& entry) {
     if (m_disposed || !m_list) return;
     if (auto message = makeMessageEntry(app, views, entry)) {

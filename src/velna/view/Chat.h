@@ -44,6 +44,8 @@ public:
     void addEntry(const ChatEntry& entry) override;
     void finishDecisionList(int64_t firstOptionId) override;
     void scrollToEnd(double delaySeconds, bool force) override;
+    void beginHistory() override;
+    void endHistory() override;
     void setBottomMode(const std::string& kind, const nlohmann::json& payload) override;
     void setCurrentBg(const std::string& wanted, bool heroineChat) override;
     void setBgBrightness(const nlohmann::json& value) override;

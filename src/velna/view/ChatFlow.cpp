@@ -175,10 +175,12 @@ void ChatFlow::getFinishedMessages() {
     std::weak_ptr<bool> alive = m_alive;
     m_app.nodesModel->getFinishedNodes([this, alive](const Rows& rows) {
         if (!alive.lock() || m_disposed) return;
+        m_screen.beginHistory();
         for (const auto& row : rows) {
             NodeRecord* record = m_app.nodesModel->getNodeById(row.value("id", int64_t{-1}));
             if (record) loadMessage(*record, false, 0);
         }
+        m_screen.endHistory();
         m_screen.scrollToEnd(0, true);
         m_app.nodesModel->getCurrentNode(m_controller.messageLoader());
         chatIsReady();

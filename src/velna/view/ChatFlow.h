@@ -41,6 +41,10 @@ class ChatScreen {
 public:
     virtual ~ChatScreen() = default;
     virtual void addEntry(const ChatEntry& entry) = 0;
+    // The replayed history comes between these two: the view may hold the work that each added
+    // entry would cause (finding what is in view) until the last one is in.
+    virtual void beginHistory() {}
+    virtual void endHistory() {}
     // A decision list that was shown is finished: it stops taking input and hides.
     virtual void finishDecisionList(int64_t firstOptionId) = 0;
     virtual void scrollToEnd(double delaySeconds, bool force) = 0;

@@ -306,6 +306,39 @@ TEST_F(ChatListTest, aNewEntryDoesNotPullTheViewWhileThePlayerDrags) {
     h.stage.handleTouch(0, engine::display::TouchPhase::Ended, 25, 500);
 }
 
+// A history added on a held list ends up as if added one by one: stacked the same, the view at the
+// end, only what is in view shown; the scrolls asked for meanwhile wait for the release.
+TEST_F(ChatListTest, aHistoryAddedWhileHeldIsStackedAndShownOnceAtTheRelease) {
+    auto* held = onStage(makeList());
+    held->holdRefresh(true);
+    std::vector<FixedEntry*> entries;
+    for (int i = 0; i < 20; ++i) {
+        entries.push_back(add(*held, i, 100, 8));
+        held->scrollToEnd(false, 0.4);
+    }
+    EXPECT_FLOAT_EQ(held->scrollPosition(), 0) << "no scroll while held";
+    EXPECT_EQ(entries.back()->status(), IChatListEntry::STATUS_HIDDEN);
+    held->holdRefresh(false);
+    held->scrollToEnd(true, 0);
+
+    auto* plain = onStage(makeList());
+    for (int i = 0; i < 20; ++i) {
+        add(*plain, i, 100, 8);
+        plain->scrollToEnd(false, 0.4);
+    }
+    plain->scrollToEnd(true, 0);
+    h.advance(1000);
+    EXPECT_FLOAT_EQ(held->scrollPosition(), plain->scrollPosition());
+    EXPECT_FLOAT_EQ(held->scrollPosition(), held->scrollContent()->maxVerticalScrollPosition());
+    ASSERT_EQ(held->items().size(), plain->items().size());
+    for (size_t i = 0; i < held->items().size(); ++i) {
+        EXPECT_FLOAT_EQ(held->items()[i]->y(), plain->items()[i]->y()) << i;
+        EXPECT_EQ(held->items()[i]->status(), plain->items()[i]->status()) << i;
+    }
+    EXPECT_EQ(entries.back()->status(), IChatListEntry::STATUS_SHOWN);
+    EXPECT_EQ(entries.front()->status(), IChatListEntry::STATUS_HIDDEN);
+}
+
 TEST_F(ChatListTest, scrollToEndBeforeTheListIsReadyDoesNothing) {
     auto list = makeList(5);
     list->scrollToEnd(true, 0);

@@ -1,6 +1,7 @@
 #include "velna/view/components/chat/ChatList.h"
 
 #include <cmath>
+#include <utility>
 
 #include "velna/Config.h"
 #include "velna/view/components/chat/EmptySpace.h"
@@ -107,8 +108,16 @@ ChatListEntry* ChatList::addItem(std::unique_ptr<ChatListEntry> item) {
         m_latest = nullptr;
         m_spacer->setSpaceHeight(kEndMargin);
     }
-    refreshList();
+    if (!m_refreshHeld) refreshList();
     return raw;
+}
+
+void ChatList::holdRefresh(bool hold) {
+    if (m_refreshHeld == hold) return;
+    m_refreshHeld = hold;
+    if (hold) return;
+    refreshList();
+    if (std::exchange(m_heldScroll, false)) scrollToEnd(std::exchange(m_heldScrollForce, false), m_heldScrollSpeed);
 }
 
 std::unique_ptr<ChatListEntry> ChatList::removeItem(ChatListEntry* item) {
@@ -131,6 +140,12 @@ std::unique_ptr<ChatListEntry> ChatList::removeItem(ChatListEntry* item) {
 
 void ChatList::scrollToEnd(bool force, double speed) {
     if (!m_ready || !m_scroll) return;
+    if (m_refreshHeld) {
+        m_heldScroll = true;
+        m_heldScrollForce = m_heldScrollForce || force;
+        m_heldScrollSpeed = speed;
+        return;
+    }
     m_scroll->layout();
     const float end = m_scroll->maxVerticalScrollPosition();
     if ((force || !m_scroll->isScrolling()) && end > 0) {

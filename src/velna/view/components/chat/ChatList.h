@@ -50,6 +50,10 @@ public:
     void scrollToEnd(bool force = false, double speed = 0.4);
     // Shows and hides entries by the viewport, raises the top-button events and pages in history.
     void refreshList();
+    // While held, adding entries does not look for what is in view and scrolls to the end wait
+    // (each measures the whole list again); releasing it looks once and makes the last scroll asked
+    // for. For adding a long history at once.
+    void holdRefresh(bool hold);
 
     engine::ui::ScrollContainer* scrollContent() const { return m_scroll; }
     // The vertical scroll position (for placing the picture viewer over its entry).
@@ -91,6 +95,9 @@ private:
     std::deque<std::unique_ptr<ChatListEntry>> m_pending;
     bool m_ready = false;
     bool m_loading = false;
+    bool m_refreshHeld = false;
+    bool m_heldScroll = false, m_heldScrollForce = false;
+    double m_heldScrollSpeed = 0;
     int m_frameCounter = 0;
     engine::core::Connection m_frameConnection, m_endConnection;
     engine::anim::AnimHandle m_thumbShow;
