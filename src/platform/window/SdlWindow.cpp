@@ -1,6 +1,7 @@
 #include "platform/window/SdlWindow.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +77,9 @@ void SdlWindow::swap() {
 
 namespace {
 
-// EGL and GLX as SDL loaded them, looked up by name so that neither library is linked here.
+// EGL and GLX as SDL loaded them, looked up by name so that neither library is linked here. They are
+// taken from the libraries already in the process, never through SDL_GL_GetProcAddress: under GLX
+// that answers every name with a dispatch stub, also for EGL's.
 constexpr int kEglDraw = 0x3059, kEglRenderBuffer = 0x3086, kEglSingleBuffer = 0x3085,
               kEglSwapBehavior = 0x3093, kEglBufferPreserved = 0x3094, kEglBufferAge = 0x313D,
               kEglExtensions = 0x3055, kEglLargestPbuffer = 0x3058, kGlxBackBufferAge = 0x20F4;
@@ -89,15 +92,36 @@ bool hasWord(const char* list, const char* word) {
     return false;
 }
 
+void* loadedFunction(const char* const* libraries, const char* name) {
+    for (const char* const* lib = libraries; *lib; ++lib) {
+        void* handle = dlopen(*lib, RTLD_NOW | RTLD_NOLOAD);  // only when it is loaded already
+        if (!handle) continue;
+        void* fn = dlsym(handle, name);
+        dlclose(handle);  // the library stays: SDL holds it
+        if (fn) return fn;
+    }
+    return nullptr;
+}
+
+void* eglFunction(const char* name) {
+    static const char* const libs[] = {"libEGL.so.1", "libEGL.so", nullptr};
+    return loadedFunction(libs, name);
+}
+
+void* glxFunction(const char* name) {
+    static const char* const libs[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
+    return loadedFunction(libs, name);
+}
+
 int eglBufferAge() {
     using GetDisplay = void* (*)();
     using GetSurface = void* (*)(int);
     using QuerySurface = unsigned (*)(void*, void*, int, int*);
     using QueryString = const char* (*)(void*, int);
-    auto getDisplay = reinterpret_cast<GetDisplay>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
-    auto getSurface = reinterpret_cast<GetSurface>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
-    auto query = reinterpret_cast<QuerySurface>(SDL_GL_GetProcAddress("eglQuerySurface"));
-    auto queryString = reinterpret_cast<QueryString>(SDL_GL_GetProcAddress("eglQueryString"));
+    auto getDisplay = reinterpret_cast<GetDisplay>(eglFunction("eglGetCurrentDisplay"));
+    auto getSurface = reinterpret_cast<GetSurface>(eglFunction("eglGetCurrentSurface"));
+    auto query = reinterpret_cast<QuerySurface>(eglFunction("eglQuerySurface"));
+    auto queryString = reinterpret_cast<QueryString>(eglFunction("eglQueryString"));
     if (!getDisplay || !getSurface || !query || !queryString) return -1;
     void* display = getDisplay();
     void* surface = display ? getSurface(kEglDraw) : nullptr;
@@ -121,10 +145,10 @@ int glxBufferAge() {
     using GetDrawable = unsigned long (*)();
     using QueryExtensions = const char* (*)(void*, int);
     using QueryDrawable = void (*)(void*, unsigned long, int, unsigned int*);
-    auto getDisplay = reinterpret_cast<GetDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
-    auto getDrawable = reinterpret_cast<GetDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
-    auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
-    auto query = reinterpret_cast<QueryDrawable>(SDL_GL_GetProcAddress("glXQueryDrawable"));
+    auto getDisplay = reinterpret_cast<GetDisplay>(glxFunction("glXGetCurrentDisplay"));
+    auto getDrawable = reinterpret_cast<GetDrawable>(glxFunction("glXGetCurrentDrawable"));
+    auto extensions = reinterpret_cast<QueryExtensions>(glxFunction("glXQueryExtensionsString"));
+    auto query = reinterpret_cast<QueryDrawable>(glxFunction("glXQueryDrawable"));
     if (!getDisplay || !getDrawable || !extensions || !query) return 0;
     void* display = getDisplay();
     unsigned long drawable = display ? getDrawable() : 0;
