@@ -1,11 +1,18 @@
-// CPU cost of the chat list on the frame loop without a GPU (the recording renderer, not recording):
-// a history of 10 000 real message entries (heroine and player bubbles, status lines, day
-// separators) is handed to the list, paged in to the end the way the player would (at the very top,
-// 20 at a time), and then scrolled up and down with animated scrolls. Prints the time to page
-// everything in, and the median and 99th percentile of one frame's CPU time while scrolling.
+// Cost of the chat list on the frame loop: a history of 10 000 real message entries (heroine and
+// player bubbles, status lines, day separators) is handed to the list, paged in to the end the way
+// the player would (at the very top, 20 at a time), and then scrolled up and down with animated
+// scrolls. Prints the time to page everything in, and the median and 99th percentile of one frame
+// while scrolling.
 //
-//   bench_chat [APP_DIR] [ENTRIES]
-// Targets on one core of this machine: a scrolling frame at median <= 1 ms and 99th percentile <= 4 ms.
+// Without --gl the frames go to the recording renderer (not recording): the main thread's CPU time
+// per frame is the display list's own cost. With --gl they are drawn by the OpenGL ES renderer into
+// an off-screen window (Mesa's llvmpipe here, SDL_VIDEODRIVER=offscreen unless a display is set):
+// a frame is timed from the start of its step until the rasteriser has finished it (glFinish), and
+// the CPU time of the whole process (the rasteriser's threads too) per frame is printed beside it.
+//
+//   bench_chat [APP_DIR] [ENTRIES] [--gl]
+// Targets on this machine: recording renderer median <= 1 ms and 99th percentile <= 4 ms of one
+// core; GL on llvmpipe 99th percentile <= 8 ms.
 #include <time.h>
 
 #include <algorithm>
@@ -22,6 +29,8 @@
 #include "engine/display/FrameLoop.h"
 #include "engine/display/NullRenderer.h"
 #include "engine/display/Stage.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/window/SdlWindow.h"
 #include "engine/text/BitmapFont.h"
 #include "engine/text/FontRegistry.h"
 #include "velna/Config.h"
@@ -40,7 +49,18 @@ double threadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 double percentile(std::vector<double> v, double share) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     size_t i = std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())));
     return v[i];
@@ -75,8 +95,16 @@ ChatEntry historyEntry(int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path app = (argc > 1 ? fs::path(argv[1]) : fs::path(VELNA_BENCH_APP_DIR)) / "assets";
-    const int count = argc > 2 ? std::atoi(argv[2]) : 10'000;
+    std::vector<std::string> args;
+    bool gl = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--gl")
+            gl = true;
+        else
+            args.emplace_back(argv[i]);
+    }
+    const fs::path app = (!args.empty() ? fs::path(args[0]) : fs::path(VELNA_BENCH_APP_DIR)) / "assets";
+    const int count = args.size() > 1 ? std::atoi(args[1].c_str()) : 10'000;
     if (!fs::exists(app / "fonts/bitmap")) {
         std::fprintf(stderr, "bench_chat: no generated assets under %s\n", app.c_str());
         return 1;
@@ -86,8 +114,25 @@ int main(int argc, char** argv) {
     engine::core::RunLoop loop(clock);
     engine::display::Stage stage(640, 1136, &clock);
     engine::anim::Juggler juggler(clock);
-    engine::display::NullRenderer renderer;
-    renderer.setRecording(false);
+    engine::display::NullRenderer recorder;
+    recorder.setRecording(false);
+    std::unique_ptr<platform::window::SdlWindow> window;
+    std::unique_ptr<platform::gl::GlRenderer> glRenderer;
+    if (gl) {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        try {
+            platform::window::WindowOptions o;
+            o.width = 640, o.height = 1136;
+            window = std::make_unique<platform::window::SdlWindow>(o);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_chat: no GL window: %s\n", e.what());
+            return 1;
+        }
+        glRenderer = std::make_unique<platform::gl::GlRenderer>([&window] { window->swap(); });
+        glRenderer->setBufferAge([&window] { return window->backBufferAge(); });
+        glRenderer->setKeepPixelsForRestore(false);
+    }
+    engine::display::Renderer& renderer = gl ? static_cast<engine::display::Renderer&>(*glRenderer) : recorder;
     engine::display::FrameLoop frames(loop, stage);
     frames.setRenderer(&renderer);
     frames.addTicker(&juggler);
@@ -135,7 +180,15 @@ int main(int argc, char** argv) {
                 pageMs.empty() ? 0 : percentile(pageMs, 0.99));
 
     // Animated scrolls across the whole history and back in short hops, each frame timed.
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, frameCpuMs;
+    if (gl) {
+        // The first frames compile the shaders: they are drawn before the timing starts.
+        for (int i = 0; i < 3; ++i) {
+            stage.setNeedsRender();
+            frames.advance(clock, 17);
+        }
+        platform::gl::GlRenderer::finish();
+    }
     const float maxY = list->scrollContent()->maxVerticalScrollPosition();
     const int64_t drawnBefore = frames.renderCount();
     uint32_t seed = 12345;
@@ -145,17 +198,29 @@ int main(int argc, char** argv) {
         list->scrollContent()->scrollToPosition(target, 0.5);
         while (list->scrollContent()->isScrolling()) {
             const int64_t drawn = frames.renderCount();
-            double c0 = threadCpuMs();
+            double c0 = gl ? wallMs() : threadCpuMs(), p0 = processCpuMs();
             frames.advance(clock, 16);
-            double spent = threadCpuMs() - c0;
+            if (gl) platform::gl::GlRenderer::finish();
+            double spent = (gl ? wallMs() : threadCpuMs()) - c0, cpu = processCpuMs() - p0;
             // Steps that drew frames count per frame; a step between two frames draws none.
-            if (frames.renderCount() > drawn)
+            if (frames.renderCount() > drawn) {
                 frameMs.push_back(spent / static_cast<double>(frames.renderCount() - drawn));
+                frameCpuMs.push_back(cpu / static_cast<double>(frames.renderCount() - drawn));
+            }
         }
     }
-    std::printf("  scrolling frame CPU: median %.3f ms, 99th percentile %.3f ms (%zu frames, %lld drawn)\n",
-                percentile(frameMs, 0.5), percentile(frameMs, 0.99), frameMs.size(),
-                static_cast<long long>(frames.renderCount() - drawnBefore));
-    std::printf("  targets: median <= 1 ms, 99th percentile <= 4 ms\n");
+    if (!gl) {
+        std::printf("  scrolling frame CPU: median %.3f ms, 99th percentile %.3f ms (%zu frames, %lld drawn)\n",
+                    percentile(frameMs, 0.5), percentile(frameMs, 0.99), frameMs.size(),
+                    static_cast<long long>(frames.renderCount() - drawnBefore));
+        std::printf("  targets: median <= 1 ms, 99th percentile <= 4 ms\n");
+        return 0;
+    }
+    std::printf("  renderer: %s\n", platform::gl::GlRenderer::versionString().c_str());
+    std::printf("  scrolling frame until finished (GL): median %.3f ms, 99th percentile %.3f ms (%zu frames)\n",
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), frameMs.size());
+    std::printf("  process CPU per frame (all threads):  median %.3f ms, 99th percentile %.3f ms\n",
+                percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.99));
+    std::printf("  target: 99th percentile <= 8 ms\n");
     return 0;
 }

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Measures the windowed game as a whole process under the software renderer (off screen): CPU used
-# over the first seconds and over a later idle minute, and the peak resident memory. Not a test.
+# Measures the windowed game as a whole process under the software renderer (off screen): the CPU it
+# uses over an idle minute and its peak resident memory. The player is a returning one (start screen
+# done, animated background off) whose chat, after the first messages, waits at the name input with
+# its caret blinking and the music playing. The CPU time of the process (all its threads) is read
+# from /proc at 30 s and at 90 s of one run; the peak comes from /usr/bin/time. Not a test.
 #   bench/game/measure.sh [BUILD_DIR]
+# Targets: idle <= 1 % of one core; peak resident memory <= 200 MB.
+#
+# The dummy audio driver throws the sound away, so the game neither decodes nor mixes for it; a
+# second run therefore plays into SDL's disk driver (written to /dev/null), which decodes and mixes
+# as a sound card would, for the CPU and memory a player's machine sees.
 set -euo pipefail
-build="${1:-$(dirname "$0")/../../build}"
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../../build}"
 velna="$build/bin/velna"
-key=$(sed -n 's/.*"db_key"[[:space:]]*:[[:space:]]*"\([^"]*\)".*/\1/p' "$build/app/config/velna.json")
-run() {  # seconds -> "user sys peak_kb"
+ticks=$(getconf CLK_TCK)
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+run() {  # audio-driver -> "idle_percent peak_kb"
   local data; data=$(mktemp -d)
-  mkdir -p "$data/assets/db"
-  cp "$build/app/assets/db/VelnaDB.db" "$data/assets/db/"
-  # A returning player with the animated background switched off.
-  printf "PRAGMA key = '%s';\nUPDATE settings SET app_init = 1, batterysave = 1;\n" "$key" | sqlcipher "$data/assets/db/VelnaDB.db" >/dev/null
-  SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen /usr/bin/time -f "%U %S %M" "$velna" --offline --data-dir "$data" \
-    --window 640x1136 --screenshot "$data/shot.png" --after "$(( $1 * 1000 ))" 2>&1 >/dev/null | tail -n 1
+  "$here/make-data.sh" "$data" 0 "$build"
+  SDL_AUDIODRIVER="$1" SDL_DISKAUDIOFILE=/dev/null SDL_VIDEODRIVER=offscreen /usr/bin/time -o "$data/time" -f "%M" \
+    "$velna" --offline --data-dir "$data" --window 640x1136 --screenshot "$data/shot.png" --after 90000 \
+    >/dev/null 2>&1 &
+  local timer=$! pid=""
+  while [ -z "$pid" ]; do sleep 0.1; pid=$(pgrep -P "$timer" || true); done
+  sleep 30; local c1; c1=$(cpu_ticks "$pid")
+  sleep 60; local c2; c2=$(cpu_ticks "$pid" 2>/dev/null || echo "$c1")
+  wait "$timer"
+  awk -v a="$c1" -v b="$c2" -v t="$ticks" -v m="$(cat "$data/time")" 'BEGIN { printf "%.2f %d\n", (b - a) * 100 / t / 60, m }'
   rm -rf "$data"
 }
-read -r u1 s1 m1 < <(run 30)
-read -r u2 s2 m2 < <(run 90)
-awk -v u1="$u1" -v s1="$s1" -v u2="$u2" -v s2="$s2" 'BEGIN {
-  printf "first 30 s:            %.1f s CPU\n", u1 + s1
-  printf "from 30 s to 90 s:     %.1f %% of one core\n", (u2 + s2 - u1 - s1) * 100 / 60 }'
-echo "peak resident memory:  $(( m2 / 1024 )) MiB"
+read -r idle1 peak1 < <(run dummy)
+read -r idle2 peak2 < <(run disk)
+mb() { awk -v k="$1" 'BEGIN { printf "%d MiB (%d MB)", k / 1024, k * 1024 / 1e6 }'; }
+echo "windowed game, off screen, llvmpipe, $(nproc) cores:"
+echo "  idle CPU from 30 s to 90 s:  ${idle1} % of one core (dummy audio), ${idle2} % (mixing into the disk driver); target <= 1 %"
+echo "  peak resident memory:        $(mb "$peak1") (dummy audio), $(mb "$peak2") (mixing); target <= 200 MB"

@@ -27,6 +27,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.gl = true;
         else if (a == "--check")
             o.check = true;
+        else if (a == "--exit-when-ready")
+            o.exitWhenReady = true;
         else if (a == "--window") {
             std::optional<std::filesystem::path> v;
             value(v);
@@ -98,6 +100,8 @@ std::string usage() {
            "  --window WxH      window size in pixels (default: the design size fitted to the screen;\n"
            "                    with --driver: the stage size, default 640x1136)\n"
            "  --screenshot FILE save a PNG of the window (after --after MS, default 3000) and end\n"
+           "  --exit-when-ready end after the first frame that shows the chat ready (history replayed),\n"
+           "                    printing \"ready after N ms\" (from the start of the process) to stdout\n"
            "  --data-dir DIR    storage folder for the game's database and downloads\n"
            "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"
            "  --app-dir DIR     application folder with assets/ and config/ (default: beside the binary)\n"

@@ -20,6 +20,8 @@ struct Options {
     // Window: saves a picture of the window after this many milliseconds, then ends.
     std::optional<std::filesystem::path> screenshot;
     int64_t screenshotAfterMs = 3000;
+    // Window: ends after the first frame that shows the chat ready, saying how long the start took.
+    bool exitWhenReady = false;
     // Window size in pixels; 0 fits the design size to the screen.
     int windowWidth = 0, windowHeight = 0;
     std::optional<std::filesystem::path> dataDir;

@@ -3,6 +3,10 @@
 #include <iostream>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/HttpFetcher.h"
@@ -18,12 +22,20 @@
 #include "platform/window/SdlWindow.h"
 #include "velna/App.h"
 #include "velna/utils/connection/local/DBConnection.h"
+#include "velna/view/ChatFlow.h"
 #include "velna/view/ViewServices.h"
 #include "velna/view/WindowViews.h"
 
 namespace velna {
 
 int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
+#if defined(__GLIBC__)
+    // Pictures are decoded into buffers of megabytes on the asset workers and freed after the upload.
+    // glibc raises its mmap threshold after the first such buffer is freed and then serves the
+    // later ones from per-thread arenas, which keep the memory: tens of MiB of resident memory for
+    // nothing. A fixed threshold hands every large buffer back to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::unique_ptr<platform::window::SdlWindow> window;
     try {
         platform::window::WindowOptions windowOptions;
@@ -37,6 +49,12 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     }
     engine::core::RunLoop loop(clock);
     platform::gl::GlRenderer renderer([&window] { window->swap(); });
+    // Frames that change only a small area redraw just that area when the back buffer still holds
+    // the last frame.
+    renderer.setBufferAge([&window] { return window->backBufferAge(); });
+    // The asset store decodes the pictures again if the context is ever lost, so the renderer keeps
+    // no second copy of their pixels (the driver has one).
+    renderer.setKeepPixelsForRestore(false);
     auto size = window->size();
     engine::display::Stage stage(size.width, size.height, &clock);
     stage.setPixelsPerInch(window->pixelsPerInch());
@@ -50,6 +68,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     platform::window::SdlInput input(window.get());
     input.attach(stage);
     frames.setInput(&input);
+    // Work that other threads post wakes the loop where it waits for input.
+    loop.setWakeHandler([&input] { input.wake(); });
     // Errors that nothing caught are reported and the game runs on.
     frames.setErrorHandler([](std::exception_ptr error) {
         try {
@@ -61,7 +81,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
         }
     });
 
-    engine::sound::SoundSystem sounds(loop);
+    // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
+    // sounds still take their time, but nothing is decoded or mixed.
+    engine::sound::SoundSystem sounds(loop, true, true);
     platform::http::HttpClient http(loop);
     engine::assets::AssetManager assets(loop, renderer, &sounds, std::make_unique<engine::assets::HttpFetcher>(http),
                                         [](const std::string& line) { std::cerr << "velna: " << line << "\n"; });
@@ -112,8 +134,21 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
         });
     }
 
+    if (options.exitWhenReady) {
+        frames.setAfterFrame([&] {
+            if (!app.chat() || !app.chat()->ready()) return;
+            // This frame drew the chat ready: the start is over.
+            frames.setAfterFrame({});
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            options.startedAt);
+            std::cout << "ready after " << ms.count() << " ms" << std::endl;
+            loop.quit();
+        });
+    }
+
     app.start();
     frames.run();
+    loop.setWakeHandler({});
     return exitCode;
 }
 

@@ -4,6 +4,7 @@
 // without a window with --driver).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "velna/Config.h"
@@ -19,6 +20,10 @@ struct WindowedOptions {
     // When set: a picture of the window is saved there after screenshotAfterMs, and the game ends.
     std::filesystem::path screenshot;
     int64_t screenshotAfterMs = 3000;
+    // When set: after the first frame drawn with the chat ready (its history replayed), prints
+    // "ready after N ms" counted from startedAt and ends.
+    bool exitWhenReady = false;
+    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
     int width = 0, height = 0;  // 0: fit to the screen
 };
 

@@ -2,6 +2,7 @@
 // the game in a window, or headless under the automation driver (--driver), or only opens and
 // updates the database and reports where it lives (--check).
 // Failures end the process with a message that names the file and what to do, and exit code 1.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -83,6 +84,7 @@ int runCore(velna::Config& config, engine::core::Clock& clock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     auto options = velna::app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) return fail(options.error, "See velna --help.");
     if (options.help) {
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
         windowed.network = !options.offline;
         if (options.screenshot) windowed.screenshot = *options.screenshot;
         windowed.screenshotAfterMs = options.screenshotAfterMs;
+        windowed.exitWhenReady = options.exitWhenReady;
+        windowed.startedAt = started;
         windowed.width = options.windowWidth;
         windowed.height = options.windowHeight;
         return velna::runWindowedGame(config, systemClock, windowed);

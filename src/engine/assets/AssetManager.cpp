@@ -440,7 +440,9 @@ void AssetManager::commit(Decoded& d) {
         skip(d.source, d.error);
         return;
     case Kind::Texture: {
-        auto source = m_textureFactory.createTexture(d.image);
+        // A picture from a file can be decoded again (reloadPixels), so the renderer need not keep it.
+        auto source = isRemote(d.source) ? m_textureFactory.createTexture(d.image)
+                                         : m_textureFactory.createReloadableTexture(std::move(d.image));
         if (!source) {
             skip(d.source, "the picture could not be uploaded");
             return;

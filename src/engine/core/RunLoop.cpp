@@ -68,11 +68,19 @@ void RunLoop::cancelTimer(uint64_t id) {
 bool RunLoop::timerPending(uint64_t id) const { return m_keyById.count(id) != 0; }
 
 void RunLoop::post(std::function<void()> fn) {
+    std::shared_ptr<const std::function<void()>> wake;
     {
         std::lock_guard lock(m_mutex);
         m_posted.push_back(std::move(fn));
+        wake = m_wake;
     }
     m_cv.notify_all();
+    if (wake) (*wake)();
+}
+
+void RunLoop::setWakeHandler(std::function<void()> wake) {
+    std::lock_guard lock(m_mutex);
+    m_wake = wake ? std::make_shared<const std::function<void()>>(std::move(wake)) : nullptr;
 }
 
 void RunLoop::workDone() {
@@ -177,11 +185,14 @@ void RunLoop::run() {
 }
 
 void RunLoop::quit() {
+    std::shared_ptr<const std::function<void()>> wake;
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
+        wake = m_wake;
     }
     m_cv.notify_all();
+    if (wake) (*wake)();
 }
 
 bool RunLoop::drain(int64_t timeoutMs) {

@@ -77,6 +77,9 @@ public:
 
     // Thread-safe: runs fn on the main thread, in posting order.
     void post(std::function<void()> fn);
+    // Called (on the posting thread) after every post() and quit(), for a main thread that waits
+    // somewhere else than in waitAndRun (a window system's event queue) and must be woken there.
+    void setWakeHandler(std::function<void()> wake);
     // Thread-safe: registers off-thread work whose completion will be posted.
     WorkToken beginWork() { return WorkToken(this); }
 
@@ -132,6 +135,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_posted;
+    std::shared_ptr<const std::function<void()>> m_wake;
     int m_outstanding = 0;
     bool m_quit = false;
 };

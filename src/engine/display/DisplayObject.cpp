@@ -33,7 +33,7 @@ void DisplayObject::setVisible(bool v) {
     if (v == m_visible) return;
     m_visible = v;
     // Not a geometry change: scrollers measure hidden entries too, so hiding one moves nothing.
-    markChanged();
+    markAreaChanged();
 }
 
 void DisplayObject::geometryChanged() {
@@ -43,6 +43,23 @@ void DisplayObject::geometryChanged() {
 
 void DisplayObject::markChanged() const {
     if (m_stage) m_stage->setNeedsRender();
+}
+
+void DisplayObject::markAreaChanged() const {
+    if (!m_stage) return;
+    // A filter (a blur reaches past the bounds) anywhere above makes the area uncertain.
+    bool certain = drawsWithinBounds();
+    for (const DisplayObject* o = this; certain && o; o = o->m_parent)
+        if (o->m_filter) certain = false;
+    Rect r = certain ? boundsIn(nullptr) : Rect{};
+    if (!certain || !(r.width > 0 && r.height > 0)) {
+        m_stage->setNeedsRender();
+        return;
+    }
+    // Whole pixels around it, and one more for the edges that sampling spreads.
+    float x0 = std::floor(r.x) - 1, y0 = std::floor(r.y) - 1;
+    float x1 = std::ceil(r.x + r.width) + 1, y1 = std::ceil(r.y + r.height) + 1;
+    m_stage->setAreaChanged(Rect{x0, y0, x1 - x0, y1 - y0});
 }
 
 float DisplayObject::width() const {

@@ -114,6 +114,12 @@ class DisplayObject {
 
     // Tells the stage that the next frame has to be drawn.
     void markChanged() const;
+    // Tells the stage that only the pixels within this object's bounds changed (its visibility),
+    // where that is certain: for objects that draw inside their bounds and under no filter.
+    void markAreaChanged() const;
+    // True for objects whose drawing never leaves their localBounds() (and have no children), so
+    // that showing or hiding them changes no pixel outside their stage bounds.
+    virtual bool drawsWithinBounds() const { return false; }
 
     // Text controls take keyboard input when the stage gives them the focus.
     virtual void handleText(const std::string& utf8) {}

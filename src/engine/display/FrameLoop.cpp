@@ -11,6 +11,10 @@ namespace {
 constexpr double kMaxFrameElapsedMs = 250.0;
 }  // namespace
 
+int64_t InputSource::idlePollMs() const {
+    return FrameLoop::kIdleInputPollMs;
+}
+
 FrameLoop::FrameLoop(core::RunLoop& runLoop, Stage& stage) : m_runLoop(runLoop), m_stage(stage) {}
 
 void FrameLoop::startRendering() {
@@ -70,6 +74,10 @@ void FrameLoop::runFrame(int64_t now) {
         else
             m_stage.clearNeedsRender();
         ++m_renders;
+        if (m_afterFrame) {
+            auto after = m_afterFrame;  // it may replace itself
+            after();
+        }
     }
     ++m_frames;
 }
@@ -126,8 +134,12 @@ void FrameLoop::run() {
                                : 0;
         } else {
             wait = msUntilNextEvent();
-            if (m_input && m_input->needsPolling())
-                wait = wait < 0 ? kIdleInputPollMs : std::min(wait, kIdleInputPollMs);
+            // Idle: sleep in the window system until input, posted work or the next due event.
+            if (wait != 0 && m_input && m_input->needsPolling() && m_input->waitForInput(wait)) continue;
+            if (m_input && m_input->needsPolling()) {
+                int64_t poll = m_input->idlePollMs();
+                wait = wait < 0 ? poll : std::min(wait, poll);
+            }
         }
         if (wait != 0) m_runLoop.waitAndRun(wait);
     }

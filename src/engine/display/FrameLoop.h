@@ -38,12 +38,19 @@ class InputSource {
     virtual bool pollEvents(Stage& stage) = 0;
     // Whether to wake up regularly to look for input while idle (a window: yes; scripted: no).
     virtual bool needsPolling() const { return true; }
+    // How often to look while idle when the source cannot wait (see waitForInput).
+    virtual int64_t idlePollMs() const;
+    // Blocks until input arrives, the source is woken (work was posted to the run loop) or maxWaitMs
+    // passes (< 0: no limit); what arrived is delivered by the next pollEvents(). Returns false at
+    // once when this source cannot wait now: the loop then sleeps on the run loop and looks for
+    // input every idlePollMs().
+    virtual bool waitForInput(int64_t maxWaitMs) { return false; }
 };
 
 class FrameLoop {
   public:
     static constexpr double kFrameIntervalMs = 1000.0 / 60.0;
-    // While idle with a window, the loop still looks for input this often.
+    // While idle with a window that cannot wait for input, the loop still looks for it this often.
     static constexpr int64_t kIdleInputPollMs = 10;
 
     FrameLoop(core::RunLoop& runLoop, Stage& stage);
@@ -55,6 +62,8 @@ class FrameLoop {
     // Receives what a frame throws (input handlers, tweens, enter-frame, rendering) so the app can
     // report it and run on; without a handler the exception leaves tick().
     void setErrorHandler(std::function<void(std::exception_ptr)> handler) { m_onError = std::move(handler); }
+    // Called after every frame that was drawn (for start-up timing); empty to stop.
+    void setAfterFrame(std::function<void()> fn) { m_afterFrame = std::move(fn); }
 
     // Stopped: no frames, tweens and enter-frame events are frozen; timers and tasks still run.
     void startRendering();
@@ -88,6 +97,7 @@ class FrameLoop {
     Renderer* m_renderer = nullptr;
     InputSource* m_input = nullptr;
     std::function<void(std::exception_ptr)> m_onError;
+    std::function<void()> m_afterFrame;
     std::vector<Ticker*> m_tickers;
     bool m_rendering = true;
     bool m_quit = false;

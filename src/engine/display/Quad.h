@@ -19,6 +19,7 @@ class Quad : public DisplayObject {
     void setWidth(float w) override { setField(m_width, scaleX() != 0 ? w / std::abs(scaleX()) : w); }
     void setHeight(float h) override { setField(m_height, scaleY() != 0 ? h / std::abs(scaleY()) : h); }
     Rect localBounds() const override { return {0, 0, m_width, m_height}; }
+    bool drawsWithinBounds() const override { return true; }
 
   protected:
     void draw(const RenderState& state) const override {

@@ -33,6 +33,11 @@ class Renderer : public TextureFactory {
     ~Renderer() override = default;
 
     virtual void beginFrame(int width, int height, uint32_t clearColor) = 0;
+    // Begins a frame that draws only inside area (stage pixels) over what the target still shows
+    // from the frame before; the whole tree is walked as usual and everything outside area is left
+    // as it was. Returns false when the renderer cannot keep the rest of the last frame (the caller
+    // then draws a whole frame with beginFrame).
+    virtual bool beginPartialFrame(int width, int height, uint32_t clearColor, const Rect& area) { return false; }
     virtual void drawQuad(const QuadCommand& quad) = 0;
     // Clips later quads to an axis-aligned stage rectangle (intersected with the current clip).
     virtual void pushClip(const Rect& stageRect) = 0;

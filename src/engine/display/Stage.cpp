@@ -153,11 +153,21 @@ void Stage::advanceFrame(double elapsedMs) {
     }
 }
 
+void Stage::setAreaChanged(const Rect& stageRect) {
+    Rect r = rectIntersection(stageRect, Rect{0, 0, static_cast<float>(m_width), static_cast<float>(m_height)});
+    if (r.width <= 0 || r.height <= 0) return;  // off the stage: nothing to draw again
+    m_changedArea = m_hasChangedArea ? rectUnion(m_changedArea, r) : r;
+    m_hasChangedArea = true;
+}
+
 void Stage::render(Renderer& renderer) {
-    renderer.beginFrame(m_width, m_height, m_background);
+    // A frame that only redraws the changed area walks the same tree; the renderer keeps the rest.
+    bool partial = !m_needsRender && m_hasChangedArea &&
+                   renderer.beginPartialFrame(m_width, m_height, m_background, m_changedArea);
+    if (!partial) renderer.beginFrame(m_width, m_height, m_background);
     DisplayObject::render(RenderState{renderer, {}, 1.f});
     renderer.endFrame();
-    m_needsRender = false;
+    clearNeedsRender();
 }
 
 }  // namespace engine::display

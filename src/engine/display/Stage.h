@@ -40,10 +40,17 @@ class Stage : public Container {
     void setPixelsPerInch(float ppi) { m_ppi = ppi > 0 ? ppi : 160.f; }
 
     // True when something changed since the last rendered frame.
-    bool needsRender() const { return m_needsRender; }
+    bool needsRender() const { return m_needsRender || m_hasChangedArea; }
+    // Something changed that may affect any pixel: the next frame draws the whole stage.
     void setNeedsRender() { m_needsRender = true; }
+    // Only pixels inside this stage rectangle changed (a caret blinking): unless something else
+    // changes too, the next frame redraws just that area where the renderer can.
+    void setAreaChanged(const Rect& stageRect);
+    // Whether the next frame must draw the whole stage, and the area of the changes otherwise.
+    bool needsFullRender() const { return m_needsRender; }
+    const Rect& changedArea() const { return m_changedArea; }
     // A frame was handled without drawing (no renderer attached).
-    void clearNeedsRender() { m_needsRender = false; }
+    void clearNeedsRender() { m_needsRender = false, m_hasChangedArea = false; }
     // Asks for one more frame even if nothing changes (enter-frame driven animation calls this each
     // frame it wants a next one).
     void requestFrame() { m_frameRequested = true; }
@@ -97,6 +104,8 @@ class Stage : public Container {
     uint32_t m_background = 0x000000;
     float m_ppi = 160.f;
     bool m_needsRender = true;
+    bool m_hasChangedArea = false;
+    Rect m_changedArea;
     bool m_frameRequested = false;
     int64_t m_wakeAt = -1;
     core::Signal<int, int> m_resized;

@@ -67,6 +67,10 @@ class TextureFactory {
 public:
     virtual ~TextureFactory() = default;
     virtual std::shared_ptr<TextureSource> createTexture(const Image& image) = 0;
+    // The same for pixels that the caller can give again (decoded from a file it still has), so the
+    // renderer need not keep a copy to restore the texture after the GPU context was lost. Takes the
+    // pixels over, so a renderer may convert them in place instead of copying.
+    virtual std::shared_ptr<TextureSource> createReloadableTexture(Image image) { return createTexture(image); }
 };
 
 }  // namespace engine::display

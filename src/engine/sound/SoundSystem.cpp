@@ -23,11 +23,15 @@ void SoundChannel::stop() {
     m_playing = false;
 }
 
-SoundSystem::SoundSystem(core::RunLoop& loop, bool useDevice) : m_loop(loop) {
+SoundSystem::SoundSystem(core::RunLoop& loop, bool useDevice, bool audibleOnly) : m_loop(loop) {
     if (!useDevice) return;
     auto device = std::make_unique<platform::audio::MixerDevice>();
     if (!device->open()) {
         m_deviceError = device->error();
+        return;
+    }
+    if (audibleOnly && device->discardsOutput()) {
+        m_deviceError = "the audio driver discards all sound";
         return;
     }
     std::weak_ptr<bool> alive = m_alive;

@@ -65,8 +65,10 @@ private:
 
 class SoundSystem {
 public:
-    // Tries the audio device when useDevice is set; falls back to the silent clock mode.
-    explicit SoundSystem(core::RunLoop& loop, bool useDevice = true);
+    // Tries the audio device when useDevice is set; falls back to the silent clock mode. With
+    // audibleOnly, a device that nobody can hear (SDL's dummy driver) is closed again and the clock
+    // mode used instead, so nothing is decoded to samples or mixed in real time for nothing.
+    explicit SoundSystem(core::RunLoop& loop, bool useDevice = true, bool audibleOnly = false);
     ~SoundSystem();
     SoundSystem(const SoundSystem&) = delete;
     SoundSystem& operator=(const SoundSystem&) = delete;

@@ -143,6 +143,11 @@ void MixerDevice::resumeAll() {
     if (m_open) Mix_Resume(-1);
 }
 
+bool MixerDevice::discardsOutput() const {
+    const char* driver = m_open ? SDL_GetCurrentAudioDriver() : nullptr;
+    return driver && SDL_strcasecmp(driver, "dummy") == 0;
+}
+
 bool MixerDevice::playing(int channel) const { return m_open && channel >= 0 && Mix_Playing(channel) != 0; }
 
 void MixerDevice::setOnFinished(std::function<void(int)> fn) {

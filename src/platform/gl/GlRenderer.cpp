@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <utility>
 
@@ -144,14 +145,18 @@ GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
     return id;
 }
 
-std::vector<uint8_t> premultiplied(const Image& image) {
-    std::vector<uint8_t> out(image.rgba);
+void premultiplyInPlace(std::vector<uint8_t>& out) {
     for (size_t i = 0; i + 3 < out.size(); i += 4) {
         unsigned a = out[i + 3];
         out[i] = static_cast<uint8_t>((out[i] * a + 127) / 255);
         out[i + 1] = static_cast<uint8_t>((out[i + 1] * a + 127) / 255);
         out[i + 2] = static_cast<uint8_t>((out[i + 2] * a + 127) / 255);
     }
+}
+
+std::vector<uint8_t> premultiplied(const Image& image) {
+    std::vector<uint8_t> out(image.rgba);
+    premultiplyInPlace(out);
     return out;
 }
 
@@ -163,6 +168,22 @@ class GlTexture final : public engine::display::TextureSource {
         auto pixels = premultiplied(image);
         m_id = uploadTexture(m_width, m_height, pixels.data());
         if (keepPixels) m_pixels = std::move(pixels);
+    }
+    // Takes the pixels over and premultiplies them in place: no second copy while uploading.
+    GlTexture(Image&& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
+        : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
+        premultiplyInPlace(image.rgba);
+        m_id = uploadTexture(m_width, m_height, image.rgba.data());
+        if (keepPixels) m_pixels = std::move(image.rgba);
+    }
+    bool keepsPixels() const { return !m_pixels.empty(); }
+    // Uploads pixels given again from outside (same size as before).
+    bool restoreFrom(const Image& image) {
+        if (image.width != m_width || image.height != m_height ||
+            image.rgba.size() < static_cast<size_t>(m_width) * m_height * 4)
+            return false;
+        m_id = uploadTexture(m_width, m_height, premultiplied(image).data());
+        return true;
     }
     ~GlTexture() override {
         if (m_id && *m_contextAlive) glDeleteTextures(1, &m_id);
@@ -192,6 +213,7 @@ struct Fbo {
     GLuint fbo = 0, tex = 0;
     int width = 0, height = 0;
     bool busy = false;
+    int64_t lastFrame = 0;  // the frame that used it last
 };
 
 struct Target {
@@ -210,10 +232,22 @@ struct GlRenderer::Impl {
     int batchQuads = 0;
     int drawCalls = 0;
     int frameWidth = 1, frameHeight = 1;
+    int64_t frameNumber = 0;
     std::vector<Target> targets;
     std::vector<Rect> clips;
     std::vector<std::unique_ptr<Fbo>> fbos;
     std::vector<std::weak_ptr<GlTexture>> textures;
+    // Partial frames: the area the current frame draws (window pixels), and what the last frames
+    // drew, newest first (a whole frame is the whole window), for back buffers older than one frame.
+    bool partial = false;
+    Rect area;
+    std::deque<Rect> drawnAreas;
+    static constexpr size_t kAreaHistory = 3;
+
+    void rememberDrawn(const Rect& r) {
+        drawnAreas.push_front(r);
+        if (drawnAreas.size() > kAreaHistory) drawnAreas.pop_back();
+    }
 
     void create() {
         quad = link(kQuadFragment);
@@ -270,12 +304,15 @@ struct GlRenderer::Impl {
     }
 
     void applyScissor() {
-        if (clips.empty()) {
+        const Target& t = target();
+        // The area of a partial frame limits what reaches the window; layers draw whole.
+        bool limit = partial && !t.fbo;
+        if (clips.empty() && !limit) {
             glDisable(GL_SCISSOR_TEST);
             return;
         }
-        const Target& t = target();
-        Rect c = clips.back();
+        Rect c = clips.empty() ? area : clips.back();
+        if (limit && !clips.empty()) c = engine::display::rectIntersection(c, area);
         int x0 = static_cast<int>(std::floor(c.x)) - t.x, y0 = static_cast<int>(std::floor(c.y)) - t.y;
         int x1 = static_cast<int>(std::ceil(c.x + c.width)) - t.x,
             y1 = static_cast<int>(std::ceil(c.y + c.height)) - t.y;
@@ -326,14 +363,27 @@ struct GlRenderer::Impl {
         p[0] = x, p[1] = y, p[2] = u, p[3] = v, p[4] = r, p[5] = g, p[6] = b, p[7] = a;
     }
 
+    // Layers of a size that the last frames did not use are given back: a filtered object that
+    // changes size as it animates would otherwise leave a pool of large textures behind.
+    void releaseUnusedFbos() {
+        std::erase_if(fbos, [this](const std::unique_ptr<Fbo>& f) {
+            if (f->busy || frameNumber - f->lastFrame < 2) return false;
+            glDeleteFramebuffers(1, &f->fbo);
+            glDeleteTextures(1, &f->tex);
+            return true;
+        });
+    }
+
     Fbo* acquireFbo(int w, int h) {
         for (auto& f : fbos)
             if (!f->busy && f->width == w && f->height == h) {
                 f->busy = true;
+                f->lastFrame = frameNumber;
                 return f.get();
             }
         auto f = std::make_unique<Fbo>();
         f->width = w, f->height = h;
+        f->lastFrame = frameNumber;
         glGenTextures(1, &f->tex);
         glBindTexture(GL_TEXTURE_2D, f->tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -398,7 +448,9 @@ std::string GlRenderer::versionString() {
     return std::string(v ? v : "?") + " / " + (r ? r : "?");
 }
 
-std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const Image& image) {
+namespace {
+
+void checkUploadable(const Image& image) {
     if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
         throw std::invalid_argument(
             "GlRenderer::createTexture: the image has no pixels or too few for its size");
@@ -408,19 +460,68 @@ std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const 
         throw std::invalid_argument("GlRenderer::createTexture: " + std::to_string(image.width) + "x" +
                                     std::to_string(image.height) + " is larger than the GPU's limit of " +
                                     std::to_string(maxSize) + " pixels");
-    auto t = std::make_shared<GlTexture>(image, m_keepPixels, m->contextAlive);
+}
+
+}  // namespace
+
+std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const Image& image) {
+    checkUploadable(image);
+    auto t = std::make_shared<GlTexture>(image, true, m->contextAlive);
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
     m->textures.push_back(t);
     return t;
 }
 
+std::shared_ptr<engine::display::TextureSource> GlRenderer::createReloadableTexture(Image image) {
+    checkUploadable(image);
+    auto t = std::make_shared<GlTexture>(std::move(image), m_keepPixels, m->contextAlive);
+    std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
+    m->textures.push_back(t);
+    return t;
+}
+
+int GlRenderer::texturesKeepingPixels() const {
+    int n = 0;
+    for (auto& w : m->textures)
+        if (auto t = w.lock(); t && t->keepsPixels()) ++n;
+    return n;
+}
+
+bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, const Rect& area) {
+    if (!m_bufferAge) return false;
+    if (std::max(1, width) != m->frameWidth || std::max(1, height) != m->frameHeight) return false;
+    int age = m_bufferAge();
+    // The back buffer shows the frame of `age` swaps ago: what the frames since then drew is drawn
+    // again with this frame's area.
+    if (age < 1 || static_cast<size_t>(age) > m->drawnAreas.size()) return false;
+    Rect r = area;
+    for (int i = 0; i + 1 < age; ++i) r = engine::display::rectUnion(r, m->drawnAreas[static_cast<size_t>(i)]);
+    float x0 = std::max(0.f, std::floor(r.x)), y0 = std::max(0.f, std::floor(r.y));
+    float x1 = std::min(static_cast<float>(m->frameWidth), std::ceil(r.x + r.width));
+    float y1 = std::min(static_cast<float>(m->frameHeight), std::ceil(r.y + r.height));
+    if (x1 <= x0 || y1 <= y0) return false;
+    m->partial = true;
+    m->area = Rect{x0, y0, x1 - x0, y1 - y0};
+    ++m_partialFrames;
+    startFrame(width, height, clearColor);
+    return true;
+}
+
 void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
+    m->partial = false;
+    startFrame(width, height, clearColor);
+}
+
+void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {
     m->frameWidth = std::max(1, width), m->frameHeight = std::max(1, height);
+    ++m->frameNumber;
     m->drawCalls = 0;
     m->clips.clear();
     m->targets.clear();
     m->targets.push_back({nullptr, 0, 0, m->frameWidth, m->frameHeight});
-    m->bindTarget(m->target());
+    m->bindTarget(m->target());  // a partial frame's area is the scissor from here on
+    m->rememberDrawn(m->partial ? m->area
+                                : Rect{0, 0, static_cast<float>(m->frameWidth), static_cast<float>(m->frameHeight)});
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -537,6 +638,7 @@ void GlRenderer::endFrame() {
         m_capture = std::move(img);
     }
     m_lastDrawCalls = m->drawCalls;
+    m->releaseUnusedFbos();
     m->batchTexture = 0;
     if (m_swap) m_swap();
 }
@@ -545,18 +647,27 @@ Image GlRenderer::takeCapture() {
     return std::exchange(m_capture, Image{});
 }
 
-int GlRenderer::contextRestored() {
+int GlRenderer::contextRestored(const PixelSource& reload) {
     m->destroy(false);
     m->create();
+    m->drawnAreas.clear();  // the new window buffers hold nothing of ours
     int failed = 0;
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
-    for (auto& w : m->textures)
-        if (auto t = w.lock())
+    for (auto& w : m->textures) {
+        auto t = w.lock();
+        if (!t) continue;
+        if (t->keepsPixels()) {
             if (!t->restore()) ++failed;
+            continue;
+        }
+        auto pixels = reload ? reload(t.get()) : std::nullopt;
+        if (!pixels || !t->restoreFrom(*pixels)) ++failed;
+    }
     return failed;
 }
 
 void GlRenderer::simulateContextLoss() {
+    m->drawnAreas.clear();
     m->destroy(true);
     for (auto& w : m->textures)
         if (auto t = w.lock()) t->destroy();

@@ -1,7 +1,10 @@
 // The OpenGL ES 2.0 renderer of the display list. It draws quads in batches (consecutive quads of
 // one texture source become one draw call), clips with the scissor, renders filtered subtrees into
 // offscreen textures and composites them through a colour-matrix or a blur shader, captures frames
-// for screenshots, and restores every texture from its kept pixels after the GL context was lost.
+// for screenshots, and restores every texture after the GL context was lost: from its kept pixels, or
+// for textures whose pixels the asset store can decode again, from the store. When the window tells
+// how old its back buffer is, a frame that changes only a small area (a caret blinking) redraws just
+// that area over the last frame instead of every pixel, which matters under a software rasteriser.
 // It needs a current ES 2 context (the window makes it) for its whole life, and owns its GL objects.
 // Textures made here share ownership with the display list and the asset store; the renderer keeps
 // only weak references to restore them.
@@ -9,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +30,18 @@ class GlRenderer final : public engine::display::Renderer {
 
     std::shared_ptr<engine::display::TextureSource> createTexture(
         const engine::display::Image& image) override;
+    // Keeps no copy of the pixels unless setKeepPixelsForRestore(true): a lost context asks the
+    // PixelSource given to contextRestored() for them.
+    std::shared_ptr<engine::display::TextureSource> createReloadableTexture(
+        engine::display::Image image) override;
+
+    // How many frames old the window's back buffer is when a frame begins (EGL/GLX buffer age):
+    // 1 when it still holds the last frame, 0 when unknown. Without it every frame draws every pixel.
+    void setBufferAge(std::function<int()> bufferAge) { m_bufferAge = std::move(bufferAge); }
 
     void beginFrame(int width, int height, uint32_t clearColor) override;
+    bool beginPartialFrame(int width, int height, uint32_t clearColor,
+                           const engine::display::Rect& area) override;
     void drawQuad(const engine::display::QuadCommand& quad) override;
     void pushClip(const engine::display::Rect& stageRect) override;
     void popClip() override;
@@ -35,19 +49,29 @@ class GlRenderer final : public engine::display::Renderer {
     void endLayer(const engine::display::Filter& filter) override;
     void endFrame() override;
     int drawCallCount() const override { return m_lastDrawCalls; }
+    // Frames so far that redrew only an area over the last frame.
+    int partialFrameCount() const { return m_partialFrames; }
 
     // The next frame is read back (before the swap); takeCapture() hands it over, rows top to bottom.
     void requestCapture() { m_captureRequested = true; }
     bool hasCapture() const { return !m_capture.empty(); }
     engine::display::Image takeCapture();
 
+    // Decodes a texture's pixels again (AssetManager::reloadPixels); none when it cannot.
+    using PixelSource =
+        std::function<std::optional<engine::display::Image>(const engine::display::TextureSource*)>;
     // The context was lost and a new one is current: GL objects are made again and every live texture
-    // re-uploads its pixels. Returns how many textures could not be restored.
-    int contextRestored();
+    // re-uploads its pixels, kept ones or those that reload gives. Returns how many textures could
+    // not be restored.
+    int contextRestored(const PixelSource& reload = {});
     // Forgets every GL object as a lost context would (for tests of the restore path).
     void simulateContextLoss();
-    // Off: textures drop their pixels after upload (less memory, no restore).
+    // On (the default): reloadable textures keep a copy of their pixels too. Off: they drop it after
+    // the upload (less memory; a lost context reloads them). Textures from createTexture always keep
+    // theirs, since nothing else could give them again.
     void setKeepPixelsForRestore(bool on) { m_keepPixels = on; }
+    // Textures that hold a copy of their pixels now (for tests and memory checks).
+    int texturesKeepingPixels() const;
 
     // Waits until the GPU has finished the frame (benchmarks measure whole frames with it).
     static void finish();
@@ -55,13 +79,17 @@ class GlRenderer final : public engine::display::Renderer {
     static std::string versionString();
 
   private:
+    void startFrame(int width, int height, uint32_t clearColor);
+
     struct Impl;
     std::unique_ptr<Impl> m;
     std::function<void()> m_swap;
+    std::function<int()> m_bufferAge;
     bool m_captureRequested = false;
     bool m_keepPixels = true;
     engine::display::Image m_capture;
     int m_lastDrawCalls = 0;
+    int m_partialFrames = 0;
 };
 
 // Writes RGBA pixels (rows top to bottom) as a PNG; false with a message in error on failure.

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/display/Stage.h"
 #include "platform/window/SdlWindow.h"
 
@@ -19,7 +22,42 @@ int fingerTouchId(SDL_FingerID id) {
 constexpr float kWheelStepPixels = 60.f;
 }  // namespace
 
-SdlInput::SdlInput(SdlWindow* window) : m_window(window) {}
+SdlInput::SdlInput(SdlWindow* window) : m_window(window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver ? driver : "";
+    // The drivers whose event queue SDL 2 can block on and wake from another thread; with the
+    // others SDL_WaitEventTimeout polls every millisecond, which is worse than looking now and then.
+    m_canWait = window && (name == "x11" || name == "wayland" || name == "windows" || name == "cocoa");
+    m_noInputDevices = name == "offscreen" || name == "dummy";
+    m_wakeType = SDL_RegisterEvents(1);
+    if (m_wakeType == static_cast<uint32_t>(-1)) m_canWait = false, m_wakeType = 0;
+}
+
+bool SdlInput::waitForInput(int64_t maxWaitMs) {
+    if (!m_canWait || !m_window) return false;
+    // A minimised or hidden window may leave SDL without a window to wake: look regularly then.
+    if (SDL_GetWindowFlags(m_window->handle()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return false;
+    if (m_hasHeld || maxWaitMs == 0) return true;
+    SDL_Event e;
+    int got = maxWaitMs < 0 ? SDL_WaitEvent(&e)
+                            : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(maxWaitMs, 1 << 30)));
+    if (got) {
+        m_held = e;
+        m_hasHeld = true;
+    }
+    return true;
+}
+
+int64_t SdlInput::idlePollMs() const {
+    return m_noInputDevices ? 100 : engine::display::FrameLoop::kIdleInputPollMs;
+}
+
+void SdlInput::wake() {
+    if (!m_wakeType || m_wakePending.exchange(true)) return;  // one wake-up in the queue is enough
+    SDL_Event e{};
+    e.type = m_wakeType;
+    if (SDL_PushEvent(&e) != 1) m_wakePending = false;
+}
 
 void SdlInput::attach(engine::display::Stage& stage) {
     SDL_StopTextInput();
@@ -34,8 +72,19 @@ void SdlInput::attach(engine::display::Stage& stage) {
 bool SdlInput::pollEvents(engine::display::Stage& stage) {
     SDL_Event e;
     bool running = true;
-    while (SDL_PollEvent(&e))
+    if (m_hasHeld) {
+        m_hasHeld = false;
+        e = m_held;
+        if (m_wakeType && e.type == m_wakeType) m_wakePending = false;
+        else if (!handleEvent(e, stage)) running = false;
+    }
+    while (SDL_PollEvent(&e)) {
+        if (m_wakeType && e.type == m_wakeType) {
+            m_wakePending = false;
+            continue;
+        }
         if (!handleEvent(e, stage)) running = false;
+    }
     return running;
 }
 

@@ -7,6 +7,8 @@
 
 #include <SDL2/SDL_events.h>
 
+#include <atomic>
+
 #include "engine/core/Signal.h"
 #include "engine/display/FrameLoop.h"
 
@@ -23,6 +25,14 @@ class SdlInput final : public engine::display::InputSource {
     void attach(engine::display::Stage& stage);
 
     bool pollEvents(engine::display::Stage& stage) override;
+    // With a window whose video driver can block on its event queue (X11, Wayland, Windows, macOS),
+    // waits there; otherwise false (see InputSource).
+    bool waitForInput(int64_t maxWaitMs) override;
+    // Under the off-screen and dummy video drivers no input device exists: only quit requests and
+    // events the process pushes itself arrive, so a slow look is enough.
+    int64_t idlePollMs() const override;
+    // Thread-safe: makes a waiting waitForInput() return (the run loop's wake handler).
+    void wake();
     // Translates one event; false for "quit".
     bool handleEvent(const SDL_Event& event, engine::display::Stage& stage);
 
@@ -35,6 +45,12 @@ class SdlInput final : public engine::display::InputSource {
     void setActive(bool active, engine::display::Stage& stage);
 
     SdlWindow* m_window;
+    bool m_canWait = false;
+    bool m_noInputDevices = false;
+    uint32_t m_wakeType = 0;
+    std::atomic<bool> m_wakePending{false};
+    bool m_hasHeld = false;
+    SDL_Event m_held{};
     bool m_active = true;
     bool m_minimised = false;
     bool m_mouseDown = false;

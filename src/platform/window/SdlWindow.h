@@ -41,6 +41,10 @@ class SdlWindow {
     // Drawable size in pixels (the stage size).
     Size size() const;
     void swap();
+    // How many frames old the back buffer is right now: 1 when it still holds the frame last
+    // swapped (a single-buffered surface, a preserving one, or an EGL/GLX buffer age of 1), n for
+    // the frame n swaps ago, 0 when its content is unknown.
+    int backBufferAge() const;
     void setTitle(const std::string& title);
     // Screen density for distances measured in inches (96 when SDL does not know).
     float pixelsPerInch() const;

@@ -90,6 +90,7 @@ void Chat::build() {
 
 
 
+
 void Chat::addEntry(const ChatEntry& entry) {
     if (m_disposed || !m_list) return;
     if (auto message = makeMessageEntry(app, views, entry)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -121,4 +122,25 @@ TEST(RunLoop, WaitAndRunWakesForAPostFromAnotherThread) {
     for (int i = 0; i < 100 && !ran; ++i) loop.waitAndRun(100);
     t.join();
     EXPECT_TRUE(ran);
+}
+
+// A main thread that waits elsewhere (a window's event queue) is told of every post, from any
+// thread, and of quit; without a handler nothing is called.
+TEST(RunLoop, WakeHandlerHearsOfPostsFromOtherThreadsAndOfQuit) {
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::atomic<int> wakes{0};
+    loop.post([] {});
+    loop.setWakeHandler([&] { ++wakes; });
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) loop.post([] {});
+    });
+    worker.join();
+    EXPECT_EQ(wakes.load(), 3);
+    loop.quit();
+    EXPECT_EQ(wakes.load(), 4);
+    loop.setWakeHandler({});
+    loop.post([] {});
+    EXPECT_EQ(wakes.load(), 4);
+    EXPECT_TRUE(loop.runPending());
 }

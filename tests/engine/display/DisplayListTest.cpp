@@ -293,3 +293,92 @@ TEST(StageTest, ChangesOffStageDoNotMarkButOnStageDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Accepts or refuses partial frames and says which kind each frame was.
+class PartialRecorder : public NullRenderer {
+  public:
+    bool accept = true;
+    std::vector<std::string> frames;
+    Rect lastArea;
+    void beginFrame(int width, int height, uint32_t clearColor) override {
+        frames.push_back("whole");
+        NullRenderer::beginFrame(width, height, clearColor);
+    }
+    bool beginPartialFrame(int width, int height, uint32_t clearColor, const Rect& area) override {
+        if (!accept) return false;
+        frames.push_back("partial");
+        lastArea = area;
+        NullRenderer::beginFrame(width, height, clearColor);
+        return true;
+    }
+};
+
+}  // namespace
+
+// Showing or hiding a quad changes only its stage box (whole pixels around it); anything that may
+// reach further (another kind of object, a filter above, any other change in the same frame) makes
+// the next frame whole, and so does a renderer that cannot keep the last frame.
+TEST(ChangedAreaTest, OnlyAQuadsVisibilityGivesAPartialFrameOfItsBox) {
+    struct Case {
+        const char* what;
+        bool filterAbove, hideContainer, alsoMove, rendererAccepts;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"quad", false, false, false, true, "partial"},
+        {"quad under a filter", true, false, false, true, "whole"},
+        {"container", false, true, false, true, "whole"},
+        {"quad and a move", false, false, true, true, "whole"},
+        {"renderer refuses", false, false, false, false, "whole"},
+    };
+    for (const auto& c : cases) {
+        Stage stage(200, 100);
+        PartialRecorder renderer;
+        renderer.accept = c.rendererAccepts;
+        auto* group = stage.addNew<Container>();
+        group->setPosition(10, 20);
+        group->setScale(2);
+        if (c.filterAbove) group->setFilter(std::make_shared<BlurFilter>(2));
+        auto* quad = group->addNew<Quad>(5.f, 10.25f);
+        quad->setPosition(3.5f, 1);
+        auto* other = stage.addNew<Quad>(4.f, 4.f);
+        stage.render(renderer);
+
+        if (c.hideContainer)
+            group->setVisible(false);
+        else
+            quad->setVisible(false);
+        if (c.alsoMove) other->setX(50);
+        EXPECT_TRUE(stage.needsRender()) << c.what;
+        stage.render(renderer);
+        EXPECT_FALSE(stage.needsRender()) << c.what;
+        ASSERT_EQ(renderer.frames.size(), 2u) << c.what;
+        EXPECT_EQ(renderer.frames[1], c.expected) << c.what;
+        if (std::string(c.expected) == "partial") {
+            // Stage box x 17..27, y 22..42.5, widened to whole pixels and one more.
+            EXPECT_FLOAT_EQ(renderer.lastArea.x, 16);
+            EXPECT_FLOAT_EQ(renderer.lastArea.y, 21);
+            EXPECT_FLOAT_EQ(renderer.lastArea.width, 12);
+            EXPECT_FLOAT_EQ(renderer.lastArea.height, 23);
+        }
+    }
+}
+
+TEST(ChangedAreaTest, AreasOfOneFrameAddUpAndStayOnTheStage) {
+    Stage stage(100, 100);
+    PartialRecorder renderer;
+    stage.render(renderer);
+    stage.setAreaChanged({-20, -20, 10, 10});  // off the stage: nothing to draw
+    EXPECT_FALSE(stage.needsRender());
+    stage.setAreaChanged({90, 10, 30, 10});
+    stage.setAreaChanged({10, 50, 5, 5});
+    EXPECT_FALSE(stage.needsFullRender());
+    stage.render(renderer);
+    EXPECT_EQ(renderer.frames.back(), "partial");
+    EXPECT_FLOAT_EQ(renderer.lastArea.x, 10);
+    EXPECT_FLOAT_EQ(renderer.lastArea.y, 10);
+    EXPECT_FLOAT_EQ(renderer.lastArea.width, 90);
+    EXPECT_FLOAT_EQ(renderer.lastArea.height, 45);
+}

@@ -147,3 +147,25 @@ TEST(DeviceSound, dummyDriverDecodesPlaysAndReportsTheEnd) {
     EXPECT_EQ(stoppedEnded, 0);
     EXPECT_EQ(sounds.playingCount(), 0u);
 }
+
+// A game that asks only for an audible device gets the clock mode from the dummy driver: nothing is
+// decoded to samples, and sounds still end when their length has passed.
+TEST(DeviceSound, audibleOnlyTurnsTheDummyDriverDownAndKeepsTheTiming) {
+    core::ManualClock clock(0);
+    core::RunLoop loop(clock);
+    sound::SoundSystem sounds(loop, true, true);
+    if (sounds.hasDevice()) GTEST_SKIP() << "a real audio driver is in use";
+    auto wav = soundtest::makeWav(300, 44100, 2);
+    auto sound = sounds.decode(wav.data(), wav.size());
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(sound->chunk());
+    EXPECT_NEAR(static_cast<double>(sound->lengthMs()), 300, 1);
+    int ended = 0;
+    auto ch = sounds.play(sound);
+    ASSERT_TRUE(ch);
+    auto conn = ch->ended().connect([&] { ++ended; });
+    loop.advance(clock, 299);
+    EXPECT_EQ(ended, 0);
+    loop.advance(clock, 2);
+    EXPECT_EQ(ended, 1);
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/display/Picture.h"
 #include "engine/display/Quad.h"
@@ -151,6 +152,76 @@ TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
     EXPECT_EQ(renderer->contextRestored(), 0);
     img = frame();
     expectNear(meanColor(img, 10, 10, 60, 60), {255, 0, 0}, 3, "restored texture");
+}
+
+// Textures whose pixels the asset store can decode again keep no copy when the switch is off; a lost
+// context then restores them from what the reload function gives, and counts those it cannot.
+TEST_F(GlRenderTest, ReloadableTexturesKeepNoPixelsAndComeBackThroughTheReloadFunction) {
+    renderer->setKeepPixelsForRestore(false);
+    auto green = Texture::whole(renderer->createReloadableTexture(solidImage(4, 4, 0, 255, 0)), "green");
+    auto kept = Texture::whole(renderer->createTexture(solidImage(4, 4, 0, 0, 255)), "kept");
+    EXPECT_EQ(renderer->texturesKeepingPixels(), 1);  // only the one nothing could give again
+    auto* a = stage->addNew<Picture>(green);
+    a->setScale(20);
+    auto* b = stage->addNew<Picture>(kept);
+    b->setScale(20);
+    b->setX(100);
+
+    renderer->simulateContextLoss();
+    EXPECT_EQ(renderer->contextRestored(), 1) << "without a reload function the dropped pixels are gone";
+    renderer->simulateContextLoss();
+    const TextureSource* asked = nullptr;
+    EXPECT_EQ(renderer->contextRestored([&](const TextureSource* source) -> std::optional<Image> {
+        asked = source;
+        return solidImage(4, 4, 0, 255, 0);
+    }), 0);
+    EXPECT_EQ(asked, green->source().get());
+    Image img = frame();
+    expectNear(meanColor(img, 10, 10, 60, 60), {0, 255, 0}, 3, "reloaded texture");
+    expectNear(meanColor(img, 110, 10, 60, 60), {0, 0, 255}, 3, "kept texture");
+
+    renderer->simulateContextLoss();
+    EXPECT_EQ(renderer->contextRestored([](const TextureSource*) { return solidImage(2, 2, 0, 0, 0); }), 1)
+        << "pixels of another size are refused";
+}
+
+// A caret-like quad that blinks changes only its own area: with a back buffer that still holds the
+// last frame, that area alone is drawn again, and the picture equals a whole redraw; a back buffer
+// of unknown content, a size change or any other change give whole frames.
+TEST_F(GlRenderTest, AVisibilityChangeOfAQuadRedrawsOnlyItsAreaWithTheSamePixels) {
+    int age = 1;
+    renderer->setBufferAge([&age] { return age; });
+    auto blue = Texture::whole(renderer->createTexture(solidImage(4, 4, 0, 0, 255)), "blue");
+    auto* back = stage->addNew<Picture>(blue);
+    back->setScale(80);
+    back->setAlpha(0.5f);
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(40.5f, 50.25f);
+    Image shown = frame();
+    EXPECT_EQ(renderer->partialFrameCount(), 0) << "the first frame is whole";
+
+    caret->setVisible(false);
+    EXPECT_FALSE(stage->needsFullRender());
+    Image hidden = frame();
+    EXPECT_EQ(renderer->partialFrameCount(), 1);
+    caret->setVisible(true);
+    Image again = frame();
+    EXPECT_EQ(renderer->partialFrameCount(), 2);
+    EXPECT_EQ(again.rgba, shown.rgba) << "partial frames leave the same pixels as whole ones";
+    expectNear(meanColor(hidden, 41, 52, 2, 26), meanColor(shown, 10, 200, 20, 20), 3, "caret gone");
+    expectNear(meanColor(again, 41, 52, 2, 26), {255, 255, 255}, 3, "caret back");
+
+    age = 0;  // unknown content: whole frame
+    caret->setVisible(false);
+    Image whole = frame();
+    EXPECT_EQ(renderer->partialFrameCount(), 2);
+    EXPECT_EQ(whole.rgba, hidden.rgba);
+
+    age = 1;
+    caret->setVisible(true);
+    back->setX(1);  // a change anywhere else: whole frame
+    frame();
+    EXPECT_EQ(renderer->partialFrameCount(), 2);
 }
 
 TEST(WindowFitTest, PortraitDesignFitsTheUsableScreen) {

@@ -1,6 +1,7 @@
 #include "velna/view/components/chat/ChatList.h"
 
 #include <cmath>
+#include <utility>
 
 #include "velna/Config.h"
 #include "velna/view/components/chat/EmptySpace.h"
