@@ -148,6 +148,7 @@ GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
 void premultiplyInPlace(std::vector<uint8_t>& out) {
     for (size_t i = 0; i + 3 < out.size(); i += 4) {
         unsigned a = out[i + 3];
+        if (a == 255) continue;  // most pixels of a picture are opaque: nothing to do
         out[i] = static_cast<uint8_t>((out[i] * a + 127) / 255);
         out[i + 1] = static_cast<uint8_t>((out[i + 1] * a + 127) / 255);
         out[i + 2] = static_cast<uint8_t>((out[i + 2] * a + 127) / 255);
