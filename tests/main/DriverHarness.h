@@ -30,6 +30,8 @@ struct PlayOptions {
     std::string serverUrl;
     // The device's language ("de-DE" starts the game in German).
     std::string deviceLanguage = "en-GB";
+    // Another application folder (a changed copy of the built one); empty: $VELNA_APP_DIR.
+    std::filesystem::path appDir;
 };
 
 struct Play {
@@ -43,7 +45,7 @@ struct Play {
 
     explicit Play(bool drawnViews = true) : Play(PlayOptions{.drawn = drawnViews}) {}
     explicit Play(PlayOptions opts) : options(std::move(opts)), drawn(options.drawn) {
-        config.appDir = std::getenv("VELNA_APP_DIR");
+        config.appDir = options.appDir.empty() ? std::filesystem::path(std::getenv("VELNA_APP_DIR")) : options.appDir;
         config.storageDir = dir.path();
         auto err = config.loadSettings(config.appDir / "config" / "velna.json");
         if (err) throw std::runtime_error(*err);

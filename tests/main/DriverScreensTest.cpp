@@ -311,6 +311,32 @@ TEST(DriverCall, TheHeadersCallDialsPlaysTheRecordingWithATimerAndHangsUpAtItsEn
     EXPECT_TRUE(contains(p.state()["controls"], "phonecall_btn")) << "the call can be heard again";
 }
 
+TEST(DriverCall, ARecordingOfTwelveSecondsCountsToElevenAndHangsUpByItself) {
+    // An application folder whose English recording of the first call lasts 12 s (the quay's waves).
+    TempDir app;
+    namespace fs = std::filesystem;
+    fs::copy(std::getenv("VELNA_APP_DIR"), app.path(), fs::copy_options::recursive);
+    fs::copy_file(app.path() / "assets/sounds/wellen.mp3", app.path() / "assets/sounds/anrufe/anruf1_en.mp3",
+                  fs::copy_options::overwrite_existing);
+    Play p(PlayOptions{.appDir = app.path()});
+    toCall(p);
+    size_t from = p.events.size();
+    ASSERT_EQ(p.tap("phonecall_btn"), nullptr);
+    // It connects 4.7 s after the tap (fade-in and dialling) and plays from 1.2 s into the recording,
+    // so the call lasts 10.8 s: the timer shows 00:01 at once and never gets past 00:11.
+    p.advance(4'800);
+    EXPECT_EQ(p.text("phonecall_timer"), "00:01");
+    std::string last;
+    for (int64_t t = 4'800; t < 20'000 && p.overlayOpen("phonecall"); t += 250) {
+        if (!p.text("phonecall_timer").empty()) last = p.text("phonecall_timer");
+        EXPECT_NE(p.text("phonecall_timer"), "00:12");
+        p.advance(250);
+    }
+    EXPECT_EQ(last, "00:11");
+    EXPECT_FALSE(p.overlayOpen("phonecall")) << "the overlay hangs up by itself";
+    EXPECT_EQ(p.overlayEvents("phonecall", from), (std::vector<bool>{true, false}));
+}
+
 TEST(DriverCall, HangingUpEndsTheCallWhileDiallingOrTalkingAndItPlaysFromTheStartAgain) {
     for (int64_t hangUpAfter : {2'000, 9'000}) {
         SCOPED_TRACE(hangUpAfter);
