@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/assets/HttpFetcher.h"
+#include "engine/core/ErrorText.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "platform/gl/GlRenderer.h"
@@ -17,18 +18,23 @@ namespace {
 using engine::display::Container;
 using engine::display::DisplayObject;
 
+// Whether the object and every parent pass the test.
+template <typename Test>
+bool allTheWayUp(const DisplayObject* o, Test&& test) {
+    for (; o; o = o->parent())
+        if (!test(*o)) return false;
+    return true;
+}
+
 // Visible all the way up: nothing hidden or fully transparent above it.
 bool shown(const DisplayObject* o) {
-    for (; o; o = o->parent())
-        if (!o->visible() || o->alpha() <= 0) return false;
-    return true;
+    return allTheWayUp(o, [](const DisplayObject& p) { return p.visible() && p.alpha() > 0; });
 }
 
 // Takes taps: a finger on its centre reaches it (or something inside it), as the stage's hit test
 // decides — a control that blinks through transparency still takes taps, one under an overlay not.
 bool tappable(DisplayObject* o, engine::display::Stage& stage) {
-    for (const DisplayObject* p = o; p; p = p->parent())
-        if (!p->visible() || !p->touchable()) return false;
+    if (!allTheWayUp(o, [](const DisplayObject& p) { return p.visible() && p.touchable(); })) return false;
     auto b = o->boundsIn(nullptr);
     if (b.width <= 0 || b.height <= 0) return false;
     for (const DisplayObject* hit = stage.hitTest({b.x + b.width / 2, b.y + b.height / 2}); hit; hit = hit->parent())
@@ -86,13 +92,7 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
     // Frames run without drawing; a screenshot draws once.
     m_frames.setRenderer(nullptr);
     m_frames.setErrorHandler([this](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            if (m_log) m_log(e.what());
-        } catch (...) {
-            if (m_log) m_log("unknown error");
-        }
+        if (m_log) m_log(engine::core::errorText(error));
     });
     engine::display::TextureFactory& textures = m_gl ? static_cast<engine::display::TextureFactory&>(*m_gl) : m_null;
     std::unique_ptr<engine::assets::Fetcher> fetcher = std::make_unique<engine::assets::NoNetworkFetcher>();
@@ -179,10 +179,8 @@ bool DrawnPresentation::shows(const std::string& name) {
     // Visible is enough: an overlay that fades in counts as shown from its first frame.
     bool found = false;
     walk(&m_stage, [&](DisplayObject* o) {
-        if (found || o->name() != name) return;
-        bool visible = true;
-        for (const DisplayObject* p = o; p && visible; p = p->parent()) visible = p->visible();
-        found = visible;
+        if (!found && o->name() == name)
+            found = allTheWayUp(o, [](const DisplayObject& p) { return p.visible(); });
     });
     return found;
 }

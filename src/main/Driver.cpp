@@ -111,12 +111,14 @@ void Driver::advance(int64_t ms) {
         m_loop.advance(m_clock, ms);
 }
 
+engine::display::DisplayObject* Driver::findControl(const std::string& name) {
+    if (auto* control = m_drawn->findControl(name)) return control;
+    auto alias = kControlAliases.find(name);
+    return alias != kControlAliases.end() ? m_drawn->findControl(alias->second) : nullptr;
+}
+
 std::string Driver::tapControl(const std::string& name) {
-    auto* control = m_drawn->findControl(name);
-    if (!control) {
-        auto alias = kControlAliases.find(name);
-        if (alias != kControlAliases.end()) control = m_drawn->findControl(alias->second);
-    }
+    auto* control = findControl(name);
     if (!control) return "nothing named " + name + " can be tapped now";
     auto b = control->boundsIn(nullptr);
     m_drawn->tapAt(b.x + b.width / 2, b.y + b.height / 2);
@@ -126,12 +128,9 @@ std::string Driver::tapControl(const std::string& name) {
 void Driver::waitForControl(const std::string& name, int64_t ms) {
     // Waits for the control to take taps and to hold still (a popup grows in; a tap that ends
     // outside a moving button is no tap).
-    auto alias = kControlAliases.find(name);
     std::optional<engine::display::Rect> before;
     for (int64_t waited = 0;; waited += 50) {
-        auto* control = m_drawn->findControl(name);
-        if (!control && alias != kControlAliases.end()) control = m_drawn->findControl(alias->second);
-        if (control) {
+        if (auto* control = findControl(name)) {
             auto b = control->boundsIn(nullptr);
             if (before && before->x == b.x && before->y == b.y && before->width == b.width && before->height == b.height)
                 return;

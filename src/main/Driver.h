@@ -78,6 +78,8 @@ private:
     void advance(int64_t ms);
     // The player's actions on the drawn views; each returns an error text or "".
     std::string tap(const nlohmann::json& command);
+    // The topmost control with that name, or with the drawn name a recorder name stands for.
+    engine::display::DisplayObject* findControl(const std::string& name);
     std::string tapControl(const std::string& name);
     // Lets up to ms pass until the named control takes taps.
     void waitForControl(const std::string& name, int64_t ms);

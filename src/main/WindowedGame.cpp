@@ -10,6 +10,7 @@
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/HttpFetcher.h"
+#include "engine/core/ErrorText.h"
 #include "engine/core/RunLoop.h"
 #include "engine/display/FrameLoop.h"
 #include "engine/display/Stage.h"
@@ -71,15 +72,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // Work that other threads post wakes the loop where it waits for input.
     loop.setWakeHandler([&input] { input.wake(); });
     // Errors that nothing caught are reported and the game runs on.
-    frames.setErrorHandler([](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            std::cerr << "velna: " << e.what() << "\n";
-        } catch (...) {
-            std::cerr << "velna: unknown error\n";
-        }
-    });
+    frames.setErrorHandler(
+        [](std::exception_ptr error) { std::cerr << "velna: " << engine::core::errorText(error) << "\n"; });
 
     // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
     // sounds still take their time, but nothing is decoded or mixed.
