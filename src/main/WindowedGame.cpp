@@ -29,6 +29,26 @@
 
 namespace velna {
 
+namespace {
+
+// Hands texture uploads to a renderer made later. Nothing is uploaded before it is set: the asset
+// store only decodes until a load commits its files, and loads begin after the window is up.
+class LateTextureFactory final : public engine::display::TextureFactory {
+  public:
+    void setTarget(engine::display::TextureFactory* target) { m_target = target; }
+    std::shared_ptr<engine::display::TextureSource> createTexture(const engine::display::Image& image) override {
+        return m_target ? m_target->createTexture(image) : nullptr;
+    }
+    std::shared_ptr<engine::display::TextureSource> createReloadableTexture(engine::display::Image image) override {
+        return m_target ? m_target->createReloadableTexture(std::move(image)) : nullptr;
+    }
+
+  private:
+    engine::display::TextureFactory* m_target = nullptr;
+};
+
+}  // namespace
+
 int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
 #if defined(__GLIBC__)
     // Pictures are decoded into buffers of megabytes on the asset workers and freed after the upload.
@@ -37,6 +57,25 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // nothing. A fixed threshold hands every large buffer back to the system when it is freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+    engine::core::RunLoop loop(clock);
+    // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
+    // sounds still take their time, but nothing is decoded or mixed.
+    engine::sound::SoundSystem sounds(loop, true, true);
+    platform::http::HttpClient http(loop);
+    // The asset store exists before the window, so that the pictures every start loads are decoded on
+    // its workers while the window and its graphics driver come up (a good part of the start). Their
+    // upload waits for the renderer, which the factory hands them to once it exists.
+    LateTextureFactory textures;
+    // Offline, pictures named by web addresses (the promotions') are not fetched either.
+    std::unique_ptr<engine::assets::Fetcher> fetcher;
+    if (options.network)
+        fetcher = std::make_unique<engine::assets::HttpFetcher>(http);
+    else
+        fetcher = std::make_unique<engine::assets::NoNetworkFetcher>();
+    engine::assets::AssetManager assets(loop, textures, &sounds, std::move(fetcher),
+                                        [](const std::string& line) { std::cerr << "velna: " << line << "\n"; });
+    assets.prefetch(App::startupAssets(config));
+
     std::unique_ptr<platform::window::SdlWindow> window;
     try {
         platform::window::WindowOptions windowOptions;
@@ -48,8 +87,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
                   << "velna: the game can be played without a window with --driver (see docs/DRIVER.md)\n";
         return 1;
     }
-    engine::core::RunLoop loop(clock);
     platform::gl::GlRenderer renderer([&window] { window->swap(); });
+    textures.setTarget(&renderer);
     // Frames that change only a small area redraw just that area when the back buffer still holds
     // the last frame.
     renderer.setBufferAge([&window] { return window->backBufferAge(); });
@@ -75,12 +114,6 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     frames.setErrorHandler(
         [](std::exception_ptr error) { std::cerr << "velna: " << engine::core::errorText(error) << "\n"; });
 
-    // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
-    // sounds still take their time, but nothing is decoded or mixed.
-    engine::sound::SoundSystem sounds(loop, true, true);
-    platform::http::HttpClient http(loop);
-    engine::assets::AssetManager assets(loop, renderer, &sounds, std::make_unique<engine::assets::HttpFetcher>(http),
-                                        [](const std::string& line) { std::cerr << "velna: " << line << "\n"; });
     ViewServices views{&stage, &juggler, &assets, &sounds};
     platform::notify::DesktopNotificationService notifications(loop, "Velna");
     DBConnection db(loop, config);

@@ -171,15 +171,32 @@ void App::load(std::vector<std::string> items, std::function<void(double)> progr
     });
 }
 
+namespace {
+
+const char* const kFirstStageFiles[] = {"assets/fonts/bitmap/", "assets/animations/loading/",
+                                        "assets/animations/preloading/", "assets/graphics/content/main/trans.png",
+                                        "assets/graphics/content/main/trans2.png"};
+const char* const kSecondStageFiles[] = {"assets/graphics/content/main/main/", "assets/graphics/content/pictures/",
+                                         "assets/sounds/", "assets/sounds/anrufe/"};
+
+template <size_t N>
+void appendUnder(std::vector<std::string>& items, const std::filesystem::path& dir, const char* const (&rel)[N]) {
+    for (const char* r : rel) items.push_back((dir / r).string());
+}
+
+}  // namespace
+
+std::vector<std::string> App::startupAssets(const Config& config) {
+    std::vector<std::string> items;
+    appendUnder(items, config.appDir, kFirstStageFiles);
+    appendUnder(items, config.appDir, kSecondStageFiles);
+    return items;
+}
+
 void App::firstLoadingStage() {
     m_phase = Phase::FirstLoad;
-    const auto& appDir = m_services.config->appDir;
     std::vector<std::string> items;
-    if (m_firstRun) {
-        for (const char* rel : {"assets/fonts/bitmap/", "assets/animations/loading/", "assets/animations/preloading/",
-                                "assets/graphics/content/main/trans.png", "assets/graphics/content/main/trans2.png"})
-            items.push_back((appDir / rel).string());
-    }
+    if (m_firstRun) appendUnder(items, m_services.config->appDir, kFirstStageFiles);
     load(items, nullptr, [this] { afterFirstLoad(); });
 }
 
@@ -251,11 +268,7 @@ void App::secondLoadingStage() {
     const auto& appDir = m_services.config->appDir;
     const auto& storage = m_services.config->storageDir;
     std::vector<std::string> items;
-    if (m_firstRun) {
-        for (const char* rel : {"assets/graphics/content/main/main/", "assets/graphics/content/pictures/",
-                                "assets/sounds/", "assets/sounds/anrufe/"})
-            items.push_back((appDir / rel).string());
-    }
+    if (m_firstRun) appendUnder(items, appDir, kSecondStageFiles);
     auto* type = m_ctx.chatTypesModel->getActiveType();
     if (type) {
         if (type->default_type == 1) {
@@ -278,6 +291,8 @@ void App::secondLoadingStage() {
 
 void App::startApp() {
     m_phase = Phase::Running;
+    // Whatever was prefetched and not loaded by now never will be.
+    if (m_services.assets) m_services.assets->forgetPrefetched();
     m_views.hidePreloader();
     m_listeningActivation = true;
     m_reloading = false;

@@ -52,6 +52,10 @@ public:
     ~App() override;
 
     static App* getInstance() { return s_instance; }
+    // The files the first start of a process always loads in its two loading stages, whatever the
+    // database holds (the chat type's and background's files come on top). A host may prefetch them
+    // while it opens its window.
+    static std::vector<std::string> startupAssets(const Config& config);
 
     // Opens the database; the sequence then advances through its callbacks.
     void start();

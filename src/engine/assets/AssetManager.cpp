@@ -3,7 +3,8 @@
 // its file and decodes it on a worker thread, then posts the result back. Results are committed in the
 // batch's own order as soon as every earlier one is in: pictures are uploaded here, on the main thread.
 // When all files are in, atlas and font descriptions are paired with their pictures, and the batch
-// reports 1.
+// reports 1. Prefetched files are decoded the same way on workers no job needs; a job for such a file
+// takes the result over (or waits for its decoding) instead of decoding it again.
 #include "engine/assets/AssetManager.h"
 
 #include <algorithm>
@@ -241,6 +242,27 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::
     return bytes;
 }
 
+// Runs on a worker thread: reads the file (unless its bytes were fetched) and decodes it.
+std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
+                                                     std::optional<std::vector<uint8_t>> fetched,
+                                                     sound::SoundSystem* sounds) {
+    auto d = std::make_unique<AssetManager::Decoded>();
+    d->source = source;
+    d->name = AssetManager::assetName(source);
+    std::optional<std::vector<uint8_t>> bytes = std::move(fetched);
+    if (!bytes) {
+        std::error_code ec;
+        if (!stdfs::is_regular_file(source, ec)) {
+            d->kind = Kind::Missing;  // gone since it was enqueued: skipped without a word
+        } else {
+            bytes = readWholeFile(source, &d->error);
+            if (!bytes) d->kind = Kind::Failed;
+        }
+    }
+    if (bytes) decodeBytes(*d, std::move(*bytes), sounds);
+    return d;
+}
+
 }  // namespace
 
 AssetManager::AssetManager(core::RunLoop& loop, display::TextureFactory& textures, sound::SoundSystem* sounds,
@@ -322,12 +344,89 @@ void AssetManager::loadQueue(Progress onProgress) {
 }
 
 void AssetManager::startJobs() {
-    while (m_inFlight < kMaxParallelFiles && !m_waiting.empty()) {
-        Job job = std::move(m_waiting.front());
-        m_waiting.pop_front();
+    while (m_inFlight < kMaxParallelFiles) {
+        if (!m_waiting.empty()) {
+            Job job = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            ++m_inFlight;
+            startJob(std::move(job));
+            continue;
+        }
+        // Prefetching only uses workers that no load needs.
+        if (m_prefetchWaiting.empty()) break;
+        std::string source = std::move(m_prefetchWaiting.front());
+        m_prefetchWaiting.pop_front();
+        auto it = m_prefetched.find(source);
+        if (it == m_prefetched.end() || it->second->started) continue;  // taken by a load or forgotten
         ++m_inFlight;
-        startJob(std::move(job));
+        startPrefetch(source, it->second);
     }
+}
+
+void AssetManager::prefetch(const std::vector<std::string>& items) {
+    auto queued = std::exchange(m_queue, {});
+    enqueue(items);
+    auto files = std::exchange(m_queue, std::move(queued));
+    for (auto& f : files) {
+        if (f.remote || m_prefetched.count(f.source)) continue;
+        m_prefetched[f.source] = std::make_shared<Prefetch>();
+        m_prefetchWaiting.push_back(f.source);
+    }
+    startJobs();
+}
+
+void AssetManager::forgetPrefetched() {
+    m_prefetched.clear();
+    m_prefetchWaiting.clear();
+}
+
+void AssetManager::startPrefetch(const std::string& source, const std::shared_ptr<Prefetch>& entry) {
+    entry->started = true;
+    std::weak_ptr<bool> alive = m_alive;
+    sound::SoundSystem* sounds = m_sounds;
+    core::RunLoop* loop = &m_loop;
+    auto token = std::make_shared<core::WorkToken>(loop->beginWork());
+    m_workers->push([this, alive, source, entry, sounds, loop, token]() mutable {
+        auto shared = std::shared_ptr<Decoded>(readAndDecode(source, std::nullopt, sounds).release());
+        loop->post([this, alive, source, entry, shared] {
+            if (!alive.lock()) return;
+            --m_inFlight;
+            auto result = std::make_unique<Decoded>(std::move(*shared));
+            if (entry->claimant) {
+                // A load asked for the file while it was being decoded and has waited for it.
+                Job job = *entry->claimant;
+                jobDone(job.batch, job.index, std::move(result));
+                return;
+            }
+            auto it = m_prefetched.find(source);
+            if (it != m_prefetched.end() && it->second == entry) {
+                entry->done = true;
+                entry->result = std::move(result);
+            }
+            startJobs();
+        });
+        token.reset();
+    });
+}
+
+bool AssetManager::takePrefetched(const Job& job) {
+    const std::string& source = job.batch->items[job.index].source;
+    auto it = m_prefetched.find(source);
+    if (it == m_prefetched.end()) return false;
+    auto entry = it->second;
+    m_prefetched.erase(it);
+    if (!entry->started) return false;  // not begun: the load decodes it itself
+    if (!entry->done) {
+        entry->claimant = job;  // finishes when the decoding does
+        return true;
+    }
+    // Decoded already. Completions come through the loop, as a worker's would.
+    std::weak_ptr<bool> alive = m_alive;
+    auto result = std::shared_ptr<Decoded>(entry->result.release());
+    m_loop.post([this, alive, job, result] {
+        if (alive.lock()) jobDone(job.batch, job.index, std::make_unique<Decoded>(std::move(*result)));
+    });
+    return true;
 }
 
 void AssetManager::startJob(Job job) {
@@ -344,21 +443,7 @@ void AssetManager::startJob(Job job) {
         auto token = std::make_shared<core::WorkToken>(loop->beginWork());
         m_workers->push([this, alive, batch, index, source, sounds, loop, token,
                          fetched = std::move(fetched)]() mutable {
-            auto d = std::make_unique<Decoded>();
-            d->source = source;
-            d->name = assetName(source);
-            std::optional<std::vector<uint8_t>> bytes = std::move(fetched);
-            if (!bytes) {
-                std::error_code ec;
-                if (!stdfs::is_regular_file(source, ec)) {
-                    d->kind = Kind::Missing;  // gone since it was enqueued: skipped without a word
-                } else {
-                    bytes = readWholeFile(source, &d->error);
-                    if (!bytes) d->kind = Kind::Failed;
-                }
-            }
-            if (bytes) decodeBytes(*d, std::move(*bytes), sounds);
-            auto shared = std::shared_ptr<Decoded>(d.release());
+            auto shared = std::shared_ptr<Decoded>(readAndDecode(source, std::move(fetched), sounds).release());
             loop->post([this, alive, batch, index, shared] {
                 if (!alive.lock()) return;
                 jobDone(batch, index, std::unique_ptr<Decoded>(new Decoded(std::move(*shared))));
@@ -368,6 +453,7 @@ void AssetManager::startJob(Job job) {
     };
 
     if (!item.remote) {
+        if (takePrefetched(job)) return;
         decodeOnWorker(std::nullopt);
         return;
     }

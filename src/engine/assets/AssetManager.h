@@ -71,6 +71,15 @@ public:
     // Files waiting for the next loadQueue().
     size_t queueLength() const { return m_queue.size(); }
 
+    // Reads and decodes these files (folders expanded as enqueue() does; web addresses are left out)
+    // ahead of a load, on workers that no load needs, and keeps the results: a later load of the same
+    // path then only registers and uploads them. Nothing is registered before that load. Meant for
+    // the files a start-up will surely load while it does other things first (opening a window).
+    void prefetch(const std::vector<std::string>& items);
+    // Drops what was prefetched and not loaded since (decodings under way end unused).
+    void forgetPrefetched();
+    size_t prefetchedCount() const { return m_prefetched.size(); }
+
     // Loads the queue: onProgress gets rising values, files up to 0.9, then the building of atlases and
     // fonts, and exactly 1 once at the end. An empty queue reports 1 at once.
     void loadQueue(Progress onProgress);
@@ -116,8 +125,17 @@ private:
         size_t index;
     };
 
+    struct Prefetch {
+        bool started = false;
+        bool done = false;
+        std::unique_ptr<Decoded> result;
+        std::optional<Job> claimant;  // a load waiting for this decoding
+    };
+
     void startJobs();
     void startJob(Job job);
+    void startPrefetch(const std::string& source, const std::shared_ptr<Prefetch>& entry);
+    bool takePrefetched(const Job& job);
     void jobDone(const std::shared_ptr<Batch>& batch, size_t index, std::unique_ptr<Decoded> result);
     void commitReady(const std::shared_ptr<Batch>& batch);
     void commit(Decoded& d);
@@ -138,6 +156,8 @@ private:
     std::vector<Item> m_queue;
     std::vector<std::shared_ptr<Batch>> m_batches;
     std::deque<Job> m_waiting;
+    std::map<std::string, std::shared_ptr<Prefetch>> m_prefetched;
+    std::deque<std::string> m_prefetchWaiting;
     int m_inFlight = 0;
     bool m_startingFetch = false;  // inside Fetcher::fetch(): completions are posted, not run
 

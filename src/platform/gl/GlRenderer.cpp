@@ -641,6 +641,7 @@ void GlRenderer::endFrame() {
     m_lastDrawCalls = m->drawCalls;
     m->releaseUnusedFbos();
     m->batchTexture = 0;
+    glFlush();
     if (m_swap) m_swap();
 }
 

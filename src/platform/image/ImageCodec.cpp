@@ -1,9 +1,13 @@
-// SDL2_image behind the ImageCodec functions. Every surface is converted to ABGR8888 (bytes R, G, B, A
-// in memory on little-endian machines), which is the Image layout the display list expects.
+// Picture decoding and encoding. PNG files, which are nearly all the game's pictures, are decoded by
+// libpng straight into the RGBA8 buffer the caller keeps: one buffer and one pass over it, which
+// matters at start-up when some sixty megabytes of pictures are decoded at once. Other formats go
+// through SDL2_image, whose surfaces are converted to ABGR8888 (bytes R, G, B, A in memory on
+// little-endian machines), the Image layout the display list expects.
 #include "platform/image/ImageCodec.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <cstring>
 #include <mutex>
@@ -11,6 +15,10 @@
 namespace platform::image {
 
 namespace {
+
+// Larger sides than any texture can have; a header claiming more is treated as broken rather than
+// allocating gigabytes.
+constexpr png_uint_32 kMaxSide = 16384;
 
 void initOnce() {
     static std::once_flag flag;
@@ -23,15 +31,52 @@ SDL_Surface* surfaceFrom(int width, int height, const std::vector<uint8_t>& rgba
                                               SDL_PIXELFORMAT_RGBA32);
 }
 
+bool isPng(const uint8_t* data, size_t size) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}
+
+// Any PNG (palette, grey, 16-bit, interlaced, with transparency chunks or gamma) comes out as 8-bit
+// sRGB RGBA, not premultiplied. Truncated or corrupt data gives libpng's message.
+DecodedImage decodePng(const uint8_t* data, size_t size) {
+    DecodedImage out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        out.error = image.message[0] ? image.message : "not a readable PNG";
+        png_image_free(&image);
+        return out;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+        out.error = "picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                    " pixels is out of range";
+        png_image_free(&image);
+        return out;
+    }
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+        out.error = image.message[0] ? image.message : "not a readable PNG";
+        out.rgba.clear();
+        png_image_free(&image);
+        return out;
+    }
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    png_image_free(&image);
+    return out;
+}
+
 }  // namespace
 
 DecodedImage decode(const uint8_t* data, size_t size) {
-    initOnce();
     DecodedImage out;
     if (!data || size == 0) {
         out.error = "empty file";
         return out;
     }
+    if (isPng(data, size)) return decodePng(data, size);
+    initOnce();
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!loaded) {

@@ -1,5 +1,5 @@
-// Decodes pictures (PNG, JPEG, GIF) from memory into RGBA8 pixels and writes PNG and JPEG files, over
-// SDL2_image. Safe to call from worker threads: it touches no video or GPU state.
+// Decodes pictures (PNG through libpng; JPEG and GIF over SDL2_image) from memory into RGBA8 pixels and
+// writes PNG and JPEG files. Safe to call from worker threads: it touches no video or GPU state.
 #pragma once
 
 #include <cstdint>

@@ -330,3 +330,55 @@ TEST_F(AssetStore, destroyingTheStoreMidLoadCallsNothingBack) {
     loop.drain();
     EXPECT_EQ(calls, 0);
 }
+
+// Prefetching decodes ahead and registers nothing; a load then takes the decoded result over, so a
+// file changed after its prefetch comes in as it was (which is why only shipped files are prefetched).
+TEST_F(AssetStore, aLoadTakesOverWhatWasPrefetchedAndNothingIsRegisteredBefore) {
+    png("start/a.png", 2, 2);
+    png("start/b.png", 4, 4);
+    store.prefetch({path("start"), "https://example.invalid/c.png"});
+    EXPECT_EQ(store.prefetchedCount(), 2u);  // addresses are not prefetched
+    loop.drain();
+    EXPECT_FALSE(store.getTexture("a"));
+    EXPECT_EQ(factory.uploads, 0);
+
+    png("start/b.png", 8, 8);  // changed after its prefetch
+    store.enqueue(path("start"));
+    EXPECT_EQ(load(), (std::vector<double>{0.45, 0.9, 1.0}));
+    ASSERT_TRUE(store.getTexture("a"));
+    ASSERT_TRUE(store.getTexture("b"));
+    EXPECT_EQ(store.getTexture("b")->width(), 4);
+    EXPECT_EQ(factory.uploads, 2);
+    EXPECT_EQ(store.prefetchedCount(), 0u);
+}
+
+TEST_F(AssetStore, forgottenPrefetchesAreDecodedAgainByTheLoad) {
+    png("start/b.png", 4, 4);
+    store.prefetch({path("start")});
+    loop.drain();
+    store.forgetPrefetched();
+    png("start/b.png", 8, 8);
+    store.enqueue(path("start/b.png"));
+    load();
+    ASSERT_TRUE(store.getTexture("b"));
+    EXPECT_EQ(store.getTexture("b")->width(), 8);
+}
+
+// A load that comes while the prefetch is still at work: files being decoded are waited for, files
+// not begun are decoded by the load itself, and the load ends once with everything in its order.
+TEST_F(AssetStore, aLoadDuringThePrefetchGetsEveryFileOnce) {
+    for (int i = 0; i < 12; ++i) png("many/p" + std::to_string(i) + ".png", 8 + i, 8);
+    png("many/p0.png", 8, 8);
+    store.prefetch({path("many")});
+    store.enqueue(path("many"));
+    store.enqueue(path("late.png"));  // missing: skipped quietly
+    EXPECT_EQ(load().back(), 1.0);
+    EXPECT_EQ(factory.uploads, 12);
+    for (int i = 0; i < 12; ++i) {
+        auto t = store.getTexture("p" + std::to_string(i));
+        ASSERT_TRUE(t) << i;
+        EXPECT_EQ(t->width(), 8 + i);
+    }
+    EXPECT_EQ(store.prefetchedCount(), 0u);
+    EXPECT_FALSE(store.loading());
+}
