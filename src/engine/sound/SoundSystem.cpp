@@ -5,12 +5,59 @@
 #include "engine/sound/SoundSystem.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "engine/sound/SoundProbe.h"
 #include "platform/audio/MixerDevice.h"
 
 namespace engine::sound {
+
+// One worker thread that decodes sounds for playing, in the order asked.
+class SoundSystem::Decoder {
+public:
+    Decoder() : m_thread([this] { run(); }) {}
+    ~Decoder() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_jobs.clear();
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    void push(std::function<void()> job) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_stop) return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stop = false;
+    std::thread m_thread;  // last: starts after the members it uses
+};
 
 void SoundChannel::setVolume(double volume) {
     volume = std::clamp(volume, 0.0, 1.0);
@@ -45,6 +92,7 @@ SoundSystem::SoundSystem(core::RunLoop& loop, bool useDevice, bool audibleOnly) 
 
 SoundSystem::~SoundSystem() {
     m_alive.reset();
+    m_decoder.reset();  // joins: a decoding under way ends before the device closes
     for (auto& [id, ch] : m_channels) {
         ch->m_playing = false;
         ch->m_system = nullptr;
@@ -56,6 +104,9 @@ SoundSystem::~SoundSystem() {
 
 std::shared_ptr<Sound> SoundSystem::decode(const uint8_t* data, size_t size, std::string* error) const {
     if (m_device) {
+        if (auto length = probeLengthMs(data, size, nullptr); length && *length > m_keepEncodedFromMs)
+            return std::make_shared<Sound>(*length, nullptr,
+                                           std::make_shared<const std::vector<uint8_t>>(data, data + size));
         auto chunk = m_device->decode(data, size, error);
         if (!chunk) return nullptr;
         return std::make_shared<Sound>(chunk->lengthMs(), chunk);
@@ -72,17 +123,12 @@ std::shared_ptr<SoundChannel> SoundSystem::play(const std::shared_ptr<Sound>& so
     if (startMs >= sound->lengthMs()) return nullptr;
     volume = std::clamp(volume, 0.0, 1.0);
     std::shared_ptr<SoundChannel> channel(new SoundChannel(this, m_nextId++, volume));
-    if (m_device && sound->chunk()) {
-        int dc = m_device->play(sound->chunk(), startMs, loops, volume);
-        if (dc < 0) return nullptr;
-        // A device channel still listed here has ended and its notice is on the way.
-        if (auto it = m_byDeviceChannel.find(dc); it != m_byDeviceChannel.end()) {
-            ++m_ignoreFinished[dc];
-            finish(it->second);
+    if (m_device && (sound->chunk() || sound->encoded())) {
+        if (auto samples = sound->samples()) {
+            if (!startOnDevice(*channel, samples, startMs, loops)) return nullptr;
+        } else {
+            decodeForPlay(sound, channel->m_id, startMs, loops);
         }
-        channel->m_deviceChannel = dc;
-        m_byDeviceChannel[dc] = channel->m_id;
-        if (m_paused) m_device->pauseAll();
     } else if (loops >= 0) {
         int64_t pass = sound->lengthMs() - startMs;
         int64_t total = pass * (static_cast<int64_t>(loops) + 1);
@@ -91,6 +137,49 @@ std::shared_ptr<SoundChannel> SoundSystem::play(const std::shared_ptr<Sound>& so
     }
     m_channels[channel->m_id] = channel;
     return channel;
+}
+
+bool SoundSystem::startOnDevice(SoundChannel& channel, const std::shared_ptr<platform::audio::MixerChunk>& chunk,
+                                int64_t startMs, int loops) {
+    int dc = m_device->play(chunk, startMs, loops, channel.m_volume);
+    if (dc < 0) return false;
+    // A device channel still listed here has ended and its notice is on the way.
+    if (auto it = m_byDeviceChannel.find(dc); it != m_byDeviceChannel.end()) {
+        ++m_ignoreFinished[dc];
+        finish(it->second);
+    }
+    channel.m_deviceChannel = dc;
+    m_byDeviceChannel[dc] = channel.m_id;
+    if (m_paused) m_device->pauseAll();
+    return true;
+}
+
+void SoundSystem::decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t channelId, int64_t startMs, int loops) {
+    if (!m_decoder) m_decoder = std::make_unique<Decoder>();
+    std::weak_ptr<bool> alive = m_alive;
+    auto token = std::make_shared<core::WorkToken>(m_loop.beginWork());
+    platform::audio::MixerDevice* device = m_device.get();
+    core::RunLoop* loop = &m_loop;
+    m_decoder->push([this, alive, sound, channelId, startMs, loops, device, loop, token]() mutable {
+        std::string error;
+        std::shared_ptr<platform::audio::MixerChunk> chunk =
+            device->decode(sound->encoded()->data(), sound->encoded()->size(), &error);
+        loop->post([this, alive, sound, channelId, startMs, loops, chunk] {
+            if (!alive.lock()) return;
+            auto it = m_channels.find(channelId);
+            if (it == m_channels.end()) return;  // stopped before it could start
+            auto channel = it->second;
+            // Another channel may have decoded the same sound meanwhile; both play the first samples.
+            auto samples = sound->samples();
+            if (!samples && chunk) {
+                sound->m_decoded = chunk;
+                samples = chunk;
+            }
+            // Samples that cannot be had, or no free channel: the sound ends at once.
+            if (!samples || !startOnDevice(*channel, samples, startMs, loops)) finish(channelId);
+        });
+        token.reset();
+    });
 }
 
 void SoundSystem::armEndTimer(SoundChannel& channel, int64_t delayMs) {
@@ -116,7 +205,11 @@ void SoundSystem::onDeviceFinished(int deviceChannel) {
         return;
     }
     auto it = m_byDeviceChannel.find(deviceChannel);
-    if (it != m_byDeviceChannel.end()) finish(it->second);
+    if (it == m_byDeviceChannel.end()) return;
+    finish(it->second);
+    // The channel has not been reused since it ended (that would have settled this notice), so its
+    // samples can go: a sound decoded for playing is let go with its last channel.
+    m_device->release(deviceChannel);
 }
 
 void SoundSystem::stopChannel(SoundChannel& channel) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/RunLoop.h"
 #include "engine/core/Signal.h"
@@ -23,18 +24,29 @@ namespace engine::sound {
 
 class SoundSystem;
 
-// A decoded sound asset.
+// A sound asset. Short sounds are decoded to samples when loaded; long ones (music, recordings) keep
+// their file's bytes and are decoded when played, and their samples are let go when no channel plays
+// them any more: decoded, a minute of music is ten megabytes.
 class Sound {
 public:
-    explicit Sound(int64_t lengthMs, std::shared_ptr<platform::audio::MixerChunk> chunk = nullptr)
-        : m_lengthMs(lengthMs), m_chunk(std::move(chunk)) {}
+    explicit Sound(int64_t lengthMs, std::shared_ptr<platform::audio::MixerChunk> chunk = nullptr,
+                   std::shared_ptr<const std::vector<uint8_t>> encoded = nullptr)
+        : m_lengthMs(lengthMs), m_chunk(std::move(chunk)), m_encoded(std::move(encoded)) {}
     // Length of one pass in milliseconds.
     int64_t lengthMs() const { return m_lengthMs; }
+    // The samples of a sound decoded when loaded; null for one decoded when played.
     const std::shared_ptr<platform::audio::MixerChunk>& chunk() const { return m_chunk; }
+    // The file's bytes of a sound decoded when played.
+    const std::shared_ptr<const std::vector<uint8_t>>& encoded() const { return m_encoded; }
+    // The samples a channel is playing now, if any: the loaded ones or those decoded for playing.
+    std::shared_ptr<platform::audio::MixerChunk> samples() const { return m_chunk ? m_chunk : m_decoded.lock(); }
 
 private:
+    friend class SoundSystem;
     int64_t m_lengthMs;
     std::shared_ptr<platform::audio::MixerChunk> m_chunk;
+    std::shared_ptr<const std::vector<uint8_t>> m_encoded;
+    std::weak_ptr<platform::audio::MixerChunk> m_decoded;  // main thread only
 };
 
 // One sound being played.
@@ -77,11 +89,18 @@ public:
     // Why the device could not be opened (empty when it was, or was not asked for).
     const std::string& deviceError() const { return m_deviceError; }
 
-    // Thread-safe. Null, with error set, when the bytes are not a sound.
+    // Thread-safe. Null, with error set, when the bytes are not a sound. With a device, a sound longer
+    // than keepEncodedFromMs() keeps its bytes and is decoded when played.
     std::shared_ptr<Sound> decode(const uint8_t* data, size_t size, std::string* error = nullptr) const;
+    static constexpr int64_t kKeepEncodedFromMs = 10'000;
+    int64_t keepEncodedFromMs() const { return m_keepEncodedFromMs; }
+    // Set before decoding anything.
+    void setKeepEncodedFromMs(int64_t ms) { m_keepEncodedFromMs = ms; }
 
     // Plays from startMs, repeating loops more times (0 once, -1 forever); volume 0..1. Null when the
-    // start lies beyond the end or no channel is free.
+    // start lies beyond the end or no channel is free. A sound decoded when played is decoded on a
+    // worker thread first and starts when its samples are ready (tens of milliseconds); the channel
+    // is playing from the call on, and a stop before the start keeps it silent.
     std::shared_ptr<SoundChannel> play(const std::shared_ptr<Sound>& sound, int64_t startMs = 0, int loops = 0,
                                        double volume = 1.0);
 
@@ -99,6 +118,10 @@ private:
     void finish(uint64_t id);
     void onDeviceFinished(int deviceChannel);
     void armEndTimer(SoundChannel& channel, int64_t delayMs);
+    bool startOnDevice(SoundChannel& channel, const std::shared_ptr<platform::audio::MixerChunk>& chunk,
+                       int64_t startMs, int loops);
+    void decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t channelId, int64_t startMs, int loops);
+    class Decoder;
 
     core::RunLoop& m_loop;
     std::unique_ptr<platform::audio::MixerDevice> m_device;
@@ -109,6 +132,8 @@ private:
     std::map<int, int> m_ignoreFinished;  // device notices that belong to channels already settled
     uint64_t m_nextId = 1;
     bool m_paused = false;
+    int64_t m_keepEncodedFromMs = kKeepEncodedFromMs;
+    std::unique_ptr<Decoder> m_decoder;  // made on the first sound decoded when played
 };
 
 }  // namespace engine::sound

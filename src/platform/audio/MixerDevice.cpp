@@ -117,6 +117,11 @@ int MixerDevice::play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs,
     return channel;
 }
 
+void MixerDevice::release(int channel) {
+    if (!m_open || Mix_Playing(channel)) return;
+    releaseChannel(channel);
+}
+
 void MixerDevice::releaseChannel(int channel) {
     if (auto it = m_offsetChunks.find(channel); it != m_offsetChunks.end()) {
         Mix_FreeChunk(it->second);

@@ -40,6 +40,9 @@ public:
     int play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs, int loops, double volume);
     void setVolume(int channel, double volume);
     void stop(int channel);
+    // Lets go of what a channel that has ended by itself played (it is kept until then, or until the
+    // channel is reused).
+    void release(int channel);
     void pauseAll();
     void resumeAll();
     bool playing(int channel) const;

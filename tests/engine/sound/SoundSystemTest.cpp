@@ -169,3 +169,72 @@ TEST(DeviceSound, audibleOnlyTurnsTheDummyDriverDownAndKeepsTheTiming) {
     loop.advance(clock, 2);
     EXPECT_EQ(ended, 1);
 }
+
+namespace {
+
+struct SteadyClock : core::Clock {
+    int64_t nowMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+// Runs the loop in real time until done() or five seconds have passed.
+template <typename F>
+void runUntil(core::RunLoop& loop, F done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) loop.waitAndRun(20);
+}
+
+}  // namespace
+
+// Long sounds keep their bytes and are decoded when played, on a worker: the channel plays from the
+// call on, starts once decoded, and its samples go with the end of its last channel. A stop before the
+// start keeps it silent; bytes that do not decode end the channel at once.
+TEST(DeviceSound, longSoundsAreDecodedWhenPlayedAndLetGoAfterwards) {
+    SteadyClock clock;
+    core::RunLoop loop(clock);
+    sound::SoundSystem sounds(loop, true);
+    if (!sounds.hasDevice()) GTEST_SKIP() << "no audio driver: " << sounds.deviceError();
+    sounds.setKeepEncodedFromMs(250);
+    auto shortWav = soundtest::makeWav(200, 44100, 2), longWav = soundtest::makeWav(400, 44100, 2);
+    auto shortSound = sounds.decode(shortWav.data(), shortWav.size());
+    auto longSound = sounds.decode(longWav.data(), longWav.size());
+    ASSERT_TRUE(shortSound && longSound);
+    EXPECT_TRUE(shortSound->chunk());
+    EXPECT_FALSE(longSound->chunk());
+    ASSERT_TRUE(longSound->encoded());
+    EXPECT_NEAR(static_cast<double>(longSound->lengthMs()), 400, 1);
+
+    // Stopped before its samples were ready: never heard, no end notice.
+    int silentEnded = 0;
+    auto silent = sounds.play(longSound, 0, 0, 0.1);
+    ASSERT_TRUE(silent);
+    auto c0 = silent->ended().connect([&] { ++silentEnded; });
+    silent->stop();
+
+    int ended = 0;
+    auto ch = sounds.play(longSound, 0, 0, 0.1);
+    ASSERT_TRUE(ch);
+    EXPECT_TRUE(ch->playing());
+    auto c1 = ch->ended().connect([&] { ++ended; });
+    runUntil(loop, [&] { return longSound->samples() != nullptr; });
+    EXPECT_TRUE(longSound->samples()) << "decoded for playing";
+    runUntil(loop, [&] { return ended > 0; });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(silentEnded, 0);
+    EXPECT_FALSE(longSound->samples()) << "let go after its last channel ended";
+    EXPECT_EQ(sounds.playingCount(), 0u);
+
+    // Bytes kept for playing that turn out not to decode.
+    auto brokenSound = std::make_shared<sound::Sound>(
+        10'000, nullptr, std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3}));
+    int brokenEnded = 0;
+    auto bad = sounds.play(brokenSound);
+    ASSERT_TRUE(bad);
+    auto c2 = bad->ended().connect([&] { ++brokenEnded; });
+    runUntil(loop, [&] { return brokenEnded > 0; });
+    EXPECT_EQ(brokenEnded, 1);
+    EXPECT_FALSE(bad->playing());
+}
