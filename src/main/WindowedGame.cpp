@@ -75,6 +75,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     engine::assets::AssetManager assets(loop, textures, &sounds, std::move(fetcher),
                                         [](const std::string& line) { std::cerr << "velna: " << line << "\n"; });
     assets.prefetch(App::startupAssets(config));
+    // The database's key derivation and first read, too, run while the window opens.
+    DBConnection db(loop, config);
+    db.openEarly();
 
     std::unique_ptr<platform::window::SdlWindow> window;
     try {
@@ -116,7 +119,6 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
 
     ViewServices views{&stage, &juggler, &assets, &sounds};
     platform::notify::DesktopNotificationService notifications(loop, "Velna");
-    DBConnection db(loop, config);
 
     App::Services services;
     services.loop = &loop;

@@ -157,3 +157,34 @@ TEST(DBConnection, WriteThatFindsTheDatabaseFullFailsAndKeepsTheFileReadable) {
     auto con = openDirect(app.workingPath());
     EXPECT_TRUE(con->execute("SELECT * FROM settings").ok);
 }
+
+// An opening begun early is the one the next open() reports, whether it is in by then or not, and a
+// failure reaches it as well; the open after that opens anew.
+TEST(DBConnection, AnEarlyOpeningIsReportedToTheNextOpen) {
+    struct Case {
+        const char* name;
+        bool shipped;
+        bool drainFirst;  // the early result is in before open() is called
+    } cases[] = {{"ready before open", true, true},
+                 {"still opening at open", true, false},
+                 {"missing shipped database", false, true}};
+    for (const auto& c : cases) {
+        TestApp app;
+        if (c.shipped) createDatabase(app.shippedPath(), 6, {{"premium_currency", 5}});
+        app.db->openEarly();
+        app.db->openEarly();  // a second call changes nothing
+        if (c.drainFirst) app.drain();
+        int calls = 0;
+        DBConnection::OpenResult result;
+        app.db->open([&](const DBConnection::OpenResult& r) {
+            ++calls;
+            result = r;
+        });
+        app.drain();
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(result.ok, c.shipped) << c.name << ": " << result.message;
+        EXPECT_EQ(app.db->isOpen(), c.shipped) << c.name;
+        if (c.shipped) EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 5) << c.name;
+        else EXPECT_NE(result.message.find(app.shippedPath().string()), std::string::npos) << c.name;
+    }
+}

@@ -73,12 +73,8 @@ void SoundChannel::stop() {
 SoundSystem::SoundSystem(core::RunLoop& loop, bool useDevice, bool audibleOnly) : m_loop(loop) {
     if (!useDevice) return;
     auto device = std::make_unique<platform::audio::MixerDevice>();
-    if (!device->open()) {
+    if (!device->open(32, audibleOnly)) {
         m_deviceError = device->error();
-        return;
-    }
-    if (audibleOnly && device->discardsOutput()) {
-        m_deviceError = "the audio driver discards all sound";
         return;
     }
     std::weak_ptr<bool> alive = m_alive;

@@ -92,7 +92,7 @@ public:
     // Thread-safe. Null, with error set, when the bytes are not a sound. With a device, a sound longer
     // than keepEncodedFromMs() keeps its bytes and is decoded when played.
     std::shared_ptr<Sound> decode(const uint8_t* data, size_t size, std::string* error = nullptr) const;
-    static constexpr int64_t kKeepEncodedFromMs = 10'000;
+    static constexpr int64_t kKeepEncodedFromMs = 5'000;
     int64_t keepEncodedFromMs() const { return m_keepEncodedFromMs; }
     // Set before decoding anything.
     void setKeepEncodedFromMs(int64_t ms) { m_keepEncodedFromMs = ms; }

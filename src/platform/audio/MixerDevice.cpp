@@ -49,10 +49,18 @@ MixerDevice::~MixerDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool MixerDevice::open(int channels) {
+bool MixerDevice::open(int channels, bool audibleOnly) {
     if (m_open) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         m_error = SDL_GetError();
+        return false;
+    }
+    // The driver is known once the subsystem is up; opening a device of one that throws everything
+    // away, only to close it again, would cost tens of milliseconds (its mixing thread has to stop).
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (audibleOnly && driver && SDL_strcasecmp(driver, "dummy") == 0) {
+        m_error = "the audio driver discards all sound";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
@@ -146,11 +154,6 @@ void MixerDevice::pauseAll() {
 
 void MixerDevice::resumeAll() {
     if (m_open) Mix_Resume(-1);
-}
-
-bool MixerDevice::discardsOutput() const {
-    const char* driver = m_open ? SDL_GetCurrentAudioDriver() : nullptr;
-    return driver && SDL_strcasecmp(driver, "dummy") == 0;
 }
 
 bool MixerDevice::playing(int channel) const { return m_open && channel >= 0 && Mix_Playing(channel) != 0; }

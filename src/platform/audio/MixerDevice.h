@@ -24,12 +24,10 @@ public:
     MixerDevice(const MixerDevice&) = delete;
     MixerDevice& operator=(const MixerDevice&) = delete;
 
-    // Opens the audio output (44.1 kHz stereo). Returns false, with error() set, when there is none.
-    bool open(int channels = 32);
+    // Opens the audio output (44.1 kHz stereo). Returns false, with error() set, when there is none,
+    // and with audibleOnly also when the driver throws every sample away (SDL's "dummy" driver).
+    bool open(int channels = 32, bool audibleOnly = false);
     bool isOpen() const { return m_open; }
-    // True when the audio driver throws every sample away (SDL's "dummy" driver): mixing into it
-    // only costs time.
-    bool discardsOutput() const;
     const std::string& error() const { return m_error; }
 
     // Decodes a whole file (MP3, WAV, OGG) into the device format. Null when it is not a sound. Safe to

@@ -1,5 +1,7 @@
 #include "velna/utils/connection/local/DBConnection.h"
 
+#include <utility>
+
 #include "platform/fs/Paths.h"
 
 namespace velna {
@@ -15,7 +17,32 @@ DBConnection::~DBConnection() {
     if (s_instance == this) s_instance = nullptr;
 }
 
+void DBConnection::openEarly() {
+    if (m_openingEarly) return;
+    m_openingEarly = true;
+    openNow([this](const OpenResult& result) {
+        if (m_earlyWaiter) std::exchange(m_earlyWaiter, nullptr)(result);
+        else m_earlyResult = result;
+    });
+}
+
 void DBConnection::open(std::function<void(const OpenResult&)> callback) {
+    if (!m_openingEarly) {
+        openNow(std::move(callback));
+        return;
+    }
+    m_openingEarly = false;  // a later open() opens anew
+    if (m_earlyResult) {
+        // In already: reported through the loop like every other completion.
+        m_loop.post([callback = std::move(callback), result = *std::exchange(m_earlyResult, std::nullopt)] {
+            callback(result);
+        });
+        return;
+    }
+    m_earlyWaiter = std::move(callback);
+}
+
+void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
     namespace stdfs = std::filesystem;
     m_workingPath = m_config.workingDatabasePath();
     auto fail = [&](std::string message, std::string advice) {

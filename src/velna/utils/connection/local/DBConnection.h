@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/db/StatementQueue.h"
@@ -38,6 +39,10 @@ public:
     // Copies the shipped database on a first start, then opens the working one. The callback runs on
     // the main thread. The working file is never overwritten, truncated or deleted, even on failure.
     void open(std::function<void(const OpenResult&)> callback);
+    // Starts the same opening ahead of open(), for a host that has slow work of its own to do first
+    // (opening its window): the key derivation and first read then run meanwhile on the queue's
+    // thread. The next open() does not open again; it gets this opening's result when it is in.
+    void openEarly();
     bool isOpen() const { return m_open; }
 
     void query(Statement statement, QueryCallback callback = nullptr) {
@@ -58,8 +63,14 @@ private:
     engine::core::RunLoop& m_loop;
     const Config& m_config;
     engine::db::StatementQueue m_queue;
+    void openNow(std::function<void(const OpenResult&)> callback);
+
     std::filesystem::path m_workingPath;
     bool m_open = false;
+    // An early opening: under way, its result once in, and the open() waiting for it.
+    bool m_openingEarly = false;
+    std::optional<OpenResult> m_earlyResult;
+    std::function<void(const OpenResult&)> m_earlyWaiter;
 };
 
 }  // namespace velna
