@@ -8,12 +8,9 @@
 #include "engine/assets/AssetManager.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <mutex>
-#include <thread>
 
 #include "engine/assets/XmlTags.h"
 #include "platform/image/ImageCodec.h"
@@ -63,49 +60,6 @@ struct AssetManager::Batch {
     }
 };
 
-// A fixed pool of worker threads that run decoding jobs in order.
-class AssetManager::Workers {
-public:
-    explicit Workers(int count) {
-        for (int i = 0; i < count; ++i) m_threads.emplace_back([this] { run(); });
-    }
-    ~Workers() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-            m_jobs.clear();
-        }
-        m_cv.notify_all();
-        for (auto& t : m_threads) t.join();
-    }
-    void push(std::function<void()> job) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_cv.notify_one();
-    }
-
-private:
-    void run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-                if (m_stop) return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_threads;
-    bool m_stop = false;
-};
 
 namespace {
 
@@ -272,7 +226,7 @@ AssetManager::AssetManager(core::RunLoop& loop, display::TextureFactory& texture
       m_sounds(sounds),
       m_fetcher(fetcher ? std::move(fetcher) : std::make_unique<NoNetworkFetcher>()),
       m_log(log ? std::move(log) : Log([](const std::string& line) { std::cerr << line << '\n'; })),
-      m_workers(std::make_unique<Workers>(kMaxParallelFiles)) {}
+      m_workers(std::make_unique<core::WorkerPool>(kMaxParallelFiles)) {}
 
 AssetManager::~AssetManager() {
     m_alive.reset();

@@ -23,6 +23,7 @@
 
 #include "engine/assets/TextureAtlas.h"
 #include "engine/core/RunLoop.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/display/Texture.h"
 #include "engine/sound/SoundSystem.h"
 
@@ -143,14 +144,13 @@ private:
     void skip(const std::string& source, const std::string& why);
     void enqueueFolder(const std::string& folder);
 
-    class Workers;
 
     core::RunLoop& m_loop;
     display::TextureFactory& m_textureFactory;
     sound::SoundSystem* m_sounds;
     std::unique_ptr<Fetcher> m_fetcher;
     Log m_log;
-    std::unique_ptr<Workers> m_workers;
+    std::unique_ptr<core::WorkerPool> m_workers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     std::vector<Item> m_queue;

@@ -5,59 +5,13 @@
 #include "engine/sound/SoundSystem.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 #include "engine/sound/SoundProbe.h"
 #include "platform/audio/MixerDevice.h"
 
 namespace engine::sound {
 
-// One worker thread that decodes sounds for playing, in the order asked.
-class SoundSystem::Decoder {
-public:
-    Decoder() : m_thread([this] { run(); }) {}
-    ~Decoder() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-            m_jobs.clear();
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-    void push(std::function<void()> job) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_cv.notify_one();
-    }
-
-private:
-    void run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-                if (m_stop) return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stop = false;
-    std::thread m_thread;  // last: starts after the members it uses
-};
 
 void SoundChannel::setVolume(double volume) {
     volume = std::clamp(volume, 0.0, 1.0);
@@ -151,7 +105,7 @@ bool SoundSystem::startOnDevice(SoundChannel& channel, const std::shared_ptr<pla
 }
 
 void SoundSystem::decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t channelId, int64_t startMs, int loops) {
-    if (!m_decoder) m_decoder = std::make_unique<Decoder>();
+    if (!m_decoder) m_decoder = std::make_unique<core::WorkerPool>(1);
     std::weak_ptr<bool> alive = m_alive;
     auto token = std::make_shared<core::WorkToken>(m_loop.beginWork());
     platform::audio::MixerDevice* device = m_device.get();

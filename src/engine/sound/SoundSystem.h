@@ -14,6 +14,7 @@
 
 #include "engine/core/RunLoop.h"
 #include "engine/core/Signal.h"
+#include "engine/core/WorkerPool.h"
 
 namespace platform::audio {
 class MixerDevice;
@@ -121,7 +122,6 @@ private:
     bool startOnDevice(SoundChannel& channel, const std::shared_ptr<platform::audio::MixerChunk>& chunk,
                        int64_t startMs, int loops);
     void decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t channelId, int64_t startMs, int loops);
-    class Decoder;
 
     core::RunLoop& m_loop;
     std::unique_ptr<platform::audio::MixerDevice> m_device;
@@ -133,7 +133,7 @@ private:
     uint64_t m_nextId = 1;
     bool m_paused = false;
     int64_t m_keepEncodedFromMs = kKeepEncodedFromMs;
-    std::unique_ptr<Decoder> m_decoder;  // made on the first sound decoded when played
+    std::unique_ptr<core::WorkerPool> m_decoder;  // one thread, made on the first sound decoded when played
 };
 
 }  // namespace engine::sound
