@@ -104,7 +104,8 @@ color.message_left: 0xCFC8BA
 color.header_user: 0xE8DDC8
 
 # The maker's other games, shown in the main menu and the currency shop until the server sends its
-# own list.
+# own list. The shipped records name no picture addresses: the game would try them on every start,
+# and the pictures come with the server's list.
 
 ad 1
 db_id: 1
@@ -112,9 +113,9 @@ title_de: Nachtzug
 title_en: Night Train
 description_de: Ein Abteil, sieben Fremde, eine Nacht.
 description_en: One compartment, seven strangers, one night.
-image_path: https://velna.example/promo/nachtzug_icon.png
+image_path:
 image_name: nachtzug_icon
-banner_path: https://velna.example/promo/nachtzug_banner.png
+banner_path:
 banner_name: nachtzug_banner
 link_ios: https://apps.apple.com/app/id0000000001
 link_android: https://play.google.com/store/apps/details?id=de.velna.nachtzug
@@ -125,9 +126,9 @@ title_de: Leuchtturm
 title_en: Keeper's Light
 description_de: Halte das Licht an, bis das Schiff kommt.
 description_en: Keep the light burning until the ship comes in.
-image_path: https://velna.example/promo/leuchtturm_icon.png
+image_path:
 image_name: leuchtturm_icon
-banner_path: https://velna.example/promo/leuchtturm_banner.png
+banner_path:
 banner_name: leuchtturm_banner
 link_ios: https://apps.apple.com/app/id0000000002
 link_android: https://play.google.com/store/apps/details?id=de.velna.leuchtturm
