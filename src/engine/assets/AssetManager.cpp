@@ -60,7 +60,6 @@ struct AssetManager::Batch {
     }
 };
 
-
 namespace {
 
 std::string lower(std::string s) {
