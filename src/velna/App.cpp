@@ -1,5 +1,9 @@
 #include "velna/App.h"
 
+#include <filesystem>
+#include <map>
+#include <string_view>
+
 #include "platform/notify/NotificationService.h"
 
 #include "engine/assets/AssetManager.h"
@@ -176,8 +180,10 @@ namespace {
 const char* const kFirstStageFiles[] = {"assets/fonts/bitmap/", "assets/animations/loading/",
                                         "assets/animations/preloading/", "assets/graphics/content/main/trans.png",
                                         "assets/graphics/content/main/trans2.png"};
-const char* const kSecondStageFiles[] = {"assets/graphics/content/main/main/", "assets/graphics/content/pictures/",
-                                         "assets/sounds/", "assets/sounds/anrufe/"};
+const char* const kSecondStageFiles[] = {"assets/graphics/content/main/main/", "assets/sounds/",
+                                         "assets/sounds/anrufe/"};
+const char* const kPictures = "assets/graphics/content/pictures/";
+constexpr std::string_view kEnglishVariant = "_en";
 
 template <size_t N>
 void appendUnder(std::vector<std::string>& items, const std::filesystem::path& dir, const char* const (&rel)[N]) {
@@ -190,7 +196,33 @@ std::vector<std::string> App::startupAssets(const Config& config) {
     std::vector<std::string> items;
     appendUnder(items, config.appDir, kFirstStageFiles);
     appendUnder(items, config.appDir, kSecondStageFiles);
+    items.push_back((config.appDir / kPictures).string());  // both languages: the language is not known yet
     return items;
+}
+
+void App::appendPictures(std::vector<std::string>& items) {
+    auto* assets = m_services.assets;
+    if (!assets) return;
+    namespace stdfs = std::filesystem;
+    std::string language = m_ctx.settingsModel ? m_ctx.settingsModel->getString("language") : "de";
+    std::map<std::string, stdfs::path> files;  // by asset name, sorted like a folder's load
+    std::error_code ec;
+    for (stdfs::directory_iterator it(m_services.config->appDir / kPictures, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || !it->is_regular_file(ec)) continue;
+        files[engine::assets::AssetManager::assetName(it->path().string())] = it->path();
+    }
+    for (const auto& [name, path] : files) {
+        bool english = name.size() > kEnglishVariant.size() && name.ends_with(kEnglishVariant);
+        bool hasEnglish = !english && files.count(name + std::string(kEnglishVariant));
+        // German shows the pictures themselves; every other language their English variant where
+        // there is one (as the chat's pictures look them up).
+        bool wanted = language == "de" ? !english : english || !hasEnglish;
+        bool loaded = assets->getTexture(name) != nullptr;
+        if (wanted && !loaded) items.push_back(path.string());
+        if (!wanted && loaded) assets->removeTexture(name);
+    }
 }
 
 void App::firstLoadingStage() {
@@ -269,6 +301,8 @@ void App::secondLoadingStage() {
     const auto& storage = m_services.config->storageDir;
     std::vector<std::string> items;
     if (m_firstRun) appendUnder(items, appDir, kSecondStageFiles);
+    // The story's pictures in the player's language; after a language switch the other variants.
+    appendPictures(items);
     auto* type = m_ctx.chatTypesModel->getActiveType();
     if (type) {
         if (type->default_type == 1) {

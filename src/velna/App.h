@@ -98,6 +98,9 @@ private:
     void createModels();
     void countAnnouncement();
     void secondLoadingStage();
+    // Adds the story pictures the player's language shows and that are not loaded yet, and lets go
+    // of loaded ones it does not show.
+    void appendPictures(std::vector<std::string>& items);
     void startApp();
     void teardownRun();
     void load(std::vector<std::string> items, std::function<void(double)> progress, std::function<void()> done);

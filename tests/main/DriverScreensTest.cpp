@@ -200,6 +200,38 @@ TEST(DriverMenu, TheLanguageSwitchReloadsWithTheOtherLanguagesTexts) {
     EXPECT_FALSE(p.sawText("Bitte sag mir", from));
 }
 
+// The story's pictures are held in the player's language only: German shows the pictures
+// themselves, English their "_en" variant where there is one. A language switch brings the other
+// variants in and lets go of the ones no longer shown.
+TEST(DriverMenu, PicturesAreHeldInThePlayersLanguage) {
+    Play p;
+    p.toNameInput();
+    auto* assets = p.driver->app()->context().views->assets;
+    ASSERT_NE(assets, nullptr);
+    auto held = [&](const char* name) { return assets->getTexture(name) != nullptr; };
+    EXPECT_TRUE(held("notiz_en"));
+    EXPECT_FALSE(held("notiz")) << "replaced by its English variant";
+    EXPECT_TRUE(held("schluessel")) << "no variant: shown in every language";
+
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    p.advance(1000);
+    ASSERT_EQ(p.tap("mainmenu_lang_de"), nullptr);
+    p.advance(5000);
+    ASSERT_EQ(p.state()["bar"], "input");
+    EXPECT_TRUE(held("notiz"));
+    EXPECT_TRUE(held("karte"));
+    EXPECT_FALSE(held("notiz_en"));
+    EXPECT_FALSE(held("karte_en"));
+    EXPECT_TRUE(held("schluessel"));
+
+    // A German start holds the German pictures from the beginning.
+    Play german(PlayOptions{.deviceLanguage = "de-DE"});
+    german.toNameInput();
+    auto* germanAssets = german.driver->app()->context().views->assets;
+    EXPECT_TRUE(germanAssets->getTexture("notiz"));
+    EXPECT_FALSE(germanAssets->getTexture("notiz_en"));
+}
+
 TEST(DriverMenu, PushOnAsksAndOffStoresItDenied) {
     // What the player does in the menu before the first wait, whether the menu then shows push on,
     // whether the wait of node 24 (which asks when nothing was decided) asks, and whether leaving
