@@ -154,6 +154,25 @@ void App::countAnnouncement() {
     }
 }
 
+namespace {
+
+// Loads the items, reporting progress, and calls done once when all are in; nothing once alive is gone.
+void loadThen(engine::assets::AssetManager& assets, const std::vector<std::string>& items,
+              std::function<void(double)> progress, std::function<void()> done, std::weak_ptr<bool> alive) {
+    assets.enqueue(items);
+    auto finished = std::make_shared<bool>(false);
+    assets.loadQueue([alive, progress = std::move(progress), done = std::move(done), finished](double ratio) {
+        if (!alive.lock() || *finished) return;
+        if (progress) progress(ratio);
+        if (ratio >= 1) {
+            *finished = true;
+            if (done) done();
+        }
+    });
+}
+
+}  // namespace
+
 void App::load(std::vector<std::string> items, std::function<void(double)> progress, std::function<void()> done) {
     m_lastEnqueued = items;
     auto* assets = m_services.assets;
@@ -162,17 +181,7 @@ void App::load(std::vector<std::string> items, std::function<void(double)> progr
         done();
         return;
     }
-    assets->enqueue(items);
-    std::weak_ptr<bool> alive = m_alive;
-    auto finished = std::make_shared<bool>(false);
-    assets->loadQueue([alive, progress, done, finished](double ratio) {
-        if (!alive.lock() || *finished) return;
-        if (progress) progress(ratio);
-        if (ratio >= 1) {
-            *finished = true;
-            done();
-        }
-    });
+    loadThen(*assets, items, std::move(progress), std::move(done), m_alive);
 }
 
 namespace {
@@ -277,14 +286,8 @@ void App::createModels() {
     // The cross-promotion pictures come through the asset store, by their web addresses.
     AdsPictures adsPictures;
     if (auto* assets = m_services.assets) {
-        adsPictures.load = [assets](const std::vector<std::string>& addresses, std::function<void()> done) {
-            assets->enqueue(addresses);
-            auto finished = std::make_shared<bool>(false);
-            assets->loadQueue([done = std::move(done), finished](double ratio) {
-                if (ratio < 1 || *finished) return;
-                *finished = true;
-                if (done) done();
-            });
+        adsPictures.load = [assets, alive](const std::vector<std::string>& addresses, std::function<void()> done) {
+            loadThen(*assets, addresses, nullptr, std::move(done), alive);
         };
         adsPictures.remove = [assets](const std::string& name) { assets->removeTexture(name); };
     }

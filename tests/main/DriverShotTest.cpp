@@ -178,9 +178,7 @@ TEST_P(DriverShot, TheChatMenuShopCallAndStartScreenAreDrawnWhereTheyBelong) {
     ASSERT_GT(shop.width, 0);
     auto shopPanel = p.shown("shop_bg");
     ASSERT_FALSE(shopPanel.is_null());
-    // These two checks fail as the shop is drawn now: it places its panel 10 × scale right of the
-    // stage's centre (at 640 and 1080 wide the right border is cut off) and its balance line starts
-    // on the panel's left border, so "You currently have" runs over the border.
+    // The panel is centred inside the stage, and its balance line starts inside the panel.
     EXPECT_GE(shopPanel["x"].get<double>(), -0.5);
     EXPECT_LE(shopPanel["x"].get<double>() + shopPanel["width"].get<double>(), W + 0.5) << "the shop's panel fits the stage";
     EXPECT_LE(shopPanel["y"].get<double>() + shopPanel["height"].get<double>(), H + 0.5);
