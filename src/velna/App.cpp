@@ -36,20 +36,37 @@ App* App::s_instance = nullptr;
 class App::Updates : public UpdateHost {
 public:
     explicit Updates(App& app) : m_app(app) {}
-    bool linkNode(int64_t lastId, int64_t connectedId, std::function<void()> written) override {
+    StoryPlace storyPlace() const override {
         auto* nodes = m_app.m_ctx.nodesModel;
-        NodeRecord* node = nodes ? nodes->getNodeById(lastId) : nullptr;
-        if (!node) return false;
-        auto payload = node->nodePayload;
-        if (!payload.contains("children") || !payload["children"].is_array()) payload["children"] = nlohmann::json::array();
-        payload["children"].push_back(connectedId);
-        node->nodePayload = payload;
-        nodes->saveNode(*node, {{"payload", payload.dump()}}, std::move(written));
-        return true;
+        if (!nodes) return StoryPlace::Resting;
+        bool atEnd = false;
+        for (const auto& r : nodes->nodes()) {
+            if (!r->isOpenOrWaiting()) continue;
+            // A chapter end stays open only where the story ended when it was reached.
+            if (r->type != "chapterend") return StoryPlace::Running;
+            atEnd = true;
+        }
+        return atEnd ? StoryPlace::AtEnd : StoryPlace::Resting;
     }
-    bool hasOpenOrWaitingNode() const override {
+    void nodeLinked(int64_t lastId, const std::string& payload, const std::string& modified) override {
         auto* nodes = m_app.m_ctx.nodesModel;
-        return nodes && nodes->getCurrentNodeCached() != nullptr;
+        if (NodeRecord* node = nodes ? nodes->getNodeById(lastId) : nullptr) {
+            node->payload = payload;
+            auto parsed = nlohmann::json::parse(payload, nullptr, false);
+            node->nodePayload = parsed.is_object() ? parsed : nlohmann::json::object();
+            if (!modified.empty()) node->modified = modified;
+        }
+    }
+    void openNode(int64_t id, std::function<void()> written) override {
+        auto* nodes = m_app.m_ctx.nodesModel;
+        if (NodeRecord* node = nodes ? nodes->getNodeById(id) : nullptr) {
+            nodes->saveNode(*node, {{"status", status::kOpen}}, std::move(written));
+            return;
+        }
+        m_app.m_ctx.db->exec(Statement("UPDATE nodes SET status = ? WHERE id = ?", {status::kOpen, id}),
+                             [written = std::move(written)](std::optional<int64_t>) {
+                                 if (written) written();
+                             });
     }
     void syncNodes(const std::string& modified, std::function<void()> done) override {
         if (m_app.m_ctx.nodesModel)

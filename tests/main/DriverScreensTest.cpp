@@ -1,7 +1,8 @@
 // The drawn screens and overlays through the automation driver: the main menu and its settings, the
 // phone call, the start and game-over screens, the shop, the offerwall credit and the cross-promotion
-// strip from the reference game server, a stopping wait, paging of a long history and the
-// full-screen picture. Everything is done with the driver's commands, as a player taps the stage.
+// strip from the reference game server, a content update at the end of the story, a stopping wait, paging of
+// a long history and the full-screen picture. Everything is done with the driver's commands, as a player taps
+// the stage.
 #include <regex>
 
 #include "DriverHarness.h"
@@ -623,6 +624,68 @@ TEST(DriverServer, TheMenusCrossPromotionStripShowsTheServersRecords) {
             EXPECT_EQ(opened[0]["url"], "https://play.example/101") << "the desktop opens the store's web page";
         }
     }
+}
+
+TEST(DriverServer, APlayerWaitingAtTheEndOfTheStoryReadsOnAfterAnUpdateWithoutARestart) {
+    ServerRig rig;
+    PlayOptions options;
+    options.serverUrl = rig.url();
+    Play p(options);
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    p.advance(5000);
+    // The player has read to the ending "Der erste Zug": its chapter end is the last node reached and
+    // stays open, as it does wherever the story ended.
+    {
+        auto db = openDirect(p.config.workingDatabasePath(), p.config.dbKey());
+        db->execute("UPDATE nodes SET status = 'finished' WHERE status IN ('open', 'waiting')");
+        db->execute(
+            "UPDATE nodes SET status = 'open', sort = (SELECT node_sort + 1 FROM settings), chat_type_id = 1,"
+            " date_start = ? WHERE id = 2590",
+            {p.clock.nowMs()});
+        db->execute("UPDATE settings SET node_sort = node_sort + 1");
+    }
+    p.cmd({{"cmd", "restart"}});
+    p.advance(60'000);
+    ASSERT_EQ(p.currentId(), 2590) << "resting at the end";
+
+    // Now the next chapter is published; the game finds it at its next check, ten minutes on.
+    const std::string stamp = "2027-01-01 00:00:00";
+    auto folder = rig.dir.path() / "updates" / "prod" / "chapter4";
+    std::filesystem::create_directories(folder);
+    json description = {
+        {"app_version", 7},
+        {"datetime", stamp},
+        {"files", json::array()},
+        {"database",
+         {"INSERT INTO nodes (id, chapter_id, type, payload, status, modified) VALUES (3000, 4, 'text',"
+          " '{\"text_id\":\"c4_1\",\"children\":[]}', 'closed', '" +
+              stamp + "')",
+          "INSERT INTO texts (identifier, language, text, modified) VALUES ('c4_1', 'en', 'A new day at the "
+          "quay.', '" +
+              stamp + "')",
+          "INSERT INTO texts (identifier, language, text, modified) VALUES ('c4_1', 'de', 'Ein neuer Tag am "
+          "Kai.', '" +
+              stamp + "')"}},
+        {"new_content", true},
+        {"last_id", 2590},
+        {"connected_id", 3000},
+        {"start_id", 3000}};
+    platform::fs::writeFileAtomic(folder / "update.json", description.dump());
+    platform::fs::writeFileAtomic(rig.dir.path() / "updates" / "prod" / "app_update.json",
+                                  json::array({{{"app_version", 7},
+                                                {"update_path", "chapter4"},
+                                                {"update_config", "update.json"},
+                                                {"restart_required", false}}})
+                                      .dump());
+    size_t from = p.events.size();
+    EXPECT_TRUE(p.advanceUntil([&] { return p.sawText("A new day at the quay.", from); }, 700'000, 10'000))
+        << "the new chapter begins where the story had ended";
+    EXPECT_EQ(openDirect(p.config.workingDatabasePath(), p.config.dbKey())
+                  ->execute("SELECT status FROM nodes WHERE id = 2590")
+                  .rows[0]["status"],
+              "finished")
+        << "the chapter end was passed into the new part";
 }
 
 // ---------------------------------------------------------------------------------------------

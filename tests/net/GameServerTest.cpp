@@ -134,13 +134,17 @@ TEST(GameServer, PublishesUpdateFoldersAndServesThem) {
     platform::fs::writeFileAtomic(folder / "update_7.json", description.dump());
     platform::fs::writeFileAtomic(folder / "a.png", "PNG");
     auto data = rig.dir.path().string();
+    httplib::Client client(rig.url());
+    auto empty = client.Get("/updates/prod/app_update.json");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 200) << "a fresh server has published nothing yet";
+    EXPECT_EQ(nlohmann::json::parse(empty->body), nlohmann::json::array());
 
     EXPECT_EQ(cli({"publish", folder.string(), "--data", data, "--restart"}), 0);
     std::string out;
     EXPECT_EQ(cli({"publish", folder.string(), "--data", data, "--name", "again"}, &out), 1) << "version not above";
     EXPECT_NE(out.find("not above"), std::string::npos) << out;
 
-    httplib::Client client(rig.url());
     auto list = client.Get("/updates/prod/app_update.json");
     ASSERT_TRUE(list);
     EXPECT_EQ(nlohmann::json::parse(list->body),
@@ -149,6 +153,26 @@ TEST(GameServer, PublishesUpdateFoldersAndServesThem) {
     EXPECT_EQ(client.Get("/updates/prod/chapter3/a.png")->body, "PNG");
     EXPECT_EQ(client.Get("/updates/prod/chapter3/update_7.json")->status, 200);
     EXPECT_NE(client.Get("/updates/prod/../server.db")->status, 200);
+
+    // What velna-story writes (the description and its list entry beside it) is published as it is;
+    // the entry's restart flag is kept.
+    auto built = source.path() / "update-8";
+    std::filesystem::create_directories(built / "files");
+    platform::fs::writeFileAtomic(
+        built / "update.json", nlohmann::json{{"app_version", 8}, {"files", nlohmann::json::array()}}.dump());
+    platform::fs::writeFileAtomic(built / "app_update_entry.json",
+                                  nlohmann::json{{"app_version", 8},
+                                                 {"update_path", "update-8"},
+                                                 {"update_config", "update.json"},
+                                                 {"restart_required", true}}
+                                      .dump());
+    EXPECT_EQ(cli({"publish", built.string(), "--data", data}, &out), 0) << out;
+    auto listed = nlohmann::json::parse(client.Get("/updates/prod/app_update.json")->body);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1], (nlohmann::json{{"app_version", 8},
+                                         {"update_path", "update-8"},
+                                         {"update_config", "update.json"},
+                                         {"restart_required", true}}));
 
     // Broken update folders are refused with a reason.
     auto broken = source.path() / "broken";

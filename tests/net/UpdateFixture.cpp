@@ -8,44 +8,53 @@
 
 namespace velna::testing {
 
+namespace {
+
+FakeStory::Node nodeOf(nlohmann::json& r) {
+    return {r["type"].get<std::string>(), r["status"].get<std::string>(),
+            nlohmann::json::parse(r["payload"].get<std::string>(), nullptr, false)};
+}
+
+}  // namespace
+
 FakeStory::FakeStory(AppContext& ctx) : m_ctx(ctx) {
     bool done = false;
-    ctx.db->query("SELECT id, status, payload FROM nodes ORDER BY id", [&](std::optional<Rows> rows) {
-        for (auto& r : rows.value_or(Rows{}))
-            nodes[r["id"].get<int64_t>()] = {r["status"].get<std::string>(),
-                                              nlohmann::json::parse(r["payload"].get<std::string>(), nullptr, false)};
+    ctx.db->query("SELECT id, type, status, payload FROM nodes ORDER BY id", [&](std::optional<Rows> rows) {
+        for (auto& r : rows.value_or(Rows{})) nodes[r["id"].get<int64_t>()] = nodeOf(r);
         done = true;
     });
     ctx.loop->drain();
     if (!done) throw std::runtime_error("nodes were not read");
 }
 
-bool FakeStory::linkNode(int64_t lastId, int64_t connectedId, std::function<void()> written) {
-    auto it = nodes.find(lastId);
-    if (it == nodes.end()) return false;
-    auto& payload = it->second.payload;
-    if (!payload.is_object()) payload = nlohmann::json::object();
-    if (!payload.contains("children") || !payload["children"].is_array()) payload["children"] = nlohmann::json::array();
-    payload["children"].push_back(connectedId);
-    m_ctx.db->exec(Statement("UPDATE nodes SET payload = ? WHERE id = ?", {payload.dump(), lastId}),
-                   [written](std::optional<int64_t>) { written(); });
-    return true;
+UpdateHost::StoryPlace FakeStory::storyPlace() const {
+    bool atEnd = false;
+    for (const auto& [id, n] : nodes) {
+        if (n.status != "open" && n.status != "waiting") continue;
+        if (n.type != "chapterend") return StoryPlace::Running;
+        atEnd = true;
+    }
+    return atEnd ? StoryPlace::AtEnd : StoryPlace::Resting;
 }
 
-bool FakeStory::hasOpenOrWaitingNode() const {
-    for (const auto& [id, n] : nodes)
-        if (n.status == "open" || n.status == "waiting") return true;
-    return false;
+void FakeStory::nodeLinked(int64_t lastId, const std::string& payload, const std::string&) {
+    auto it = nodes.find(lastId);
+    if (it == nodes.end()) return;
+    it->second.payload = nlohmann::json::parse(payload, nullptr, false);
+    linked.push_back(lastId);
+}
+
+void FakeStory::openNode(int64_t id, std::function<void()> written) {
+    if (auto it = nodes.find(id); it != nodes.end()) it->second.status = "open";
+    m_ctx.db->exec(Statement("UPDATE nodes SET status = 'open' WHERE id = ?", {id}),
+                   [written](std::optional<int64_t>) { written(); });
 }
 
 void FakeStory::syncNodes(const std::string& modified, std::function<void()> done) {
     syncedStamps.push_back(modified);
-    m_ctx.db->query(Statement("SELECT id, status, payload FROM nodes WHERE modified = ?", {modified}),
+    m_ctx.db->query(Statement("SELECT id, type, status, payload FROM nodes WHERE modified = ?", {modified}),
                     [this, done](std::optional<Rows> rows) {
-                        for (auto& r : rows.value_or(Rows{}))
-                            nodes[r["id"].get<int64_t>()] = {
-                                r["status"].get<std::string>(),
-                                nlohmann::json::parse(r["payload"].get<std::string>(), nullptr, false)};
+                        for (auto& r : rows.value_or(Rows{})) nodes[r["id"].get<int64_t>()] = nodeOf(r);
                         done();
                     });
 }

@@ -16,12 +16,13 @@
 namespace velna::testing {
 
 class FakeStory : public UpdateHost {
-public:
-    // Reads every node (id, status, payload) the way the node model does at its creation.
+  public:
+    // Reads every node (id, type, status, payload) the way the node model does at its creation.
     explicit FakeStory(AppContext& ctx);
 
-    bool linkNode(int64_t lastId, int64_t connectedId, std::function<void()> written) override;
-    bool hasOpenOrWaitingNode() const override;
+    StoryPlace storyPlace() const override;
+    void nodeLinked(int64_t lastId, const std::string& payload, const std::string& modified) override;
+    void openNode(int64_t id, std::function<void()> written) override;
     void syncNodes(const std::string& modified, std::function<void()> done) override;
     void reloadTexts() override { ++textReloads; }
     void loadFiles(const std::vector<std::string>& files, std::function<void()> done) override;
@@ -29,11 +30,13 @@ public:
     void reload() override { ++reloads; }
 
     struct Node {
+        std::string type;
         std::string status;
         nlohmann::json payload;
     };
     std::map<int64_t, Node> nodes;
     std::vector<std::string> syncedStamps;
+    std::vector<int64_t> linked;  // nodes whose link was taken over, in order
     std::vector<std::vector<std::string>> loadedFiles;
     std::vector<std::vector<int64_t>> handedOver;  // open node ids read for each hand-over
     int textReloads = 0;

@@ -18,26 +18,31 @@ namespace {
 
 const char* kStamp = "2026-02-01 10:00:00";
 
-std::vector<std::string> storyNodes(const std::string& endStatus) {
+// A start node leading to the chapter end that closes the story so far. A player who waits at the
+// end holds that chapter end "open"; one with the start still "open" is in the middle of the story.
+std::vector<std::string> storyNodes(const std::string& startStatus, const std::string& endStatus) {
     return {
         "INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start) VALUES "
-        "(1, 1, 'start', '{\"children\":[2]}', 'finished', 1, 0)",
+        "(1, 1, 'start', '{\"children\":[2]}', '" +
+            startStatus + "', 1, 0)",
         "INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start) VALUES "
         "(2, 1, 'chapterend', '{\"children\":[]}', '" + endStatus + "', 2, 0)",
     };
 }
 
-nlohmann::json newChapter(double version, int64_t lastId = 2, int64_t firstNode = 10) {
+nlohmann::json newChapter(double version, int64_t lastId = 2, int64_t firstNode = 10,
+                          const std::string& stamp = kStamp) {
     std::string id = std::to_string(firstNode);
     return {
         {"app_version", version},
-        {"datetime", kStamp},
-        {"files", {{{"path", "a.png"}, {"target", "files/a.png"}}, {{"path", "b.mp3"}, {"target", "sounds/b.mp3"}}}},
+        {"datetime", stamp},
+        {"files",
+         {{{"path", "a.png"}, {"target", "files/a.png"}}, {{"path", "b.mp3"}, {"target", "sounds/b.mp3"}}}},
         {"database",
          {"INSERT INTO nodes (id, chapter_id, type, payload, status, modified) VALUES (" + id +
-              ", 2, 'text', '{\"text_id\":\"t" + id + "\",\"children\":[]}', 'closed', '" + kStamp + "')",
-          "INSERT INTO texts (identifier, language, text, modified) VALUES ('t" + id + "', 'de', 'Da bin ich', '" +
-              kStamp + "')"}},
+              ", 2, 'text', '{\"text_id\":\"t" + id + "\",\"children\":[]}', 'closed', '" + stamp + "')",
+          "INSERT INTO texts (identifier, language, text, modified) VALUES ('t" + id +
+              "', 'de', 'Da bin ich', '" + stamp + "')"}},
         {"new_content", true},
         {"last_id", lastId},
         {"connected_id", firstNode},
@@ -48,8 +53,9 @@ nlohmann::json newChapter(double version, int64_t lastId = 2, int64_t firstNode 
 const std::map<std::string, std::string> kFiles = {{"a.png", "PNG-new"}, {"b.mp3", "MP3"}};
 
 struct UpdateRig {
-    explicit UpdateRig(const std::string& endStatus = "finished")
-        : server(serverData.path()), net(nlohmann::json{{"language", "de"}}, storyNodes(endStatus)) {
+    explicit UpdateRig(const std::string& endStatus = "finished", const std::string& startStatus = "finished")
+        : server(serverData.path()),
+          net(nlohmann::json{{"language", "de"}}, storyNodes(startStatus, endStatus)) {
         if (auto e = server.start()) throw std::runtime_error(*e);
         publisher.dataDir = serverData.path();
         net.setServer(server.baseUrl());
@@ -121,11 +127,12 @@ TEST(UpdateUtil, AppliesTwoUpdatesInListOrderWithOneReload) {
               (std::vector<std::string>{"assets/sounds/b.mp3", "assets/files/a.png", "assets/files/c.png"}));
     EXPECT_EQ(*platform::fs::readFile(rig.storage("assets/files/a.png")), "PNG-new");
     EXPECT_EQ(rig.story->reloads, 1);
-    EXPECT_TRUE(rig.story->syncedStamps.empty()) << "a reload replaces the sync";
+    EXPECT_EQ(rig.story->syncedStamps, (std::vector<std::string>{kStamp, "2026-03-01 00:00:00"}))
+        << "each update's rows reach the story before the next; the reload replaces the final sync";
     EXPECT_EQ(rig.updater->syncTimestamp(), kStamp) << "the first description's time stamp is kept";
 }
 
-TEST(UpdateUtil, PlayerWaitingAtTheEndContinuesAtStartId) {
+TEST(UpdateUtil, WithNothingOpenTheStoryContinuesAtStartId) {
     UpdateRig rig("finished");
     rig.publisher.publish("u7", 7, newChapter(7), kFiles);
     rig.check();
@@ -133,7 +140,8 @@ TEST(UpdateUtil, PlayerWaitingAtTheEndContinuesAtStartId) {
     EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[10]}");
     EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "open");
     EXPECT_TRUE(rig.updater->triggerFlag());
-    EXPECT_EQ(rig.story->syncedStamps, (std::vector<std::string>{kStamp}));
+    EXPECT_EQ(rig.story->syncedStamps, (std::vector<std::string>{kStamp, kStamp}))
+        << "after the update, and at the end";
     EXPECT_EQ(rig.story->nodes.count(10), 1u) << "the sync merged the new node";
     EXPECT_EQ(rig.story->textReloads, 1);
     ASSERT_EQ(rig.story->loadedFiles.size(), 1u);
@@ -144,32 +152,85 @@ TEST(UpdateUtil, PlayerWaitingAtTheEndContinuesAtStartId) {
 
     // A later check of the same updater that finds nothing new runs the after-applying steps again.
     rig.check();
-    EXPECT_EQ(rig.story->syncedStamps.size(), 2u);
+    EXPECT_EQ(rig.story->syncedStamps.size(), 3u);
     EXPECT_EQ(rig.story->handedOver.size(), 2u);
     EXPECT_EQ(rig.updater->currentVersion(), 7);
 }
 
+TEST(UpdateUtil, PlayerWaitingAtAnOpenChapterEndContinuesThroughIt) {
+    // The chapter end that closed the story stays "open" while the player waits there. The update
+    // joins the new part to it and hands it over again: passing it now leads into the new part.
+    UpdateRig rig(/*endStatus=*/"open");
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    rig.check();
+    EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[10]}");
+    EXPECT_EQ(rig.row("SELECT modified FROM nodes WHERE id = 2")["modified"], kStamp);
+    EXPECT_EQ(rig.story->nodes[2].payload["children"], nlohmann::json::array({10}));
+    EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "closed")
+        << "reached by passing the end";
+    EXPECT_TRUE(rig.updater->triggerFlag());
+    EXPECT_EQ(rig.story->handedOver, (std::vector<std::vector<int64_t>>{{2}}));
+}
+
 TEST(UpdateUtil, PlayerWithAnOpenNodeOnlyGetsTheLink) {
-    UpdateRig rig("open");
+    UpdateRig rig(/*endStatus=*/"closed", /*startStatus=*/"open");
     rig.publisher.publish("u7", 7, newChapter(7), kFiles);
     rig.check();
     EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[10]}");
     EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "closed");
     EXPECT_FALSE(rig.updater->triggerFlag());
     EXPECT_TRUE(rig.story->handedOver.empty());
-    EXPECT_EQ(rig.story->syncedStamps.size(), 1u);
+    EXPECT_EQ(rig.story->linked, (std::vector<int64_t>{2}));
 }
 
-TEST(UpdateUtil, UnknownLastIdAppliesEverythingButLinksNothing) {
+TEST(UpdateUtil, ChainedUpdatesInOneCheckKeepTheirLinks) {
+    // Update 7 adds node 10 after the end; update 12 continues from node 10, which exists only
+    // because update 7 ran moments before in the same check.
+    const char* second = "2026-03-01 00:00:00";
+    struct Case {
+        const char* endStatus;
+        const char* statusOf10;           // after both updates
+        std::vector<int64_t> handedOver;  // open nodes read when the story is handed on
+    };
+    const Case cases[] = {
+        {"finished", "open", {10}},  // nothing open: update 7 opens its first node, update 12 only links
+        {"open", "closed", {2}},     // waiting at the chapter end: the resumption passes it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endStatus);
+        UpdateRig rig(c.endStatus);
+        rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+        rig.publisher.publish("u12", 12, newChapter(12, /*lastId=*/10, /*firstNode=*/20, second), {});
+        rig.check();
+        EXPECT_EQ(rig.updater->currentVersion(), 12) << rig.updater->lastProblem();
+        EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[10]}");
+        EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 10")["payload"],
+                  "{\"children\":[20],\"text_id\":\"t10\"}");
+        EXPECT_EQ(rig.story->nodes[10].payload["children"], nlohmann::json::array({20}))
+            << "the model holds the link";
+        EXPECT_EQ(rig.story->nodes.count(20), 1u);
+        EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], c.statusOf10);
+        EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 20")["status"], "closed");
+        EXPECT_EQ(rig.story->linked, (std::vector<int64_t>{2, 10}));
+        EXPECT_EQ(rig.story->handedOver, (std::vector<std::vector<int64_t>>{c.handedOver}));
+    }
+}
+
+TEST(UpdateUtil, AnUpdateWhoseLinkCannotBeMadeIsRefusedWhole) {
+    // Update 7 is applied; update 12 names a node no story holds. Applied without its link, its new
+    // part could never be reached and its version would keep it from being tried again.
     UpdateRig rig;
-    rig.publisher.publish("u7", 7, newChapter(7, /*lastId=*/999), kFiles);
+    rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+    rig.publisher.publish("u12", 12, newChapter(12, /*lastId=*/999, /*firstNode=*/20, "2026-03-01 00:00:00"),
+                          {});
     rig.check();
     EXPECT_EQ(rig.updater->currentVersion(), 7);
-    EXPECT_EQ(rig.row("SELECT count(*) AS n FROM nodes WHERE id = 10")["n"], 1);
-    EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[]}");
-    EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "closed");
-    EXPECT_EQ(rig.updater->writtenFiles().size(), 2u);
-    EXPECT_FALSE(rig.updater->triggerFlag());
+    EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 7);
+    EXPECT_EQ(rig.row("SELECT count(*) AS n FROM nodes WHERE id = 20")["n"], 0)
+        << "none of its statements ran";
+    EXPECT_EQ(rig.row("SELECT count(*) AS n FROM texts WHERE identifier = 't20'")["n"], 0);
+    EXPECT_NE(rig.updater->lastProblem().find("999"), std::string::npos) << rig.updater->lastProblem();
+    EXPECT_FALSE(rig.updater->timerPending()) << "ends like a failed transaction; the next start tries again";
 }
 
 TEST(UpdateUtil, AnExistingTargetIsNotReplaced) {

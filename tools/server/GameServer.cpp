@@ -215,6 +215,11 @@ void GameServer::routes() {
     auto updates = m_options.dataDir / "updates" / "prod";
     std::filesystem::create_directories(updates, ec);
     http.set_mount_point("/updates/prod", updates.string());
+    // Until something is published the folder holds no list; the game then reads that there is no
+    // update rather than a failed download. The published file, once there, is served instead.
+    http.Get("/updates/prod/app_update.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("[]\n", "application/json");
+    });
 }
 
 std::optional<std::string> GameServer::start() {

@@ -34,7 +34,8 @@ const char* kHelp =
     "  velna-server publish UPDATE_DIR [--data DIR] [--restart] [--config FILE] [--name NAME]\n"
     "      Copies the update folder to updates/prod/NAME (default: the folder's name) and appends it\n"
     "      to updates/prod/app_update.json. FILE is the update description in the folder (default:\n"
-    "      the one JSON file in it with an app_version); --restart makes the game reload after it.\n"
+    "      the one named by the list entry velna-story writes beside it, else the one JSON file with an\n"
+    "      app_version); --restart (or that entry's restart_required) makes the game reload after it.\n"
     "\n"
     "DIR defaults to ./velna-server-data. It holds server.db, server.json (the setting values sent\n"
     "with every answer and the cross-promotion list \"unserespiele\"; written with defaults on the first\n"
@@ -233,13 +234,28 @@ std::string ServerCli::publish(const std::string& updateDir, const std::string& 
     // The update description.
     std::string config = configName;
     nlohmann::json description;
+    // velna-story writes the list entry of its update beside the description: an object that names
+    // the description (update_config) and whether the game must restart after it.
+    nlohmann::json listEntry;
+    for (const auto& entry : stdfs::directory_iterator(source, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        auto text = platform::fs::readFile(entry.path());
+        auto parsed = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        if (parsed.is_object() && parsed.value("update_config", nlohmann::json()).is_string()) {
+            if (!listEntry.is_null()) return "more than one update list entry in " + updateDir;
+            listEntry = parsed;
+        }
+    }
+    if (config.empty() && listEntry.is_object()) config = listEntry["update_config"].get<std::string>();
+    if (listEntry.is_object() && listEntry.value("restart_required", false) == true) restart = true;
     if (config.empty()) {
         std::vector<std::string> found;
         for (const auto& entry : stdfs::directory_iterator(source, ec)) {
             if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
             auto text = platform::fs::readFile(entry.path());
             auto parsed = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-            if (parsed.is_object() && parsed.contains("app_version")) found.push_back(entry.path().filename());
+            if (parsed.is_object() && parsed.contains("app_version") && !parsed.contains("update_config"))
+                found.push_back(entry.path().filename());
         }
         if (found.size() != 1)
             return found.empty() ? "no update description (a JSON file with app_version) in " + updateDir
@@ -253,6 +269,9 @@ std::string ServerCli::publish(const std::string& updateDir, const std::string& 
     if (!description.is_object()) return config + " is not a JSON object";
     if (!description.value("app_version", nlohmann::json()).is_number())
         return config + ": app_version must be a number";
+    if (listEntry.is_object() &&
+        listEntry.value("app_version", nlohmann::json()) != description["app_version"])
+        return "the list entry beside " + config + " names another app_version";
     for (const auto& f : description.value("files", nlohmann::json::array())) {
         if (!f.is_object() || !f.value("path", nlohmann::json()).is_string() ||
             !f.value("target", nlohmann::json()).is_string())

@@ -154,6 +154,13 @@ void Run::openDatabase() {
     m_db->open([&](const DBConnection::OpenResult& r) { opened = r; });
     for (int i = 0; i < 1000 && !opened; ++i) m_loop.drain();
     if (!opened || !opened->ok) throw std::runtime_error(opened ? opened->message : "the database never opened");
+    if (!m_options.language.empty()) {
+        // The game settles the language at its first start; the simulated player reads this one.
+        bool written = false;
+        m_db->exec(Statement("UPDATE settings SET language = ?", {m_options.language}),
+                   [&](std::optional<int64_t>) { written = true; });
+        for (int i = 0; i < 1000 && !written; ++i) m_loop.drain();
+    }
 }
 
 void Run::startModels() {

@@ -22,6 +22,7 @@ struct Options {
     int runs = 1;
     std::vector<int> choices;   // answer indexes (on-screen order) used first; then drawn by seed
     std::string name = "Mia";   // what the player types into inputs
+    std::string language;       // "de" or "en", the player's language; empty: as the database holds it
     std::set<int64_t> killAtSteps;
     double killChance = 0;      // chance per step of a kill and restart
     std::set<int64_t> backgroundAtSteps;

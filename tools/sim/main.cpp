@@ -20,6 +20,7 @@ const char* kUsage =
     "  --runs N               number of runs, seeds N, N+1, ... (default 1)\n"
     "  --choices I,J,...      answer indexes to take first (then drawn by seed)\n"
     "  --name NAME            what the player types (default Mia)\n"
+    "  --language de|en       the player's language (default: the database's, German when unset)\n"
     "  --kill-at S,T,...      kill and restart the app at these steps\n"
     "  --kill-chance P        chance per step of a kill and restart\n"
     "  --background-at S,...  send the app to the background at these steps\n"
@@ -43,6 +44,11 @@ std::string keyFrom(const std::filesystem::path& config) {
     if (!in) return {};
     auto parsed = nlohmann::json::parse(in, nullptr, false);
     return parsed.is_object() ? parsed.value("db_key", "") : "";
+}
+
+std::string language(const std::string& value) {
+    if (value != "de" && value != "en") throw std::invalid_argument("--language is de or en");
+    return value;
 }
 
 }  // namespace
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
             else if (a == "--runs") options.runs = std::stoi(value());
             else if (a == "--choices") options.choices = numbers<int>(value());
             else if (a == "--name") options.name = value();
+            else if (a == "--language") options.language = language(value());
             else if (a == "--kill-at") for (auto s : numbers<int64_t>(value())) options.killAtSteps.insert(s);
             else if (a == "--kill-chance") options.killChance = std::stod(value());
             else if (a == "--background-at") for (auto s : numbers<int64_t>(value())) options.backgroundAtSteps.insert(s);

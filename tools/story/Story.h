@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,6 +77,10 @@ struct Story {
     std::vector<TableRow> achievements;
     std::vector<TableRow> rewards;
     std::vector<TableRow> ads;
+    // Node ids whose blocks the loader found mistakes in. The checks after loading say nothing more
+    // about them (neither about what is missing in them nor about others naming them), so one run
+    // reports every mistake once.
+    std::set<int64_t> faultyNodes;
 
     const Node* node(int64_t id) const {
         auto it = nodeIndex.find(id);

@@ -161,7 +161,11 @@ Story StoryLoader::loadSources(const std::vector<std::pair<std::string, std::str
                 for (const auto& p : b.props)
                     if (p.key != "title") m_diag.error(p.pos, "a chapter has only a title, not \"" + p.key + "\"");
             } else if (b.kind == "node") {
+                const int before = m_diag.errorCount();
                 loadNode(b, chapter, story);
+                static const std::regex id(R"([1-9][0-9]{0,15})");
+                if (m_diag.errorCount() > before && !b.args.empty() && std::regex_match(b.args[0], id))
+                    story.faultyNodes.insert(std::stoll(b.args[0]));
             }
         }
     }

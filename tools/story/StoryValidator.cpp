@@ -44,7 +44,7 @@ void StoryValidator::validate(const Story& story, const std::string& sourceFolde
 
 void StoryValidator::checkNode(const Story& story, const Node& node) {
     const NodeType* type = findNodeType(node.type);
-    if (!type) return;  // reported by the loader
+    if (!type || story.faultyNodes.count(node.id)) return;  // reported by the loader
     auto at = [&](const std::string& key) {
         auto it = node.keyPos.find(key);
         return it == node.keyPos.end() ? node.pos : it->second;
@@ -79,8 +79,9 @@ void StoryValidator::checkNode(const Story& story, const Node& node) {
     }
 
     for (int64_t child : node.children)
-        if (!story.node(child))
-            m_diag.error(at("children"), self + ": next names node " + std::to_string(child) + ", which is not defined");
+        if (!story.node(child) && !story.faultyNodes.count(child))
+            m_diag.error(at("children"),
+                         self + ": next names node " + std::to_string(child) + ", which is not defined");
 
     if (node.payload.contains("variable_id")) {
         if (auto id = readNumber(node.payload["variable_id"])) {
@@ -250,22 +251,26 @@ void StoryValidator::checkAssets(const Story& story, const fs::path& assetsFolde
                                                                          : std::string();
         };
         auto pos = n.keyPos.count("filename") ? n.keyPos.at("filename") : n.pos;
-        if (n.type == "image" && !name("filename").empty() && !has("graphics/content/pictures", name("filename")))
-            m_diag.warning(pos, "picture " + name("filename") + " is not in graphics/content/pictures/");
-        if ((n.type == "sound" || n.type == "bgsound") && !name("filename").empty() && !has("sounds", name("filename")))
-            m_diag.warning(pos, "sound " + name("filename") + " is not in sounds/");
+        if (n.type == "image" && !name("filename").empty() &&
+            !has("graphics/content/pictures", name("filename")))
+            m_diag.error(pos, "picture " + name("filename") + " is not in graphics/content/pictures/");
+        if ((n.type == "sound" || n.type == "bgsound") && !name("filename").empty() &&
+            !has("sounds", name("filename")))
+            m_diag.error(pos, "sound " + name("filename") + " is not in sounds/");
         if (n.type == "anruf" && !name("filename").empty())
             for (const auto& lang : languages())
                 if (!has("sounds/anrufe", name("filename") + "_" + lang))
-                    m_diag.warning(pos, "phone call " + name("filename") + "_" + lang + " is not in sounds/anrufe/");
+                    m_diag.error(pos,
+                                 "phone call " + name("filename") + "_" + lang + " is not in sounds/anrufe/");
         if (n.type == "bgchange" && !name("path").empty() && name("path") != "default" &&
             !has("graphics/content/bgs", name("path")))
-            m_diag.warning(n.keyPos.count("path") ? n.keyPos.at("path") : n.pos,
-                           "background " + name("path") + " is not in graphics/content/bgs/");
+            m_diag.error(n.keyPos.count("path") ? n.keyPos.at("path") : n.pos,
+                         "background " + name("path") + " is not in graphics/content/bgs/");
     }
     for (const auto& c : story.chatTypes)
         if (!c.atlas.empty() && !hasUnder("graphics/content/chat_types/" + c.atlas))
-            m_diag.warning(c.pos, "chat type atlas folder graphics/content/chat_types/" + c.atlas + "/ is missing");
+            m_diag.error(c.pos,
+                         "chat type atlas folder graphics/content/chat_types/" + c.atlas + "/ is missing");
 }
 
 }  // namespace tools::story

@@ -19,8 +19,8 @@ public:
     // sourceFolder only names the place of problems that belong to no single line.
     void validate(const Story& story, const std::string& sourceFolder);
 
-    // Warns about pictures, sounds, phone calls, backgrounds and chat-type atlases the nodes and chat
-    // types name but the asset folder (the application's "assets/") lacks.
+    // Reports as errors the pictures, sounds, phone calls, backgrounds and chat-type atlases the nodes
+    // and chat types name but the asset folder (the application's "assets/") lacks.
     void checkAssets(const Story& story, const std::filesystem::path& assetsFolder);
 
     // Text keys the app's screens look up; every one must be written in both languages.

@@ -17,8 +17,6 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
-std::string where(const SourcePos& pos) { return pos.file + ":" + std::to_string(pos.line); }
-
 // The payload without its children, to see whether a node changed in anything else.
 ojson withoutChildren(const ojson& payload) {
     ojson p = payload;
@@ -68,6 +66,44 @@ std::set<std::pair<std::string, std::string>> assetNames(const Story& story) {
 
 }  // namespace
 
+namespace {
+
+// The text of a node in one language, or empty.
+std::string nodeText(const Story& story, const Node& node, const std::string& lang) {
+    if (!node.payload.contains("text_id") || !node.payload["text_id"].is_string()) return {};
+    const Text* t = story.text(node.payload["text_id"].get<std::string>());
+    if (!t) return {};
+    auto it = t->byLanguage.find(lang);
+    return it == t->byLanguage.end() ? std::string() : it->second;
+}
+
+bool readsAsTheEnd(const std::string& de, const std::string& en) {
+    auto startsWith = [](const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; };
+    return startsWith(en, "The end") || startsWith(de, "Ende –") || startsWith(de, "Ende -") || de == "Ende";
+}
+
+}  // namespace
+
+void UpdateBuilder::checkEndLines(const Story& oldStory, const Story& newStory, const Node& end) {
+    // The line the player read just before an ending ("The end – …") would stand in the middle of
+    // the story once it goes on there; it has to be rewritten (or the way to the ending changed).
+    for (const auto& parent : newStory.nodes) {
+        if (std::find(parent.children.begin(), parent.children.end(), end.id) == parent.children.end())
+            continue;
+        const Node* oldParent = oldStory.node(parent.id);
+        if (!oldParent) continue;
+        const std::string de = nodeText(newStory, parent, "de"), en = nodeText(newStory, parent, "en");
+        if (!readsAsTheEnd(de, en)) continue;
+        if (de != nodeText(oldStory, *oldParent, "de") || en != nodeText(oldStory, *oldParent, "en"))
+            continue;
+        m_diag.error(parent.pos,
+                     "node " + std::to_string(parent.id) + " still reads \"" + (en.empty() ? de : en) +
+                         "\" before node " + std::to_string(end.id) +
+                         ", where the story now goes on; rewrite that line (for instance as the close of "
+                         "the chapter) so the new part does not follow the end");
+    }
+}
+
 UpdateBuilder::Plan UpdateBuilder::plan(const Story& oldStory, const Story& newStory, const Options& options) {
     Plan plan;
     if (options.version <= velna::schema::kCurrentVersion)
@@ -110,7 +146,11 @@ void UpdateBuilder::planNodes(const Story& oldStory, const Story& newStory, cons
                                      "; players' databases may hold it with its old type, so give the new node a new id");
     }
 
-    // The new part joins where the old story ended: a node without children that now has a new child.
+    // The new part joins where the old story ended: nodes without children that now have a new child.
+    // A story with several endings can be continued from each of them in one update. The first one
+    // is the update's last_id, which the app joins itself (appending to the children the player's
+    // database holds); the others are written by statements like any other changed node, and the
+    // app merges them with the rows of the update.
     std::vector<const Node*> joins;
     for (const auto& o : oldStory.nodes) {
         const Node* n = newStory.node(o.id);
@@ -119,26 +159,30 @@ void UpdateBuilder::planNodes(const Story& oldStory, const Story& newStory, cons
                                       [&](int64_t c) { return !oldStory.node(c); });
         if (reachesNew) joins.push_back(n);
     }
-    if (joins.size() > 1) {
-        m_diag.error(joins[1]->pos, "an update continues the story at one end only; node " +
-                                        std::to_string(joins[0]->id) + " (" + where(joins[0]->pos) + ") and node " +
-                                        std::to_string(joins[1]->id) + " both gain new children");
-    } else if (joins.size() == 1) {
-        const Node* last = joins[0];
+    for (const Node* last : joins) {
         const Node* old = oldStory.node(last->id);
-        if (last->children.size() != 1)
-            m_diag.error(last->pos, "node " + std::to_string(last->id) +
-                                        " ends the story so far and may gain exactly one child, the first node of the "
-                                        "new part");
-        else if (withoutChildren(last->payload) != withoutChildren(old->payload) || last->chapter != old->chapter)
-            m_diag.error(last->pos, "node " + std::to_string(last->id) +
-                                        " ends the story so far; the app only appends the new part to its children, so "
-                                        "nothing else of it may change (give a final chapterend its next_chapter_id "
-                                        "before it ships)");
-        else {
+        if (last->children.size() != 1) {
+            m_diag.error(last->pos,
+                         "node " + std::to_string(last->id) +
+                             " ends the story so far and may gain exactly one child, the first node of the "
+                             "new part");
+            continue;
+        }
+        if (withoutChildren(last->payload) != withoutChildren(old->payload) ||
+            last->chapter != old->chapter) {
+            m_diag.error(last->pos,
+                         "node " + std::to_string(last->id) +
+                             " ends the story so far; the app only appends the new part to its children, so "
+                             "nothing else of it may change (give a final chapterend its next_chapter_id "
+                             "before it ships)");
+            continue;
+        }
+        checkEndLines(oldStory, newStory, *last);
+        if (!plan.lastId) {
             plan.lastId = last->id;
             plan.connectedId = last->children.front();
         }
+        plan.joinedEnds.push_back(last->id);
     }
 
     for (const auto& n : newStory.nodes) {

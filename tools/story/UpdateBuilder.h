@@ -31,7 +31,8 @@ public:
     // What the update consists of, before anything is written.
     struct Plan {
         std::vector<std::string> statements;
-        std::optional<int64_t> lastId, connectedId;
+        std::optional<int64_t> lastId, connectedId;  // the first ending continued, and its new child
+        std::vector<int64_t> joinedEnds;             // every ending the update continues, lastId first
         struct File {
             std::filesystem::path source;
             std::string path;  // inside the update folder, and the target under the storage assets/
@@ -63,6 +64,7 @@ private:
     void planTable(const std::string& table, const std::vector<TableRow>& oldRows, const std::vector<TableRow>& newRows,
                    const nlohmann::ordered_json& insertExtra, Plan& plan);
     void planFiles(const Story& oldStory, const Story& newStory, const Options& options, Plan& plan);
+    void checkEndLines(const Story& oldStory, const Story& newStory, const Node& end);
 
     Diagnostics& m_diag;
 };

@@ -34,7 +34,8 @@ update  compares two versions of the story source and writes a content update fo
         update.json (the description), the entry for app_update.json, and the asset files of new
         pictures and sounds (taken from --assets, the built application's assets/ folder).
         --list adds or replaces the entry in an existing app_update.json.
---assets DIR   also warn about pictures, sounds, calls, backgrounds and atlases missing under DIR.
+--assets DIR   also check that the pictures, sounds, calls, backgrounds and atlases the story names
+               exist under DIR; a missing one is an error.
 Exit status: 0 success (warnings may be printed), 1 the story or the update has errors, 2 bad usage.
 )";
 
@@ -63,11 +64,10 @@ bool loadChecked(const fs::path& source, const std::string& assets, Story& story
     Diagnostics diag;
     StoryLoader loader(diag);
     story = loader.loadFolder(source);
-    if (!diag.hasErrors()) {
-        StoryValidator validator(diag);
-        validator.validate(story, source.string());
-        if (!assets.empty()) validator.checkAssets(story, assets);
-    }
+    // Every check runs, whatever an earlier one found, so one run reports every mistake it can.
+    StoryValidator validator(diag);
+    validator.validate(story, source.string());
+    if (!assets.empty()) validator.checkAssets(story, assets);
     if (heading && !diag.all().empty()) std::cerr << heading << " " << source.string() << ":\n";
     diag.print(std::cerr);
     if (diag.hasErrors())
@@ -159,8 +159,9 @@ int run(int argc, char** argv) {
         std::string datetime = opt.count("--datetime") ? opt["--datetime"] : utcNow();
         if (!isTimeStamp(datetime)) return usage("--datetime is written YYYY-MM-DD HH:MM:SS");
         Story oldStory, newStory;
-        if (!loadChecked(opt["--old"], "", oldStory, "old source")) return 1;
-        if (!loadChecked(opt["--new"], opt["--assets"], newStory, "new source")) return 1;
+        const bool oldOk = loadChecked(opt["--old"], "", oldStory, "old source");
+        const bool newOk = loadChecked(opt["--new"], opt["--assets"], newStory, "new source");
+        if (!oldOk || !newOk) return 1;
 
         UpdateBuilder::Options o;
         o.version = std::stoi(opt["--version"]);

@@ -1,7 +1,7 @@
-// What the content updater needs of the rest of the game: the node model (link the new part of the
-// story, know whether a node is open or waiting, merge synced rows, hand the current node to the chat
-// controller), the language model, the asset loader and the App's reload. The App implements it over
-// its models of the current run; tests implement it over the database.
+// What the content updater needs of the rest of the game: the node model (take over the link to the
+// new part of the story, tell where the player stands, open a node, merge synced rows, hand the
+// current node to the chat controller), the language model, the asset loader and the App's reload. The App
+// implements it over its models of the current run; tests implement it over the database.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,18 @@ class UpdateHost {
 public:
     virtual ~UpdateHost() = default;
 
-    // Looks up lastId in the node model. When it is there, appends connectedId to the end of its
-    // children, stores its payload and calls written once the write has finished; returns true. Returns
-    // false (and calls nothing) when the node model does not hold lastId.
-    virtual bool linkNode(int64_t lastId, int64_t connectedId, std::function<void()> written) = 0;
-    // True when the node model holds an "open" or "waiting" node in memory.
-    virtual bool hasOpenOrWaitingNode() const = 0;
+    // Where the player stands in the story, as the node model holds it in memory.
+    enum class StoryPlace {
+        Running,  // an open or waiting node other than a chapter end: the story goes on by itself
+        AtEnd,    // the only open nodes are chapter ends: the player waits at an end of the story
+        Resting,  // no node is open or waiting
+    };
+    virtual StoryPlace storyPlace() const = 0;
+    // The update has stored the node lastId with the new part joined to its children: the node model
+    // takes over its payload text and time stamp (no write). Nothing happens when it does not hold it.
+    virtual void nodeLinked(int64_t lastId, const std::string& payload, const std::string& modified) = 0;
+    // Sets the status of node id to "open" in memory and in the database; written runs once stored.
+    virtual void openNode(int64_t id, std::function<void()> written) = 0;
     // The node sync: merges the node rows whose modified equals the time stamp; done when merged.
     virtual void syncNodes(const std::string& modified, std::function<void()> done) = 0;
     // The language model reads its texts again.

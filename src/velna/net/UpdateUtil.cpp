@@ -234,48 +234,110 @@ void UpdateUtil::nextFile(int index) {
     runDatabase();
 }
 
+namespace {
+
+// Joins the new part to the node the story ended at, inside the update's transaction: the node's
+// children gain connectedId at their end and the row takes the update's time stamp. A node the
+// database does not hold cannot be joined, and the whole update is refused rather than applied
+// without its link (its new part could never be reached).
+std::string linkInDatabase(platform::sql::SqlConnection& con, int64_t lastId, int64_t connectedId,
+                           const std::string& modified, std::string& payloadOut) {
+    auto row = con.execute("SELECT payload FROM nodes WHERE id = ?", {lastId});
+    if (!row.ok) return "cannot read node " + std::to_string(lastId) + ": " + row.error;
+    if (row.rows.empty())
+        return "the update continues the story at node " + std::to_string(lastId) +
+               ", which the story does not hold";
+    const auto& stored = row.rows[0]["payload"];
+    auto payload = stored.is_string() ? nlohmann::json::parse(stored.get<std::string>(), nullptr, false)
+                                      : nlohmann::json::object();
+    if (!payload.is_object()) payload = nlohmann::json::object();
+    if (!payload.contains("children") || !payload["children"].is_array())
+        payload["children"] = nlohmann::json::array();
+    payload["children"].push_back(connectedId);
+    payloadOut = payload.dump();
+    platform::sql::Params params = {payloadOut};
+    std::string sql = "UPDATE nodes SET payload = ?";
+    if (!modified.empty()) sql += ", modified = ?", params.push_back(modified);
+    sql += " WHERE id = ?";
+    params.push_back(lastId);
+    auto written = con.execute(sql, params);
+    if (!written.ok) return "cannot join node " + std::to_string(lastId) + ": " + written.error;
+    return {};
+}
+
+}  // namespace
+
 void UpdateUtil::runDatabase() {
     // The statements are judged and run on the database worker in one item, in queue order; the new
-    // version is written in the same transaction, so it rises exactly when the statements commit.
-    auto result = std::make_shared<UpdateValidator::RunResult>();
+    // version and the link to the new part are written in the same transaction, so the version rises
+    // exactly when the statements and the link commit.
+    struct Outcome {
+        UpdateValidator::RunResult run;
+        std::string linkedPayload;
+    };
+    auto outcome = std::make_shared<Outcome>();
     auto statements = m_description.database;
     nlohmann::json version = versionValue(m_description.app_version);
+    const auto& d = m_description;
+    std::optional<std::pair<int64_t, int64_t>> link;
+    if (d.new_content && d.last_id && d.connected_id) link = {{*d.last_id, *d.connected_id}};
+    std::string modified = d.datetime;
     std::weak_ptr<bool> alive = m_alive;
     m_ctx.db->queue().withConnection(
-        [result, statements, version](platform::sql::SqlConnection& con) {
-            *result = UpdateValidator::checkAndRun(con, statements, {{"UPDATE settings SET version = ?", {version}}});
+        [outcome, statements, version, link, modified](platform::sql::SqlConnection& con) {
+            UpdateValidator::InTransaction joinNewPart;
+            if (link)
+                joinNewPart = [outcome, link, modified](platform::sql::SqlConnection& c) {
+                    return linkInDatabase(c, link->first, link->second, modified, outcome->linkedPayload);
+                };
+            outcome->run = UpdateValidator::checkAndRun(
+                con, statements, {{"UPDATE settings SET version = ?", {version}}}, joinNewPart);
         },
-        [this, alive, result, version] {
+        [this, alive, outcome, version, link] {
             if (!alive.lock()) return;
-            if (!result->committed) {
+            if (!outcome->run.committed) {
                 // A refused or failed transaction ends the check without a timer; the next updater
                 // (after a start or reload) tries again.
-                return endCheck(false, result->reason);
+                return endCheck(false, outcome->run.reason);
             }
             m_currentVersion = m_description.app_version;
             // The settings model writes its whole row, version included: a write of another setting
             // queued while the transaction ran carried the old version. Writing the row again puts the
             // new version back and keeps memory and file alike.
             if (m_ctx.settingsModel) m_ctx.settingsModel->setSetting("version", version);
-            linkContent();
+            if (link) m_host.nodeLinked(link->first, outcome->linkedPayload, m_description.datetime);
+            syncThisUpdate();
         });
+}
+
+void UpdateUtil::syncThisUpdate() {
+    // Each update's rows reach the node model before the next update is looked at, so what an update
+    // asks of the story (where the player stands, the nodes an update after it joins to) includes
+    // what the updates before it added.
+    std::weak_ptr<bool> alive = m_alive;
+    m_host.syncNodes(m_description.datetime, [this, alive] {
+        if (alive.lock()) linkContent();
+    });
 }
 
 void UpdateUtil::linkContent() {
     const auto& d = m_description;
     if (!d.new_content || !d.last_id || !d.connected_id) return nextUpdate();
-    std::weak_ptr<bool> alive = m_alive;
-    auto startId = d.start_id;
-    bool known = m_host.linkNode(*d.last_id, *d.connected_id, [this, alive, startId] {
-        if (!alive.lock()) return;
-        if (m_host.hasOpenOrWaitingNode() || !startId) return nextUpdate();
+    auto place = m_host.storyPlace();
+    if (place == UpdateHost::StoryPlace::Running) return nextUpdate();
+    // The player waits at an end or nothing is open: the story goes on once the update is in. An open
+    // chapter end is passed by the resumption and leads into its new children; only when nothing at
+    // all is open does the first node of the new part open by itself.
+    if (place == UpdateHost::StoryPlace::AtEnd) {
         m_trigger = true;
-        m_ctx.db->exec(Statement("UPDATE nodes SET status = 'open' WHERE id = ?", {*startId}),
-                       [this, alive](std::optional<int64_t>) {
-                           if (alive.lock()) nextUpdate();
-                       });
+        return nextUpdate();
+    }
+    if (!d.start_id) return nextUpdate();
+    m_trigger = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_host.openNode(*d.start_id, [this, alive] {
+        if (alive.lock()) nextUpdate();
     });
-    if (!known) nextUpdate();
 }
 
 void UpdateUtil::afterApplying() {

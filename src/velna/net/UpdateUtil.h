@@ -84,6 +84,7 @@ private:
     void onDescription(const UpdateEntry& entry, const platform::http::HttpResponse& response);
     void nextFile(int index);
     void runDatabase();
+    void syncThisUpdate();
     void linkContent();
     void afterApplying();
     void endCheck(bool setTimer, std::string problem = {});

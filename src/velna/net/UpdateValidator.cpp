@@ -94,7 +94,8 @@ UpdateValidator::Verdict UpdateValidator::check(platform::sql::SqlConnection& co
 
 UpdateValidator::RunResult UpdateValidator::checkAndRun(
     platform::sql::SqlConnection& con, const std::vector<std::string>& statements,
-    const std::vector<std::pair<std::string, platform::sql::Params>>& trusted) {
+    const std::vector<std::pair<std::string, platform::sql::Params>>& trusted,
+    const InTransaction& beforeCommit) {
     RunResult out;
     auto verdict = check(con, statements);
     if (!verdict.ok) {
@@ -117,6 +118,10 @@ UpdateValidator::RunResult UpdateValidator::checkAndRun(
     for (size_t i = 0; ok && i < trusted.size(); ++i) {
         auto r = con.execute(trusted[i].first, trusted[i].second);
         if (!r.ok) ok = false, out.reason = r.error;
+    }
+    if (ok && beforeCommit) {
+        auto problem = beforeCommit(con);
+        if (!problem.empty()) ok = false, out.reason = std::move(problem);
     }
     if (ok) {
         auto commit = con.execute("COMMIT");

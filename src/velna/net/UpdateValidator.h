@@ -41,10 +41,15 @@ public:
         bool committed = false;  // every statement ran and the transaction was committed
         std::string reason;
     };
-    // Checks, then runs the statements and the extra (trusted, parameterised) statements after them
-    // in one immediate transaction; on any failure the transaction is rolled back.
-    static RunResult checkAndRun(platform::sql::SqlConnection& con, const std::vector<std::string>& statements,
-                                 const std::vector<std::pair<std::string, platform::sql::Params>>& trusted);
+    // Work of the app's own inside the transaction, after every statement ran; a non-empty answer is
+    // the reason to roll the whole transaction back.
+    using InTransaction = std::function<std::string(platform::sql::SqlConnection&)>;
+    // Checks, then runs the statements, the extra (trusted, parameterised) statements and the app's
+    // own work after them in one immediate transaction; on any failure the transaction is rolled back.
+    static RunResult checkAndRun(platform::sql::SqlConnection& con,
+                                 const std::vector<std::string>& statements,
+                                 const std::vector<std::pair<std::string, platform::sql::Params>>& trusted,
+                                 const InTransaction& beforeCommit = nullptr);
 };
 
 }  // namespace velna

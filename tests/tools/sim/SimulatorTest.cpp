@@ -175,5 +175,21 @@ TEST_F(SimFixture, TheProgramReportsAndFailsOnADeadEnd) {
     EXPECT_EQ(runTool("--no-such-option").first, 2);
 }
 
+TEST_F(SimFixture, TheLanguageOptionChoosesTheTextsThePlayerReads) {
+    testing::StoryBuilder story = smallStory();
+    story.text("hello", "Hello? Who's there?", "en").text("greet", "Hi %username%!", "en");
+    auto bilingual = dir.path() / "bilingual.db";
+    story.write(bilingual);
+    auto [status, out] =
+        runTool("--db " + bilingual.string() + " --key " + testing::kTestKey + " --language en --transcript");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Velna: Hello? Who's there?"), std::string::npos) << out;
+    EXPECT_NE(out.find("Velna: Hi Mia!"), std::string::npos) << out;
+    auto german =
+        runTool("--db " + bilingual.string() + " --key " + testing::kTestKey + " --language de --transcript");
+    EXPECT_NE(german.second.find("Velna: Hallo Mia!"), std::string::npos) << german.second;
+    EXPECT_EQ(runTool("--db " + bilingual.string() + " --language fr").first, 2);
+}
+
 }  // namespace
 }  // namespace velna

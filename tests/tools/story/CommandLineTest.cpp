@@ -79,6 +79,31 @@ TEST(CommandLine, BrokenStoryFailsWithFileAndLineAndKeepsTheOldDatabase) {
     EXPECT_NE(check.output.find("broken.story:2:"), std::string::npos);
 }
 
+TEST(CommandLine, OneCheckReportsEveryMistakeAtOnce) {
+    // Four mistakes a writer makes in one sitting, each found by another stage of the compiler: a line
+    // that is no "key: value", a node of an unknown type, a step to a node nobody wrote, and a picture
+    // the assets lack. One run lists them all; the node of the unknown type is named once only.
+    TempDir dir;
+    auto src = copySeed(dir);
+    auto assets = dir.path() / "assets";
+    std::filesystem::create_directories(assets);
+    std::ofstream(src / "zz_new.story") << "chapter 2\n"
+                                           "node 9000 text\nde: Hallo\nen: Hello\nnext: 9001\n"
+                                           "this line has no colon\n"
+                                           "node 9001 txet\nde: a\nen: b\nnext: 9002\n"
+                                           "node 9002 text\nde: c\nen: d\nnext: 9999\n"
+                                           "node 9003 image\nfilename: nirgends\n";
+    auto r = velnaStory("check --source " + src.string() + " --assets " + assets.string());
+    EXPECT_EQ(r.status, 1);
+    for (const char* expected :
+         {"zz_new.story:6: error: expected \"key: value\"", "zz_new.story:7: error: unknown node type",
+          "zz_new.story:14: error: node 9002 (text): next names node 9999",
+          "zz_new.story:16: error: picture nirgends is not in graphics/content/pictures/"})
+        EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+    EXPECT_EQ(r.output.find("names node 9001"), std::string::npos) << "no echo of the broken node\n"
+                                                                   << r.output;
+}
+
 TEST(CommandLine, UsageProblemsAreReported) {
     TempDir dir;
     std::ofstream(dir.path() / "nokey.json") << R"({"server_url": "x"})";

@@ -166,16 +166,25 @@ TEST(StoryCheck, AssetCheckNamesWhatTheAssetFolderLacks) {
     std::ofstream(dir / "graphics/content/pictures/lichtung.png") << "x";
     std::ofstream(dir / "sounds/anrufe/anruf1_de.mp3") << "x";
     StoryValidator(diag).checkAssets(story, dir);
-    std::filesystem::remove_all(dir);
-    EXPECT_FALSE(diag.hasErrors());
     std::string all = listed(diag);
     EXPECT_EQ(all.find("picture lichtung"), std::string::npos) << all;
     EXPECT_EQ(all.find("anruf1_de"), std::string::npos) << all;
-    EXPECT_NE(all.find("chapters/01_velna.story:77: warning: sound herzschlag is not in sounds/"), std::string::npos)
+    EXPECT_NE(all.find("chapters/01_velna.story:77: error: sound herzschlag is not in sounds/"),
+              std::string::npos)
         << all;
     EXPECT_NE(all.find("phone call anruf1_en is not in sounds/anrufe/"), std::string::npos) << all;
     EXPECT_NE(all.find("background stadt"), std::string::npos) << all;
     EXPECT_NE(all.find("graphics/content/chat_types/chat_gruppe/ is missing"), std::string::npos) << all;
+    EXPECT_TRUE(diag.hasErrors()) << "what the story names and the build lacks fails the build";
+
+    // Without its file, the picture is an error too.
+    std::filesystem::remove(dir / "graphics/content/pictures/lichtung.png");
+    Diagnostics again;
+    StoryValidator(again).checkAssets(story, dir);
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(listed(again).find("error: picture lichtung is not in graphics/content/pictures/"),
+              std::string::npos)
+        << listed(again);
 }
 
 }  // namespace

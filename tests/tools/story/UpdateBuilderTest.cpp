@@ -219,14 +219,25 @@ TEST(UpdateBuilder, UpdatesThatWouldBreakPlayersDatabasesAreRefused) {
              testing::replaceIn(n, "chapters/01_velna.story", "add: courage 1\n", "");
          },
          7, "variable courage (id 3) is gone"},
-        {"version not above the fresh database", [](Sources&, Sources&) {}, 6, "the update version must be above 6"},
-        {"two ends continued",
+        {"version not above the fresh database", [](Sources&, Sources&) {}, 6,
+         "the update version must be above 6"},
+        {"an end that gains two children",
          [](Sources& o, Sources& n) {
              const char* end = "node 9000 text\nde: a\nen: b\n";
              o.emplace_back("end.story", end);
-             n.emplace_back("end.story", std::string(end) + "next: 9001\nnode 9001 payment\n");
+             n.emplace_back("end.story",
+                            std::string(end) + "next: 9001 9002\nnode 9001 payment\nnode 9002 payment\n");
          },
-         7, "an update continues the story at one end only"},
+         7, "may gain exactly one child"},
+        {"the new part follows a line that reads as the end",
+         [](Sources& o, Sources& n) {
+             const char* end =
+                 "node 9000 textstatus\nde: Ende – Die Nacht\nen: The end – The night\nnext: 9001\n"
+                 "node 9001 chapterend\nnext_chapter_id: 4\n";
+             o.emplace_back("end.story", end);
+             n.emplace_back("end.story", std::string(end) + "next: 9002\nnode 9002 payment\n");
+         },
+         7, "node 9000 still reads \"The end – The night\" before node 9001"},
         {"end node changed beyond its new child",
          [](Sources&, Sources& n) {
              testing::replaceIn(n, "chapters/01_velna.story", "next_chapter_id: 2\nnext: 100", "next_chapter_id: 4\nnext: 100");
@@ -246,6 +257,46 @@ TEST(UpdateBuilder, UpdatesThatWouldBreakPlayersDatabasesAreRefused) {
         EXPECT_NE(all.find(c.message), std::string::npos) << all;
         EXPECT_TRUE(diag.hasErrors());
     }
+}
+
+TEST(UpdateBuilder, OneUpdateContinuesEveryEndingItNames) {
+    // Two endings (the seed's chapter end 68 and a second one, 9001, behind its rewritten end line);
+    // the new chapter follows both.
+    const char* second =
+        "node 9000 textstatus\nde: Ende – Die Nacht\nen: The end – The night\nnext: 9001\n"
+        "node 9001 chapterend\nnext_chapter_id: 2\n";
+    Sources o = testing::seedSources();
+    o.emplace_back("end.story", second);
+    Sources n = withNextChapter();
+    n.emplace_back("end.story", std::string(second) + "next: 100\n");
+    testing::replaceIn(n, "end.story", "Ende – Die Nacht", "Kapitel 1 – Die Nacht");
+    testing::replaceIn(n, "end.story", "The end – The night", "Chapter 1 – The night");
+    Story oldStory = load(o), newStory = load(n);
+    Diagnostics diag;
+    auto plan = UpdateBuilder(diag).plan(oldStory, newStory, options());
+    std::string all;
+    for (const auto& d : diag.all()) all += d.format() + "\n";
+    ASSERT_FALSE(diag.hasErrors()) << all;
+    EXPECT_EQ(plan.lastId, 68);
+    EXPECT_EQ(plan.connectedId, 100);
+    EXPECT_EQ(plan.joinedEnds, (std::vector<int64_t>{68, 9001}));
+    auto d = UpdateBuilder::description(plan, options());
+    EXPECT_EQ(d["last_id"], 68);
+    EXPECT_EQ(d["start_id"], 100);
+
+    // The first ending is joined by the app; the statements join the other and rewrite its end line.
+    AppliedUpdate applied(oldStory, plan);
+    auto first = nlohmann::json::parse(
+        applied.row("SELECT payload FROM nodes WHERE id = 68")["payload"].get<std::string>());
+    EXPECT_EQ(first["children"], nlohmann::json::array()) << "left to the app";
+    auto other = applied.row("SELECT payload, modified FROM nodes WHERE id = 9001");
+    EXPECT_EQ(nlohmann::json::parse(other["payload"].get<std::string>())["children"],
+              nlohmann::json::array({100}));
+    EXPECT_EQ(other["modified"], "2027-03-04 05:06:07") << "merged with the update's rows";
+    auto key = newStory.node(9000)->payload["text_id"].get<std::string>();
+    EXPECT_EQ(
+        applied.row("SELECT text FROM texts WHERE identifier = '" + key + "' AND language = 'en'")["text"],
+        "Chapter 1 – The night");
 }
 
 TEST(UpdateBuilder, WritesTheUpdateFolderWithNewAssetsAndTheListEntry) {
