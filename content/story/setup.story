@@ -104,8 +104,8 @@ color.message_left: 0xCFC8BA
 color.header_user: 0xE8DDC8
 
 # The maker's other games, shown in the main menu and the currency shop until the server sends its
-# own list. The shipped records name no picture addresses: the game would try them on every start,
-# and the pictures come with the server's list.
+# own list. Their pictures ship with the game (content/assets/graphics/promo/, loaded at every start
+# under the names image_name and banner_name give), so the records name no picture addresses.
 
 ad 1
 db_id: 1

@@ -204,6 +204,29 @@ TEST(DriverMenu, TheLanguageSwitchReloadsWithTheOtherLanguagesTexts) {
 // The story's pictures are held in the player's language only: German shows the pictures
 // themselves, English their "_en" variant where there is one. A language switch brings the other
 // variants in and lets go of the ones no longer shown.
+TEST(DriverMenu, AFreshInstallShowsTheShippedPromotionsInTheMenuAndTheShop) {
+    // The reference server's default list holds the same records, so the game keeps its own, whose
+    // pictures it ships.
+    ServerRig rig;
+    PlayOptions options;
+    options.serverUrl = rig.url();
+    Play p(options);
+    p.toNameInput();
+    p.advance(65'000);  // the server's list is fetched a minute after the start
+    ASSERT_EQ(p.tap("currency_button"), nullptr);
+    p.advance(1000);
+    ASSERT_TRUE(p.overlayOpen("currencyshop"));
+    EXPECT_FALSE(p.shown("promo_card_0").is_null()) << "the card of the first record";
+    EXPECT_FALSE(p.shown("promo_card_1").is_null()) << "the card of the second record";
+    ASSERT_EQ(p.tap("shop_close"), nullptr);
+    p.advance(1000);
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    p.advance(1000);
+    EXPECT_FALSE(p.shown("mainmenu_share_headline").is_null());
+    EXPECT_FALSE(p.shown("mainmenu_share_1").is_null()) << "the banner of the first record";
+    EXPECT_FALSE(p.shown("mainmenu_share_2").is_null()) << "the banner of the second record";
+}
+
 TEST(DriverMenu, PicturesAreHeldInThePlayersLanguage) {
     Play p;
     p.toNameInput();
@@ -603,12 +626,14 @@ TEST(DriverServer, TheMenusCrossPromotionStripShowsTheServersRecords) {
         for (const auto& o : p.inspect("mainmenu_share_*"))
             if (std::regex_match(o["name"].get<std::string>(), banner) && o["shown"] == true)
                 banners.push_back(o["name"]);
-        // The strip has room for two banners: the first two records.
+        // The strip has room for two banners: the first two records. An empty server list leaves the
+        // records the game ships (ids 1 and 2), whose pictures come with it.
         std::vector<std::string> expected;
         for (int i = 0; i < std::min(count, 2); ++i) expected.push_back("mainmenu_share_" + std::to_string(101 + i));
+        if (count == 0) expected = {"mainmenu_share_1", "mainmenu_share_2"};
         std::sort(banners.begin(), banners.end());
         EXPECT_EQ(banners, expected);
-        EXPECT_EQ(!p.shown("mainmenu_share_headline").is_null(), count > 0) << "the headline only over banners";
+        EXPECT_FALSE(p.shown("mainmenu_share_headline").is_null()) << "the headline over the banners";
         auto panel = p.shown("mainmenu_panel");
         for (const auto& name : banners) {
             auto b = p.shown(name);

@@ -88,6 +88,34 @@ TEST(GameServer, AnswersEveryCallInTheEnvelope) {
     EXPECT_EQ(client.Post("/devices/saveEvent", "userdata=%7B%7D", "application/x-www-form-urlencoded")->status, 400);
 }
 
+TEST(GameServer, TheDefaultPromotionListServesItsPicturesFromTheDataFolder) {
+    ServerRig rig;  // a fresh data folder: the default server.json
+    auto promo = post(rig.url(), "/devices/fetchUnserespiele", user("0a1b2c3d4e"), nlohmann::json::object());
+    const auto& list = promo.answer["unserespiele"];
+    ASSERT_EQ(list.size(), 2u) << promo.answer.dump();
+    EXPECT_EQ(list[0]["id"], 1) << "the ids of the records the game ships";
+    EXPECT_EQ(list[1]["id"], 2);
+    httplib::Client client(rig.url());
+    for (const auto& r : list)
+        for (const char* kind : {"image", "banner"}) {
+            std::string path = r[std::string(kind) + "_path"];
+            std::string name = r[std::string(kind) + "_name"];
+            EXPECT_EQ(path, rig.url() + "/promo/" + name + ".png") << "relative to the server's own address";
+            if (!std::filesystem::exists(GameServer::defaultPromoPictures() / (name + ".png"))) continue;  // no assets
+            auto got = client.Get(path.substr(rig.url().size()).c_str());
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->status, 200) << path;
+            EXPECT_EQ(got->body.substr(0, 4), "\x89PNG") << path;
+            EXPECT_TRUE(std::filesystem::exists(rig.dir.path() / "promo" / (name + ".png")));
+        }
+
+    // An address with a scheme is the operator's and stays as written.
+    rig.writeConfig({{"unserespiele", {{{"id", 5}, {"image_path", "https://cdn.example/p.png"}}}}});
+    ASSERT_FALSE(rig.server.reloadConfig());
+    promo = post(rig.url(), "/devices/fetchUnserespiele", user("0a1b2c3d4e"), nlohmann::json::object());
+    EXPECT_EQ(promo.answer["unserespiele"][0]["image_path"], "https://cdn.example/p.png");
+}
+
 TEST(GameServer, ReportsEveryOfferwallCreditExactlyOnce) {
     ServerRig rig;
     const std::string id = "00000000ff";

@@ -39,6 +39,49 @@ std::string htmlEscape(const std::string& s) {
     return out;
 }
 
+// The records the game ships (same ids, so a game that has them changes nothing), with their
+// pictures served from the data folder's promo/. A picture path without a scheme is relative to the
+// server's own address.
+nlohmann::json defaultPromotions() {
+    auto record = [](int id, const char* de, const char* en, const char* descDe, const char* descEn,
+                     const std::string& name, const std::string& app) {
+        return nlohmann::json{{"id", id},
+                              {"title_de", de},
+                              {"title_en", en},
+                              {"description_de", descDe},
+                              {"description_en", descEn},
+                              {"image_path", "promo/" + name + "_icon.png"},
+                              {"image_name", name + "_icon"},
+                              {"banner_path", "promo/" + name + "_banner.png"},
+                              {"banner_name", name + "_banner"},
+                              {"image_width", "180"},
+                              {"image_height", "180"},
+                              {"link_ios", "https://apps.apple.com/app/id000000000" + std::to_string(id)},
+                              {"link_android", "https://play.google.com/store/apps/details?id=de.velna." + app}};
+    };
+    return {record(1, "Nachtzug", "Night Train", "Ein Abteil, sieben Fremde, eine Nacht.",
+                   "One compartment, seven strangers, one night.", "nachtzug", "nachtzug"),
+            record(2, "Leuchtturm", "Keeper's Light", "Halte das Licht an, bis das Schiff kommt.",
+                   "Keep the light burning until the ship comes in.", "leuchtturm", "leuchtturm")};
+}
+
+// Picture paths of the records that name no scheme are made absolute against base.
+nlohmann::json withAbsolutePictures(nlohmann::json records, const std::string& base) {
+    if (!records.is_array()) return records;
+    for (auto& r : records) {
+        if (!r.is_object()) continue;
+        for (const char* key : {"image_path", "banner_path"}) {
+            auto it = r.find(key);
+            if (it == r.end() || !it->is_string()) continue;
+            std::string path = it->get<std::string>();
+            if (path.empty() || path.find("://") != std::string::npos) continue;
+            while (!path.empty() && path.front() == '/') path.erase(0, 1);
+            *it = base + "/" + path;
+        }
+    }
+    return records;
+}
+
 const char* kSettingNames[] = {"skipcosts_multiplier", "skipcosts_max",    "reward_fbshare",
                                "reward_storelink",     "annecy_active",    "ads_interval",
                                "premium_currency_start"};
@@ -63,8 +106,16 @@ nlohmann::json GameServer::defaultConfig() {
           {"annecy_active", 0},
           {"ads_interval", 0},
           {"premium_currency_start", 50}}},
-        {"unserespiele", nlohmann::json::array()},
+        {"unserespiele", defaultPromotions()},
     };
+}
+
+std::filesystem::path GameServer::defaultPromoPictures() {
+#ifdef VELNA_DEFAULT_PROMO_DIR
+    return VELNA_DEFAULT_PROMO_DIR;
+#else
+    return {};
+#endif
 }
 
 std::optional<std::string> GameServer::loadConfig(const std::filesystem::path& dataDir, nlohmann::json& out) {
@@ -184,7 +235,12 @@ void GameServer::routes() {
     http.Post("/devices/fetchUnserespiele", [this](const httplib::Request& req, httplib::Response& res) {
         nlohmann::json user, data;
         if (!envelope(req, res, user, data)) return;
-        answer(res, {{"success", true}, {"message", false}, {"unserespiele", config()["unserespiele"]}});
+        std::string host = req.get_header_value("Host");
+        std::string base = host.empty() ? baseUrl()
+                                        : std::string(m_options.certFile.empty() ? "http://" : "https://") + host;
+        answer(res, {{"success", true},
+                     {"message", false},
+                     {"unserespiele", withAbsolutePictures(config()["unserespiele"], base)}});
     });
     http.Post("/annecy/checkForRewards", [this](const httplib::Request& req, httplib::Response& res) {
         nlohmann::json user, data;
@@ -215,6 +271,9 @@ void GameServer::routes() {
     auto updates = m_options.dataDir / "updates" / "prod";
     std::filesystem::create_directories(updates, ec);
     http.set_mount_point("/updates/prod", updates.string());
+    auto promo = m_options.dataDir / "promo";
+    std::filesystem::create_directories(promo, ec);
+    http.set_mount_point("/promo", promo.string());
     // Until something is published the folder holds no list; the game then reads that there is no
     // update rather than a failed download. The published file, once there, is served instead.
     http.Get("/updates/prod/app_update.json", [](const httplib::Request&, httplib::Response& res) {
@@ -222,9 +281,25 @@ void GameServer::routes() {
     });
 }
 
+void GameServer::copyDefaultPromoPictures() {
+    // Only pictures that are missing, so pictures the operator put there stay.
+    if (m_options.promoPictures.empty()) return;
+    std::error_code ec;
+    auto promo = m_options.dataDir / "promo";
+    std::filesystem::create_directories(promo, ec);
+    for (const auto& r : defaultPromotions())
+        for (const char* key : {"image_name", "banner_name"}) {
+            auto file = r[key].get<std::string>() + ".png";
+            auto from = m_options.promoPictures / file;
+            if (std::filesystem::exists(promo / file, ec) || !std::filesystem::is_regular_file(from, ec)) continue;
+            std::filesystem::copy_file(from, promo / file, ec);
+        }
+}
+
 std::optional<std::string> GameServer::start() {
     if (auto err = m_store.open(m_options.dataDir)) return err;
     if (auto err = reloadConfig()) return err;
+    copyDefaultPromoPictures();
     if (!m_options.certFile.empty() || !m_options.keyFile.empty()) {
         if (m_options.certFile.empty() || m_options.keyFile.empty())
             return "HTTPS needs both a certificate and a key file";

@@ -4,7 +4,9 @@
 //
 // The data folder holds everything: server.db (devices, events, credits), server.json (the setting
 // values sent with every registration and event answer, and the cross-promotion list; written with
-// defaults on the first start) and updates/prod/ (the published updates). The server owns its store
+// defaults on the first start), promo/ (pictures of the cross-promotion records, served under
+// /promo/; the default records' pictures are copied there from the game's assets) and updates/prod/
+// (the published updates). The server owns its store
 // and its listening thread; stop() or the destructor ends both.
 #pragma once
 
@@ -36,7 +38,11 @@ public:
         int port = 0;              // 0 picks a free port
         std::string certFile;      // both set: serve HTTPS
         std::string keyFile;
+        // Where the pictures of the default cross-promotion records are taken from when the data
+        // folder's promo/ lacks them: the game's built assets (empty: none are copied).
+        std::filesystem::path promoPictures = defaultPromoPictures();
     };
+    static std::filesystem::path defaultPromoPictures();
 
     explicit GameServer(Options options);
     // Loopback, a free port, plain HTTP.
@@ -68,6 +74,7 @@ public:
     static std::optional<nlohmann::json> decodeField(const std::string& value);
 
 private:
+    void copyDefaultPromoPictures();
     void routes();
     nlohmann::json settingValues() const;
     void answer(httplib::Response& res, const nlohmann::json& body);
