@@ -1,8 +1,8 @@
 // The drawn screens and overlays through the automation driver: the main menu and its settings, the
 // phone call, the start and game-over screens, the shop, the offerwall credit and the cross-promotion
-// strip from the reference game server, a content update at the end of the story, a stopping wait, paging of
-// a long history and the full-screen picture. Everything is done with the driver's commands, as a player taps
-// the stage.
+// strip (shipped and from the reference game server), a content update at the end of the story, a
+// stopping wait, paging of a long history and the full-screen picture. Everything is done with the
+// driver's commands, as a player taps the stage.
 #include <regex>
 
 #include "DriverHarness.h"

@@ -316,11 +316,11 @@ void UpdateUtil::syncThisUpdate() {
     // what the updates before it added.
     std::weak_ptr<bool> alive = m_alive;
     m_host.syncNodes(m_description.datetime, [this, alive] {
-        if (alive.lock()) linkContent();
+        if (alive.lock()) letStoryGoOn();
     });
 }
 
-void UpdateUtil::linkContent() {
+void UpdateUtil::letStoryGoOn() {
     const auto& d = m_description;
     if (!d.new_content || !d.last_id || !d.connected_id) return nextUpdate();
     auto place = m_host.storyPlace();

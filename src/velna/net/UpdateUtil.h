@@ -85,7 +85,7 @@ private:
     void nextFile(int index);
     void runDatabase();
     void syncThisUpdate();
-    void linkContent();
+    void letStoryGoOn();
     void afterApplying();
     void endCheck(bool setTimer, std::string problem = {});
     void schedule();
