@@ -101,7 +101,8 @@ TEST(GameServer, TheDefaultPromotionListServesItsPicturesFromTheDataFolder) {
             std::string path = r[std::string(kind) + "_path"];
             std::string name = r[std::string(kind) + "_name"];
             EXPECT_EQ(path, rig.url() + "/promo/" + name + ".png") << "relative to the server's own address";
-            if (!std::filesystem::exists(GameServer::defaultPromoPictures() / (name + ".png"))) continue;  // no assets
+            if (!std::filesystem::exists(GameServer::defaultPromoPictures() / (name + ".png")))
+                continue;  // no assets
             auto got = client.Get(path.substr(rig.url().size()).c_str());
             ASSERT_TRUE(got);
             EXPECT_EQ(got->status, 200) << path;

@@ -26,7 +26,8 @@ std::vector<std::string> storyNodes(const std::string& startStatus, const std::s
         "(1, 1, 'start', '{\"children\":[2]}', '" +
             startStatus + "', 1, 0)",
         "INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start) VALUES "
-        "(2, 1, 'chapterend', '{\"children\":[]}', '" + endStatus + "', 2, 0)",
+        "(2, 1, 'chapterend', '{\"children\":[]}', '" +
+            endStatus + "', 2, 0)",
     };
 }
 

@@ -45,19 +45,20 @@ std::string htmlEscape(const std::string& s) {
 nlohmann::json defaultPromotions() {
     auto record = [](int id, const char* de, const char* en, const char* descDe, const char* descEn,
                      const std::string& name, const std::string& app) {
-        return nlohmann::json{{"id", id},
-                              {"title_de", de},
-                              {"title_en", en},
-                              {"description_de", descDe},
-                              {"description_en", descEn},
-                              {"image_path", "promo/" + name + "_icon.png"},
-                              {"image_name", name + "_icon"},
-                              {"banner_path", "promo/" + name + "_banner.png"},
-                              {"banner_name", name + "_banner"},
-                              {"image_width", "180"},
-                              {"image_height", "180"},
-                              {"link_ios", "https://apps.apple.com/app/id000000000" + std::to_string(id)},
-                              {"link_android", "https://play.google.com/store/apps/details?id=de.velna." + app}};
+        return nlohmann::json{
+            {"id", id},
+            {"title_de", de},
+            {"title_en", en},
+            {"description_de", descDe},
+            {"description_en", descEn},
+            {"image_path", "promo/" + name + "_icon.png"},
+            {"image_name", name + "_icon"},
+            {"banner_path", "promo/" + name + "_banner.png"},
+            {"banner_name", name + "_banner"},
+            {"image_width", "180"},
+            {"image_height", "180"},
+            {"link_ios", "https://apps.apple.com/app/id000000000" + std::to_string(id)},
+            {"link_android", "https://play.google.com/store/apps/details?id=de.velna." + app}};
     };
     return {record(1, "Nachtzug", "Night Train", "Ein Abteil, sieben Fremde, eine Nacht.",
                    "One compartment, seven strangers, one night.", "nachtzug", "nachtzug"),
@@ -236,8 +237,9 @@ void GameServer::routes() {
         nlohmann::json user, data;
         if (!envelope(req, res, user, data)) return;
         std::string host = req.get_header_value("Host");
-        std::string base = host.empty() ? baseUrl()
-                                        : std::string(m_options.certFile.empty() ? "http://" : "https://") + host;
+        std::string base = host.empty()
+                               ? baseUrl()
+                               : std::string(m_options.certFile.empty() ? "http://" : "https://") + host;
         answer(res, {{"success", true},
                      {"message", false},
                      {"unserespiele", withAbsolutePictures(config()["unserespiele"], base)}});
@@ -291,7 +293,8 @@ void GameServer::copyDefaultPromoPictures() {
         for (const char* key : {"image_name", "banner_name"}) {
             auto file = r[key].get<std::string>() + ".png";
             auto from = m_options.promoPictures / file;
-            if (std::filesystem::exists(promo / file, ec) || !std::filesystem::is_regular_file(from, ec)) continue;
+            if (std::filesystem::exists(promo / file, ec) || !std::filesystem::is_regular_file(from, ec))
+                continue;
             std::filesystem::copy_file(from, promo / file, ec);
         }
 }

@@ -247,7 +247,7 @@ std::string ServerCli::publish(const std::string& updateDir, const std::string& 
         }
     }
     if (config.empty() && listEntry.is_object()) config = listEntry["update_config"].get<std::string>();
-    if (listEntry.is_object() && listEntry.value("restart_required", false) == true) restart = true;
+    if (listEntry.is_object() && listEntry.value("restart_required", nlohmann::json()) == true) restart = true;
     if (config.empty()) {
         std::vector<std::string> found;
         for (const auto& entry : stdfs::directory_iterator(source, ec)) {

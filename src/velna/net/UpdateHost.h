@@ -1,7 +1,7 @@
 // What the content updater needs of the rest of the game: the node model (take over the link to the
 // new part of the story, tell where the player stands, open a node, merge synced rows, hand the
-// current node to the chat controller), the language model, the asset loader and the App's reload. The App
-// implements it over its models of the current run; tests implement it over the database.
+// current node to the chat controller), the language model, the asset loader and the App's reload.
+// The App implements it over its models of the current run; tests implement it over the database.
 #pragma once
 
 #include <cstdint>

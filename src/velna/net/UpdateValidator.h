@@ -46,8 +46,7 @@ public:
     using InTransaction = std::function<std::string(platform::sql::SqlConnection&)>;
     // Checks, then runs the statements, the extra (trusted, parameterised) statements and the app's
     // own work after them in one immediate transaction; on any failure the transaction is rolled back.
-    static RunResult checkAndRun(platform::sql::SqlConnection& con,
-                                 const std::vector<std::string>& statements,
+    static RunResult checkAndRun(platform::sql::SqlConnection& con, const std::vector<std::string>& statements,
                                  const std::vector<std::pair<std::string, platform::sql::Params>>& trusted,
                                  const InTransaction& beforeCommit = nullptr);
 };
