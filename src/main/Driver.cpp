@@ -1,7 +1,11 @@
 #include "main/Driver.h"
 
+#include <condition_variable>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
@@ -312,8 +316,44 @@ bool Driver::handle(const nlohmann::json& command) {
 }
 
 int Driver::run(std::istream& in) {
-    std::string line;
-    while (std::getline(in, line)) {
+    // Lines are read on a thread of their own, so that a "quit" is seen at once, even while a command
+    // waits for off-thread work (a server that does not answer): it stops the loop's waiting, the
+    // command in progress ends where it is, and the game ends. The reader stops after the quit line
+    // or at the end of the input, so it is done with the stream when it is joined.
+    struct Lines {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::string> queue;
+        bool ended = false;
+    } lines;
+    std::thread reader([&] {
+        std::string line;
+        while (std::getline(in, line)) {
+            auto command = nlohmann::json::parse(line, nullptr, false);
+            bool quit = command.is_object() && command.value("cmd", nlohmann::json()) == "quit";
+            {
+                std::lock_guard lock(lines.mutex);
+                lines.queue.push_back(line);
+            }
+            lines.ready.notify_one();
+            if (quit) {
+                m_loop.quit();
+                break;
+            }
+        }
+        std::lock_guard lock(lines.mutex);
+        lines.ended = true;
+        lines.ready.notify_one();
+    });
+    for (;;) {
+        std::string line;
+        {
+            std::unique_lock lock(lines.mutex);
+            lines.ready.wait(lock, [&] { return !lines.queue.empty() || lines.ended; });
+            if (lines.queue.empty()) break;
+            line = std::move(lines.queue.front());
+            lines.queue.pop_front();
+        }
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         auto command = nlohmann::json::parse(line, nullptr, false);
         if (command.is_discarded()) {
@@ -322,6 +362,7 @@ int Driver::run(std::istream& in) {
         }
         if (!handle(command)) break;
     }
+    reader.join();
     return 0;
 }
 

@@ -1,9 +1,12 @@
 // The checks that an update must pass before any of it touches the player's data: file targets must
-// stay inside the storage folder's "assets/", and every database statement must be one single
-// statement that inserts, replaces, updates or deletes rows of the content tables. Statements are
-// judged by SQLite itself (prepared under an authorizer, never run), not by reading their text.
+// lie in one of the asset folders content uses, be of an asset kind and stay inside the storage
+// folder's "assets/" (never the database folder, the database or one of SQLite's side files), and
+// every database statement must be one single statement that inserts, replaces, updates or deletes
+// rows of the content tables. Statements are judged by SQLite itself (prepared under an authorizer,
+// never run), not by reading their text.
 //
-// The authorizer is also installed while the statements run, so what runs is exactly what was judged.
+// The authorizer is also installed while the statements run, so what runs is exactly what was judged;
+// each statement runs under a time budget, and the database may grow by a bounded amount only.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +20,14 @@ namespace velna {
 
 class UpdateValidator {
 public:
-    // Lexical rule for a target: relative, not empty, no "." or ".." segment, no NUL.
+    // Lexical rule for a target (and a file's path in the update folder): relative, not empty, no "."
+    // or ".." segment, no backslash, no control character.
     static bool isPlainTarget(const std::string& target);
-    // The lexical rule, and the place storageDir/assets/target resolves to (links followed) lies inside
+    // The allow-list: the first folder is one content loads assets from (files, graphics, sounds,
+    // animations, fonts), the file is of an asset kind (pictures, sounds, atlases, skeletons, fonts),
+    // and no part of it names the database folder, a database or a SQLite side file.
+    static bool isAllowedTarget(const std::string& target);
+    // Both rules, and the place storageDir/assets/target resolves to (links followed) lies inside
     // storageDir/assets.
     static bool isSafeTarget(const std::filesystem::path& storageDir, const std::string& target);
 
@@ -36,15 +44,26 @@ public:
     // Prepares every statement under the authorizer without running it.
     static Verdict check(platform::sql::SqlConnection& con, const std::vector<std::string>& statements);
 
+    struct RunLimits {
+        int64_t statementBudgetMs = 2'000;     // a statement running longer is interrupted
+        int64_t maxGrowthBytes = 64ll << 20;   // the database may grow by this much at most
+    };
     struct RunResult {
-        bool refused = false;    // a statement failed the check: nothing ran
+        bool refused = false;    // the update broke a rule (check, time budget, growth): nothing stays
         bool committed = false;  // every statement ran and the transaction was committed
         std::string reason;
     };
     // Checks, then runs the statements and the extra (trusted, parameterised) statements after them
-    // in one immediate transaction; on any failure the transaction is rolled back.
+    // in one immediate transaction; on any failure the transaction is rolled back. beforeCommit (when
+    // given) runs once everything ran within the limits, just before the commit; a non-empty answer
+    // rolls back with that reason.
     static RunResult checkAndRun(platform::sql::SqlConnection& con, const std::vector<std::string>& statements,
-                                 const std::vector<std::pair<std::string, platform::sql::Params>>& trusted);
+                                 const std::vector<std::pair<std::string, platform::sql::Params>>& trusted,
+                                 const RunLimits& limits, const std::function<std::string()>& beforeCommit = {});
+    static RunResult checkAndRun(platform::sql::SqlConnection& con, const std::vector<std::string>& statements,
+                                 const std::vector<std::pair<std::string, platform::sql::Params>>& trusted) {
+        return checkAndRun(con, statements, trusted, RunLimits());
+    }
 };
 
 }  // namespace velna
