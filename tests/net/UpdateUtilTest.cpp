@@ -202,7 +202,7 @@ TEST(UpdateUtil, AnUnreadableDescriptionIsSkipped) {
     EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "open");
 }
 
-TEST(UpdateUtil, AFailedDownloadEndsTheCheckAndKeepsWrittenFiles) {
+TEST(UpdateUtil, AFailedDownloadEndsTheCheckAndKeepsTheFetchedFilesAside) {
     UpdateRig rig;
     auto d = newChapter(7);
     nlohmann::json missing = {{"path", "missing.png"}, {"target", "files/missing.png"}};
