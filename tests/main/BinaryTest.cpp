@@ -15,9 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GameServer.h"
+#include "UpdateFixture.h"
 #include "net/RawServer.h"
+#include "platform/crypto/Crypto.h"
 #include "platform/fs/Paths.h"
 #include "support/TestDatabase.h"
+#include "velna/net/UpdateSignature.h"
 
 using namespace velna::testing;
 
@@ -182,4 +186,47 @@ TEST(VelnaBinary, QuitEndsTheGameAtOnceWhileTheServerHangs) {
     ASSERT_NE(ended, 0) << "the game did not end within 20 s of the quit";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << *platform::fs::readFile(out);
     EXPECT_NE(platform::fs::readFile(out)->find(R"("cmd":"quit")"), std::string::npos);
+}
+
+TEST(VelnaBinary, AScriptEndingInQuitRunsWholeAndInstallsASignedUpdate) {
+    // A returning player's game against the reference server, which offers one signed update; the
+    // whole script, quit included, is written at once. Every command before the quit still waits for
+    // the network, so the update is installed before the game ends.
+    TempDir dir;
+    velna::server::GameServer server(dir.path() / "server");
+    ASSERT_FALSE(server.start().has_value());
+    auto key = *platform::crypto::generateEd25519();
+    UpdatePublisher publisher{dir.path() / "server", key.privatePem};
+    publisher.publish("u7", 7,
+                      {{"app_version", 7},
+                       {"datetime", "2026-02-01 10:00:00"},
+                       {"files", {{{"path", "a.png"}, {"target", "files/a.png"}}}},
+                       {"database", {"UPDATE texts SET modified = '2026-02-01 10:00:00' WHERE id = 1"}}},
+                      {{"a.png", "PNG"}});
+
+    const auto appDir = std::filesystem::path(std::getenv("VELNA_APP_DIR"));
+    auto settings = nlohmann::json::parse(*platform::fs::readFile(appDir / "config" / "velna.json"));
+    settings["server_url"] = server.baseUrl();
+    settings["update_public_key"] = velna::UpdateSignature::encodePublicKey(key.publicKey);
+    auto config = dir.path() / "velna.json";
+    platform::fs::writeFileAtomic(config, settings.dump());
+    auto data = dir.path() / "data";
+    auto working = data / "assets" / "db" / "VelnaDB.db";
+    std::filesystem::create_directories(working.parent_path());
+    std::filesystem::copy_file(appDir / "assets" / "db" / "VelnaDB.db", working);
+    ASSERT_TRUE(openDirect(working, settings["db_key"])->execute("UPDATE settings SET app_init = 1").ok);
+
+    std::string cmd = shellQuote(std::string(std::getenv("VELNA_BIN_DIR")) + "/velna") +
+                      " --driver --recorder --config " + shellQuote(config.string()) + " --data-dir " +
+                      shellQuote(data.string()) + " >/dev/null 2>&1";
+    FILE* game = popen(cmd.c_str(), "w");
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 10; ++i) std::fputs("{\"cmd\":\"advance\",\"ms\":2000}\n", game);
+    std::fputs("{\"cmd\":\"quit\"}\n", game);
+    EXPECT_EQ(pclose(game), 0);
+
+    auto version = openDirect(working, settings["db_key"])->execute("SELECT version FROM settings");
+    ASSERT_TRUE(version.ok);
+    EXPECT_EQ(version.rows.at(0)["version"], 7);
+    EXPECT_EQ(platform::fs::readFile(data / "assets" / "files" / "a.png"), "PNG");
 }

@@ -107,7 +107,10 @@ bool RunLoop::runPosted() {
             if (m_posted.empty()) break;
             batch.swap(m_posted);
         }
-        for (auto& fn : batch) fn();
+        for (auto& fn : batch) {
+            fn();
+            ++m_progress;
+        }
         batch.clear();
         ran = true;
     }
@@ -118,6 +121,7 @@ bool RunLoop::fireOne() {
     if (m_timers.empty()) return false;
     auto it = m_timers.begin();
     if (it->first.due > m_clock.nowMs()) return false;
+    ++m_progress;
     Key key = it->first;
     Entry entry = std::move(it->second);
     m_timers.erase(it);

@@ -93,6 +93,9 @@ public:
     void run();
     void quit();
     bool quitRequested() const { return m_quit; }
+    // Thread-safe: counts the posted tasks and timers run so far, so another thread can tell a loop
+    // that is busy from one that only waits.
+    uint64_t progress() const { return m_progress; }
 
     // Waits (in real time) until no off-thread work is outstanding, running posted tasks as they come
     // and timers that fall due meanwhile. Returns false when timeoutMs passed first, or at once when
@@ -140,6 +143,7 @@ private:
     std::shared_ptr<const std::function<void()>> m_wake;
     int m_outstanding = 0;
     std::atomic<bool> m_quit{false};
+    std::atomic<uint64_t> m_progress{0};
 };
 
 }  // namespace engine::core
