@@ -22,7 +22,9 @@ long peakKiB() {
 }
 
 // Resets the peak to the current resident set (Linux 4.0+), so each download is measured alone.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 long download(int64_t bytes, const std::filesystem::path& file) {
     velna::testing::RawServer server(velna::testing::RawServer::Mode::Huge, bytes);

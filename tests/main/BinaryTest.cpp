@@ -1,8 +1,7 @@
 // Runs the game binary as a player or operator would, on folders the test prepares, and checks what it
 // prints and how it exits.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "GameServer.h"
 #include "UpdateFixture.h"
@@ -134,8 +132,8 @@ TEST(VelnaBinary, QuitEndsTheGameAtOnceWhileTheServerHangs) {
     // test's patience, so only the quit can end the game.
     RawServer hung(RawServer::Mode::Hang);
     TempDir dir;
-    auto settings = nlohmann::json::parse(
-        *platform::fs::readFile(std::filesystem::path(std::getenv("VELNA_APP_DIR")) / "config" / "velna.json"));
+    auto settings = nlohmann::json::parse(*platform::fs::readFile(
+        std::filesystem::path(std::getenv("VELNA_APP_DIR")) / "config" / "velna.json"));
     settings["server_url"] = hung.baseUrl();
     settings["http_connect_timeout_ms"] = 600'000;
     settings["http_timeout_ms"] = 600'000;
@@ -168,7 +166,8 @@ TEST(VelnaBinary, QuitEndsTheGameAtOnceWhileTheServerHangs) {
     };
     // Two minutes of game time send the periodic calls; the first one hangs, and with it the command.
     ASSERT_TRUE(say(R"({"cmd":"advance","ms":120000})"));
-    for (int i = 0; i < 600 && hung.requests() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 600 && hung.requests() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_GT(hung.requests(), 0) << *platform::fs::readFile(out);
     ASSERT_TRUE(say(R"({"cmd":"quit"})"));
 

@@ -1,8 +1,7 @@
 // Opens the game in a real (off-screen) window on a fresh storage folder, lets the story begin, and
 // checks the picture of the window by regions: the header, the heroine's first message, the bar.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,8 +128,8 @@ TEST(WindowClose, EndsTheGameAtOnceWhileTheServerHangs) {
     if (pid == 0) {
         ::dup2(logFd, 1);
         ::dup2(logFd, 2);
-        ::execle(bin.c_str(), bin.c_str(), "--config", config.c_str(), "--data-dir", data.c_str(), "--screenshot",
-                 shot.c_str(), "--after", "6000", static_cast<char*>(nullptr), envp.data());
+        ::execle(bin.c_str(), bin.c_str(), "--config", config.c_str(), "--data-dir", data.c_str(),
+                 "--screenshot", shot.c_str(), "--after", "6000", static_cast<char*>(nullptr), envp.data());
         ::_exit(127);
     }
     ::close(logFd);

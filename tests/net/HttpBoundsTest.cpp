@@ -54,7 +54,8 @@ TEST(HttpBounds, EveryMisbehavingServerIsCutOffByItsBound) {
         {"drips into a file", Mode::Drip, 100'000, true, 1000, Failure::Transfer, "too slow"},
         {"drips under the total timeout", Mode::Drip, 100'000, false, 0, Failure::Transfer, "imed out"},
         {"announces too much", Mode::Huge, 5 << 20, false, 0, Failure::TooLarge, "larger than"},
-        {"sends too much unannounced", Mode::Unannounced, 5 << 20, false, 0, Failure::TooLarge, "larger than"},
+        {"sends too much unannounced", Mode::Unannounced, 5 << 20, false, 0, Failure::TooLarge,
+         "larger than"},
         {"sends too much into a file", Mode::Unannounced, 5 << 20, true, 0, Failure::TooLarge, "larger than"},
     };
     for (const auto& c : cases) {
@@ -78,7 +79,8 @@ TEST(HttpBounds, EveryMisbehavingServerIsCutOffByItsBound) {
         EXPECT_EQ(server.requests(), 1);
         if (c.toFile) {
             EXPECT_FALSE(std::filesystem::exists(request.writeTo));
-            EXPECT_TRUE(!std::filesystem::exists(dir.path() / "sub") || std::filesystem::is_empty(dir.path() / "sub"))
+            EXPECT_TRUE(!std::filesystem::exists(dir.path() / "sub") ||
+                        std::filesystem::is_empty(dir.path() / "sub"))
                 << "no partial file is left";
         }
     }

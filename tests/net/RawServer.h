@@ -22,16 +22,17 @@
 namespace velna::testing {
 
 class RawServer {
-public:
+  public:
     enum class Mode {
-        Hang,        // reads the request, then says nothing until the client goes
-        Drip,        // announces a body and sends one byte every dripMs
-        Huge,        // announces and sends `size` bytes
-        Unannounced, // sends `size` bytes with no length, closing at the end
-        Gzip,        // a small body marked Content-Encoding: gzip
+        Hang,         // reads the request, then says nothing until the client goes
+        Drip,         // announces a body and sends one byte every dripMs
+        Huge,         // announces and sends `size` bytes
+        Unannounced,  // sends `size` bytes with no length, closing at the end
+        Gzip,         // a small body marked Content-Encoding: gzip
     };
 
-    explicit RawServer(Mode mode, int64_t size = 0, int dripMs = 200) : m_mode(mode), m_size(size), m_dripMs(dripMs) {
+    explicit RawServer(Mode mode, int64_t size = 0, int dripMs = 200)
+        : m_mode(mode), m_size(size), m_dripMs(dripMs) {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -39,7 +40,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 16) != 0)
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listen, 16) != 0)
             throw std::runtime_error("cannot listen on loopback");
         socklen_t len = sizeof addr;
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -68,7 +70,7 @@ public:
         return m_heads;
     }
 
-private:
+  private:
     void acceptLoop() {
         while (!m_stop) {
             pollfd p{m_listen, POLLIN, 0};
@@ -121,7 +123,8 @@ private:
             m_heads.push_back(head);
         }
         ++m_requests;
-        std::string announce = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+        std::string announce =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
         switch (m_mode) {
             case Mode::Hang:
                 while (!idle(fd, 1000)) {
@@ -143,7 +146,8 @@ private:
                 if (!sendAll(fd, h.data(), h.size())) return;
                 std::string chunk(64 * 1024, 'v');
                 for (int64_t sent = 0; sent < m_size;) {
-                    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), m_size - sent));
+                    size_t n = static_cast<size_t>(
+                        std::min<int64_t>(static_cast<int64_t>(chunk.size()), m_size - sent));
                     if (!sendAll(fd, chunk.data(), n)) return;
                     sent += static_cast<int64_t>(n);
                 }
@@ -151,10 +155,11 @@ private:
             }
             case Mode::Gzip: {
                 // "hello" compressed; a client that asked for no encoding must not unpack it.
-                static const unsigned char gz[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xcb,
-                                                   0x48, 0xcd, 0xc9, 0xc9, 0x07, 0x00, 0x86, 0xa6, 0x10, 0x36, 0x05,
-                                                   0x00, 0x00, 0x00};
-                std::string h = announce + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(sizeof gz) +
+                static const unsigned char gz[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                   0x03, 0xcb, 0x48, 0xcd, 0xc9, 0xc9, 0x07, 0x00, 0x86,
+                                                   0xa6, 0x10, 0x36, 0x05, 0x00, 0x00, 0x00};
+                std::string h = announce +
+                                "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(sizeof gz) +
                                 "\r\n\r\n";
                 if (!sendAll(fd, h.data(), h.size())) return;
                 sendAll(fd, reinterpret_cast<const char*>(gz), sizeof gz);

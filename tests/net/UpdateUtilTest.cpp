@@ -241,16 +241,21 @@ TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
         bool timerAfter;        // refused statements end like a failed transaction: no timer
     };
     const Case cases[] = {
-        {"two statements", "INSERT INTO texts (text) VALUES ('x'); UPDATE settings SET premium_currency = 999", "", false},
+        {"two statements",
+         "INSERT INTO texts (text) VALUES ('x'); UPDATE settings SET premium_currency = 999", "", false},
         {"settings write", "UPDATE settings SET premium_currency = 999", "", false},
         {"drop", "DROP TABLE nodes", "", false},
-        {"trigger", "CREATE TRIGGER t AFTER INSERT ON texts BEGIN UPDATE settings SET premium_currency = 999; END", "", false},
+        {"trigger",
+         "CREATE TRIGGER t AFTER INSERT ON texts BEGIN UPDATE settings SET premium_currency = 999; END", "",
+         false},
         {"attach", "ATTACH DATABASE 'evil.db' AS evil", "", false},
         {"pragma", "PRAGMA writable_schema = 1", "", false},
         {"statement that fails while running", "INSERT INTO nodes (id, type) VALUES (1, 'text')", "", false},
         {"explain", "EXPLAIN UPDATE settings SET premium_currency = 999", "", false},
-        {"nul", std::string("INSERT INTO texts (text) VALUES ('x')\0; UPDATE settings SET premium_currency = 999", 82), "",
-         false},
+        {"nul",
+         std::string("INSERT INTO texts (text) VALUES ('x')\0; UPDATE settings SET premium_currency = 999",
+                     82),
+         "", false},
         {"database journal", "", "db/VelnaDB.db-journal", true},
         {"database itself", "", "db/VelnaDB.db", true},
         {"write-ahead log in an asset folder", "", "files/VelnaDB.db-wal", true},
@@ -296,11 +301,11 @@ TEST(UpdateUtil, RefusesUpdatesThatAreNotAsSignedOrListedWrongly) {
     auto otherKey = *platform::crypto::generateEd25519();
     auto folder = [](UpdateRig& rig) { return rig.serverData.path() / "updates/prod/u7"; };
     auto list = [](UpdateRig& rig, const nlohmann::json& version) {
-        platform::fs::writeFileAtomic(rig.serverData.path() / "updates/prod/app_update.json",
-                                      nlohmann::json::array({{{"app_version", version},
-                                                              {"update_path", "u7"},
-                                                              {"update_config", "update.json"}}})
-                                          .dump());
+        platform::fs::writeFileAtomic(
+            rig.serverData.path() / "updates/prod/app_update.json",
+            nlohmann::json::array(
+                {{{"app_version", version}, {"update_path", "u7"}, {"update_config", "update.json"}}})
+                .dump());
     };
     struct Case {
         const char* name;
@@ -321,8 +326,10 @@ TEST(UpdateUtil, RefusesUpdatesThatAreNotAsSignedOrListedWrongly) {
          }},
         {"file changed after signing",
          [&](UpdateRig& rig) { platform::fs::writeFileAtomic(folder(rig) / "a.png", "PNG-evil"); }},
-        {"file the signature does not name", [&](UpdateRig& rig) { rig.publisher.sign("u7", "update.json", {"b.mp3"}); }},
-        {"unreadable signature", [&](UpdateRig& rig) { platform::fs::writeFileAtomic(folder(rig) / "update.json.sig", "{}"); }},
+        {"file the signature does not name",
+         [&](UpdateRig& rig) { rig.publisher.sign("u7", "update.json", {"b.mp3"}); }},
+        {"unreadable signature",
+         [&](UpdateRig& rig) { platform::fs::writeFileAtomic(folder(rig) / "update.json.sig", "{}"); }},
         {"no public key in the settings", [&](UpdateRig& rig) { rig.setSetting("update_public_key", ""); }},
         {"listed above the signed version", [&](UpdateRig& rig) { list(rig, 9); }},
         {"listed at 1e300", [&](UpdateRig& rig) { list(rig, 1e300); }},
@@ -371,19 +378,22 @@ TEST(UpdateUtil, AStatementOverItsTimeBudgetOrTooMuchGrowthRefusesTheUpdate) {
     };
     const Case cases[] = {
         {"time", "update_statement_budget_ms", 50,
-         "UPDATE nodes SET payload = (SELECT count(*) FROM texts a, texts b, texts c, texts d, texts e, texts f)",
+         "UPDATE nodes SET payload = (SELECT count(*) FROM texts a, texts b, texts c, texts d, texts e, "
+         "texts f)",
          "ran longer"},
         {"growth", "update_max_growth_bytes", 64 * 1024,
-         "INSERT INTO texts (identifier, language, text) VALUES ('big', 'de', '" + std::string(300'000, 'x') + "')",
+         "INSERT INTO texts (identifier, language, text) VALUES ('big', 'de', '" + std::string(300'000, 'x') +
+             "')",
          "grows the database"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateRig rig;
         for (int i = 0; i < 60; ++i)
-            rig.net.app.db->exec(Statement("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', 'x')",
-                                           {"k" + std::to_string(i)}),
-                                 [](std::optional<int64_t>) {});
+            rig.net.app.db->exec(
+                Statement("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', 'x')",
+                          {"k" + std::to_string(i)}),
+                [](std::optional<int64_t>) {});
         rig.net.app.drain();
         rig.setSetting(c.setting, c.value);
         auto d = newChapter(7);
@@ -406,7 +416,8 @@ TEST(UpdateUtil, ACheckAgainstAHungServerEndsWithinItsTimeout) {
     rig.check();
     EXPECT_FALSE(rig.updater->checking());
     EXPECT_TRUE(rig.updater->timerPending());
-    EXPECT_NE(rig.updater->lastProblem().find("update list"), std::string::npos) << rig.updater->lastProblem();
+    EXPECT_NE(rig.updater->lastProblem().find("update list"), std::string::npos)
+        << rig.updater->lastProblem();
 }
 
 TEST(UpdateUtil, ADroppedUpdaterRunsNothingMore) {

@@ -393,15 +393,18 @@ void UpdateBuilder::build(const Story& oldStory, const Story& newStory, const Op
         std::map<std::string, std::string> hashes;
         for (const auto& f : p.files) {
             auto hash = platform::crypto::sha256FileHex(options.outFolder / f.path);
-            if (!hash) m_diag.error({(options.outFolder / f.path).string(), 0}, "cannot be read to be signed");
-            else hashes[f.path] = *hash;
+            if (!hash)
+                m_diag.error({(options.outFolder / f.path).string(), 0}, "cannot be read to be signed");
+            else
+                hashes[f.path] = *hash;
         }
         std::string error;
         auto signature = velna::UpdateSignature::sign(options.signingKeyPem, descriptionText, hashes, error);
         if (!signature)
             m_diag.error({}, error);
         else
-            writeText(options.outFolder / (std::string("update.json") + velna::UpdateSignature::kSuffix), *signature);
+            writeText(options.outFolder / (std::string("update.json") + velna::UpdateSignature::kSuffix),
+                      *signature);
     }
     writeJson(options.outFolder / "app_update_entry.json", listEntry(p, options));
     if (!options.listFile.empty()) {

@@ -5,10 +5,9 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
 #include "platform/fs/Paths.h"
@@ -109,9 +108,9 @@ int run(int argc, char** argv) {
         return 0;
     }
     static const std::map<std::string, bool> optionTakesValue = {
-        {"--source", true}, {"--config", true}, {"--out", true},     {"--assets", true},  {"--modified", true},
-        {"--old", true},    {"--new", true},    {"--version", true}, {"--datetime", true}, {"--list", true},
-        {"--key", true},    {"--restart", false}};
+        {"--source", true},   {"--config", true}, {"--out", true}, {"--assets", true},
+        {"--modified", true}, {"--old", true},    {"--new", true}, {"--version", true},
+        {"--datetime", true}, {"--list", true},   {"--key", true}, {"--restart", false}};
     std::map<std::string, std::string> opt;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -168,8 +167,9 @@ int run(int argc, char** argv) {
         auto publicKey = keyPem ? platform::crypto::ed25519PublicKeyOf(*keyPem) : std::nullopt;
         if (!publicKey) {
             std::cerr << "velna-story: " << opt["--key"]
-                      << (keyPem ? ": is no Ed25519 private key in PEM form (openssl genpkey -algorithm ed25519)"
-                                 : ": cannot be read")
+                      << (keyPem
+                              ? ": is no Ed25519 private key in PEM form (openssl genpkey -algorithm ed25519)"
+                              : ": cannot be read")
                       << "\n";
             return 1;
         }

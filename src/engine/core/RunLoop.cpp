@@ -206,7 +206,8 @@ bool RunLoop::drain(int64_t timeoutMs) {
         std::unique_lock lock(m_mutex);
         if (m_quit) return false;
         if (m_outstanding == 0 && m_posted.empty()) return true;
-        if (!m_cv.wait_until(lock, deadline, [this] { return !m_posted.empty() || m_outstanding == 0 || m_quit; }))
+        if (!m_cv.wait_until(lock, deadline,
+                             [this] { return !m_posted.empty() || m_outstanding == 0 || m_quit; }))
             return false;
     }
 }

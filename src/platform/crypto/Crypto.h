@@ -14,7 +14,7 @@ namespace platform::crypto {
 
 // An incremental SHA-256, for bodies that arrive in pieces.
 class Sha256 {
-public:
+  public:
     Sha256();
     ~Sha256();
     Sha256(const Sha256&) = delete;
@@ -23,7 +23,7 @@ public:
     // The digest as 64 lower-case hexadecimal characters; the object is spent afterwards.
     std::string hexDigest();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -3,7 +3,6 @@
 #include "platform/http/HttpClient.h"
 
 #include <curl/curl.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,13 +155,15 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         // No Accept-Encoding: a small compressed answer could unpack to any size.
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, rq.connectTimeoutMs)));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::max<int64_t>(1, rq.connectTimeoutMs)));
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, rq.timeoutMs)));
         if (rq.lowSpeedBytesPerSec > 0 && rq.lowSpeedTimeS > 0) {
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(rq.lowSpeedBytesPerSec));
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(rq.lowSpeedTimeS));
         }
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::max<int64_t>(0, rq.maxBytes)));
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::max<int64_t>(0, rq.maxBytes)));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
@@ -238,7 +239,8 @@ struct HttpClient::Impl {
         if (!ok) {
             r.failure = HttpResponse::Failure::Write;
             r.error = "writing " + target.string() + " failed";
-        } else if (!job.request.confineTo.empty() && !HttpClient::resolvesInside(target, job.request.confineTo)) {
+        } else if (!job.request.confineTo.empty() &&
+                   !HttpClient::resolvesInside(target, job.request.confineTo)) {
             r.failure = HttpResponse::Failure::Write;
             r.error = "refused to write outside " + job.request.confineTo.string();
         } else {

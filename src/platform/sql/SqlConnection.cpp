@@ -262,8 +262,10 @@ bool startsWithExplain(const std::string& sql) {
     }
     static const char* word = "explain";
     for (size_t k = 0; k < 7; ++k)
-        if (i + k >= sql.size() || std::tolower(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
-    return i + 7 == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[i + 7])) || sql[i + 7] == '_');
+        if (i + k >= sql.size() || std::tolower(static_cast<unsigned char>(sql[i + k])) != word[k])
+            return false;
+    return i + 7 == sql.size() ||
+           !(std::isalnum(static_cast<unsigned char>(sql[i + 7])) || sql[i + 7] == '_');
 }
 }  // namespace
 
@@ -318,7 +320,9 @@ SqlConnection::PrepareCheck SqlConnection::check(const std::string& sql,
 }
 
 namespace {
-int progressTrampoline(void* user) { return (*static_cast<std::function<bool()>*>(user))() ? 1 : 0; }
+int progressTrampoline(void* user) {
+    return (*static_cast<std::function<bool()>*>(user))() ? 1 : 0;
+}
 }  // namespace
 
 void SqlConnection::setProgressHandler(int instructions, std::function<bool()> shouldStop) {

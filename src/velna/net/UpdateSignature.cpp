@@ -32,7 +32,9 @@ std::optional<std::string> UpdateSignature::decodePublicKey(const std::string& s
     return std::nullopt;
 }
 
-std::string UpdateSignature::encodePublicKey(const std::string& rawKey) { return engine::net::Base64::encode(rawKey); }
+std::string UpdateSignature::encodePublicKey(const std::string& rawKey) {
+    return engine::net::Base64::encode(rawKey);
+}
 
 std::string UpdateSignature::message(const std::string& descriptionSha256,
                                      const std::map<std::string, std::string>& files) {
@@ -40,9 +42,10 @@ std::string UpdateSignature::message(const std::string& descriptionSha256,
     return std::string(kFormat) + "\n" + body.dump();
 }
 
-std::optional<std::string> UpdateSignature::sign(const std::string& privatePem, const std::string& descriptionBytes,
-                                                  const std::map<std::string, std::string>& fileHashes,
-                                                  std::string& error) {
+std::optional<std::string> UpdateSignature::sign(const std::string& privatePem,
+                                                 const std::string& descriptionBytes,
+                                                 const std::map<std::string, std::string>& fileHashes,
+                                                 std::string& error) {
     auto digest = platform::crypto::sha256Hex(descriptionBytes);
     auto signature = platform::crypto::ed25519Sign(privatePem, message(digest, fileHashes));
     if (!signature) {
@@ -69,7 +72,8 @@ UpdateSignature::Verified UpdateSignature::verify(const std::string& publicKeySe
     auto sig = nlohmann::json::parse(signatureText, nullptr, false);
     if (!sig.is_object() || sig.value("format", nlohmann::json()) != kFormat ||
         !sig.value("description_sha256", nlohmann::json()).is_string() ||
-        !sig.value("files", nlohmann::json()).is_object() || !sig.value("signature", nlohmann::json()).is_string()) {
+        !sig.value("files", nlohmann::json()).is_object() ||
+        !sig.value("signature", nlohmann::json()).is_string()) {
         v.error = "the update's signature file is not readable";
         return v;
     }

@@ -21,7 +21,7 @@
 namespace velna {
 
 class UpdateSignature {
-public:
+  public:
     static constexpr const char* kFormat = "velna-update-signature-1";
     static constexpr const char* kSuffix = ".sig";
 
@@ -32,7 +32,8 @@ public:
 
     // The text of the signature file, or nothing (and error set) when the key cannot sign.
     static std::optional<std::string> sign(const std::string& privatePem, const std::string& descriptionBytes,
-                                           const std::map<std::string, std::string>& fileHashes, std::string& error);
+                                           const std::map<std::string, std::string>& fileHashes,
+                                           std::string& error);
 
     struct Verified {
         bool ok = false;
@@ -43,8 +44,9 @@ public:
     static Verified verify(const std::string& publicKeySetting, const std::string& descriptionBytes,
                            const std::string& signatureText);
 
-private:
-    static std::string message(const std::string& descriptionSha256, const std::map<std::string, std::string>& files);
+  private:
+    static std::string message(const std::string& descriptionSha256,
+                               const std::map<std::string, std::string>& files);
 };
 
 }  // namespace velna

@@ -55,7 +55,9 @@ std::string encodePath(const std::string& path) {
     return out + engine::net::FormEncoding::percentEncode(segment);
 }
 
-bool isWholeVersion(double v) { return std::isfinite(v) && v == std::floor(v) && v >= 1; }
+bool isWholeVersion(double v) {
+    return std::isfinite(v) && v == std::floor(v) && v >= 1;
+}
 
 }  // namespace
 
@@ -165,7 +167,9 @@ void UpdateUtil::schedule() {
     });
 }
 
-std::filesystem::path UpdateUtil::stagingFolder() const { return m_ctx.config->storageDir / "update-staging"; }
+std::filesystem::path UpdateUtil::stagingFolder() const {
+    return m_ctx.config->storageDir / "update-staging";
+}
 
 void UpdateUtil::endCheck(bool setTimer, std::string problem) {
     m_checking = false;
@@ -192,7 +196,8 @@ void UpdateUtil::nextUpdate() {
         if (!(entry.app_version > m_currentVersion)) continue;
         // The version is stored as it stands: only a whole number within the bound is taken.
         if (!isWholeVersion(entry.app_version) || entry.app_version > static_cast<double>(kMaxVersion)) {
-            m_problem = "refused an update whose version is no whole number from 1 to " + std::to_string(kMaxVersion);
+            m_problem =
+                "refused an update whose version is no whole number from 1 to " + std::to_string(kMaxVersion);
             continue;
         }
         if (entry.restart_required) m_restart = true;
@@ -208,9 +213,8 @@ void UpdateUtil::onDescription(const UpdateEntry& entry, const platform::http::H
     auto description = parseDescription(response.body);
     if (!description) return nextUpdate();  // unreadable: this update is skipped
     get(address(entry.update_path + "/" + entry.update_config + UpdateSignature::kSuffix),
-        [this, entry, bytes = response.body, d = std::move(*description)](platform::http::HttpResponse r) mutable {
-            onSignature(entry, bytes, std::move(d), r);
-        });
+        [this, entry, bytes = response.body, d = std::move(*description)](
+            platform::http::HttpResponse r) mutable { onSignature(entry, bytes, std::move(d), r); });
 }
 
 void UpdateUtil::onSignature(const UpdateEntry& entry, const std::string& descriptionBytes,
@@ -219,7 +223,8 @@ void UpdateUtil::onSignature(const UpdateEntry& entry, const std::string& descri
         if (response.status == 404) return endCheck(true, "refused an unsigned update");
         return endCheck(true, "update signature: " + response.error);
     }
-    auto verified = UpdateSignature::verify(m_ctx.config->setting("update_public_key"), descriptionBytes, response.body);
+    auto verified =
+        UpdateSignature::verify(m_ctx.config->setting("update_public_key"), descriptionBytes, response.body);
     if (!verified.ok) return endCheck(true, "refused the update: " + verified.error);
     // The signed version must be the listed one, so a list cannot move a signed update elsewhere.
     if (description.app_version != entry.app_version)
@@ -234,9 +239,11 @@ void UpdateUtil::onSignature(const UpdateEntry& entry, const std::string& descri
     if (!m_description.wellFormed) return endCheck(true, "update description has files or statements of the wrong shape");
     for (const auto& f : m_description.files) {
         if (!UpdateValidator::isSafeTarget(m_ctx.config->storageDir, f.target))
-            return endCheck(true, "refused file target " + f.target + ": not an asset file of a content folder");
+            return endCheck(true,
+                            "refused file target " + f.target + ": not an asset file of a content folder");
         if (!UpdateValidator::isPlainTarget(f.path)) return endCheck(true, "refused file path " + f.path);
-        if (!m_fileHashes.count(f.path)) return endCheck(true, "refused the update: " + f.path + " is not signed");
+        if (!m_fileHashes.count(f.path))
+            return endCheck(true, "refused the update: " + f.path + " is not signed");
     }
     m_staged.clear();
     nextFile(static_cast<int>(m_description.files.size()) - 1);
@@ -304,7 +311,8 @@ void UpdateUtil::runDatabase() {
             auto moveFiles = [&]() -> std::string {
                 for (const auto& s : staged) {
                     // Judged again: a link may have appeared on the way since the check.
-                    if (!UpdateValidator::isSafeTarget(storage, s.target)) return "refused file target " + s.target;
+                    if (!UpdateValidator::isSafeTarget(storage, s.target))
+                        return "refused file target " + s.target;
                     auto place = storage / "assets" / s.target;
                     std::error_code ec;
                     if (std::filesystem::exists(std::filesystem::symlink_status(place, ec))) continue;

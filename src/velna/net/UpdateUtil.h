@@ -19,11 +19,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/RunLoop.h"
 #include "platform/http/HttpClient.h"
@@ -91,8 +90,8 @@ private:
     void onList(const platform::http::HttpResponse& response);
     void nextUpdate();
     void onDescription(const UpdateEntry& entry, const platform::http::HttpResponse& response);
-    void onSignature(const UpdateEntry& entry, const std::string& descriptionBytes, UpdateDescription description,
-                     const platform::http::HttpResponse& response);
+    void onSignature(const UpdateEntry& entry, const std::string& descriptionBytes,
+                     UpdateDescription description, const platform::http::HttpResponse& response);
     void nextFile(int index);
     std::filesystem::path stagingFolder() const;
     void runDatabase();

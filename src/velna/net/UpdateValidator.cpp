@@ -38,8 +38,8 @@ std::string lowerCase(std::string s) {
 
 // The folders under assets/ that content takes files into, and the kinds of file it loads.
 const std::set<std::string> kAssetFolders = {"files", "graphics", "sounds", "animations", "fonts"};
-const std::set<std::string> kAssetKinds = {".png", ".jpg", ".jpeg", ".webp", ".mp3", ".ogg", ".wav",
-                                           ".json", ".xml", ".atlas", ".fnt", ".ttf", ".otf"};
+const std::set<std::string> kAssetKinds = {".png",  ".jpg", ".jpeg",  ".webp", ".mp3", ".ogg", ".wav",
+                                           ".json", ".xml", ".atlas", ".fnt",  ".ttf", ".otf"};
 
 bool endsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -175,7 +175,8 @@ UpdateValidator::RunResult UpdateValidator::checkAndRun(
             out.reason = which + " ran longer than " + std::to_string(limits.statementBudgetMs) + " ms";
         } else if ((r.code & 0xff) == platform::sql::kFull) {
             out.refused = true;
-            out.reason = which + " grows the database by more than " + std::to_string(limits.maxGrowthBytes) + " bytes";
+            out.reason = which + " grows the database by more than " + std::to_string(limits.maxGrowthBytes) +
+                         " bytes";
         } else {
             out.reason = which + " failed: " + r.error;
         }
@@ -185,7 +186,8 @@ UpdateValidator::RunResult UpdateValidator::checkAndRun(
     if (ok && (scalar(con, "PRAGMA page_count") - pagesBefore) * pageSize > limits.maxGrowthBytes) {
         ok = false;
         out.refused = true;
-        out.reason = "the update grows the database by more than " + std::to_string(limits.maxGrowthBytes) + " bytes";
+        out.reason =
+            "the update grows the database by more than " + std::to_string(limits.maxGrowthBytes) + " bytes";
     }
     for (size_t i = 0; ok && i < trusted.size(); ++i) {
         auto r = con.execute(trusted[i].first, trusted[i].second);

@@ -20,33 +20,33 @@ namespace velna {
 
 class UpdateValidator {
 public:
-    // Lexical rule for a target (and a file's path in the update folder): relative, not empty, no "."
-    // or ".." segment, no backslash, no control character.
-    static bool isPlainTarget(const std::string& target);
-    // The allow-list: the first folder is one content loads assets from (files, graphics, sounds,
-    // animations, fonts), the file is of an asset kind (pictures, sounds, atlases, skeletons, fonts),
-    // and no part of it names the database folder, a database or a SQLite side file.
-    static bool isAllowedTarget(const std::string& target);
-    // Both rules, and the place storageDir/assets/target resolves to (links followed) lies inside
-    // storageDir/assets.
-    static bool isSafeTarget(const std::filesystem::path& storageDir, const std::string& target);
+  // Lexical rule for a target (and a file's path in the update folder): relative, not empty, no "."
+  // or ".." segment, no backslash, no control character.
+  static bool isPlainTarget(const std::string& target);
+  // The allow-list: the first folder is one content loads assets from (files, graphics, sounds,
+  // animations, fonts), the file is of an asset kind (pictures, sounds, atlases, skeletons, fonts),
+  // and no part of it names the database folder, a database or a SQLite side file.
+  static bool isAllowedTarget(const std::string& target);
+  // Both rules, and the place storageDir/assets/target resolves to (links followed) lies inside
+  // storageDir/assets.
+  static bool isSafeTarget(const std::filesystem::path& storageDir, const std::string& target);
 
-    // An authorizer for one statement: writes (INSERT, UPDATE, DELETE) and reads of the content
-    // tables of the main database, sub-selects and a list of pure functions; everything else is
-    // denied. sawWrite is set when the statement writes a content table.
-    static std::function<bool(const platform::sql::AuthRequest&)> authorizer(bool* sawWrite);
+  // An authorizer for one statement: writes (INSERT, UPDATE, DELETE) and reads of the content
+  // tables of the main database, sub-selects and a list of pure functions; everything else is
+  // denied. sawWrite is set when the statement writes a content table.
+  static std::function<bool(const platform::sql::AuthRequest&)> authorizer(bool* sawWrite);
 
-    struct Verdict {
-        bool ok = false;
-        size_t index = 0;     // the first statement that failed
-        std::string reason;   // what SQLite or the rules said (never the statement itself)
+  struct Verdict {
+      bool ok = false;
+      size_t index = 0;    // the first statement that failed
+      std::string reason;  // what SQLite or the rules said (never the statement itself)
     };
     // Prepares every statement under the authorizer without running it.
     static Verdict check(platform::sql::SqlConnection& con, const std::vector<std::string>& statements);
 
     struct RunLimits {
-        int64_t statementBudgetMs = 2'000;     // a statement running longer is interrupted
-        int64_t maxGrowthBytes = 64ll << 20;   // the database may grow by this much at most
+        int64_t statementBudgetMs = 2'000;    // a statement running longer is interrupted
+        int64_t maxGrowthBytes = 64ll << 20;  // the database may grow by this much at most
     };
     struct RunResult {
         bool refused = false;    // the update broke a rule (check, time budget, growth): nothing stays
@@ -57,10 +57,13 @@ public:
     // in one immediate transaction; on any failure the transaction is rolled back. beforeCommit (when
     // given) runs once everything ran within the limits, just before the commit; a non-empty answer
     // rolls back with that reason.
-    static RunResult checkAndRun(platform::sql::SqlConnection& con, const std::vector<std::string>& statements,
+    static RunResult checkAndRun(platform::sql::SqlConnection& con,
+                                 const std::vector<std::string>& statements,
                                  const std::vector<std::pair<std::string, platform::sql::Params>>& trusted,
-                                 const RunLimits& limits, const std::function<std::string()>& beforeCommit = {});
-    static RunResult checkAndRun(platform::sql::SqlConnection& con, const std::vector<std::string>& statements,
+                                 const RunLimits& limits,
+                                 const std::function<std::string()>& beforeCommit = {});
+    static RunResult checkAndRun(platform::sql::SqlConnection& con,
+                                 const std::vector<std::string>& statements,
                                  const std::vector<std::pair<std::string, platform::sql::Params>>& trusted) {
         return checkAndRun(con, statements, trusted, RunLimits());
     }

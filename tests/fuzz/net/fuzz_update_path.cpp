@@ -100,8 +100,8 @@ void checkStatements(const std::vector<std::string>& statements) {
     velna::UpdateValidator::RunLimits limits;
     limits.statementBudgetMs = 200;
     limits.maxGrowthBytes = 1 << 20;
-    auto result = velna::UpdateValidator::checkAndRun(con, statements, {{"UPDATE settings SET version = ?", {7}}},
-                                                      limits);
+    auto result = velna::UpdateValidator::checkAndRun(con, statements,
+                                                      {{"UPDATE settings SET version = ?", {7}}}, limits);
     if (snapshot(con) != before) std::abort();
     auto version = con.execute("SELECT version FROM settings");
     if (!version.ok || version.rows.empty()) std::abort();

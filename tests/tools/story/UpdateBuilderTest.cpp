@@ -11,9 +11,9 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/fs/Paths.h"
 #include "support/TestDatabase.h"
-#include "velna/net/UpdateSignature.h"
 #include "tools/story/DatabaseWriter.h"
 #include "tools/story/UpdateBuilder.h"
+#include "velna/net/UpdateSignature.h"
 #include "velna/utils/connection/local/Schema.h"
 
 namespace tools::story {
@@ -302,14 +302,17 @@ TEST(UpdateBuilder, SignsTheDescriptionAndEveryFileForTheGameToVerify) {
     auto publicKey = velna::UpdateSignature::encodePublicKey(key.publicKey);
     auto verified = velna::UpdateSignature::verify(publicKey, description, signature);
     ASSERT_TRUE(verified.ok) << verified.error;
-    EXPECT_EQ(verified.files, (std::map<std::string, std::string>{{"files/stairwell.png", platform::crypto::sha256Hex("png")}}));
+    EXPECT_EQ(
+        verified.files,
+        (std::map<std::string, std::string>{{"files/stairwell.png", platform::crypto::sha256Hex("png")}}));
     // Another key, or a description changed by one byte, does not verify.
     auto other = velna::UpdateSignature::encodePublicKey(platform::crypto::generateEd25519()->publicKey);
     EXPECT_FALSE(velna::UpdateSignature::verify(other, description, signature).ok);
     EXPECT_FALSE(velna::UpdateSignature::verify(publicKey, description + " ", signature).ok);
 
     // The committed development key pair belongs together: its public half is the shipped setting.
-    auto devKey = platform::fs::readFile(std::filesystem::path(VELNA_TEST_SOURCE_DIR) / "scripts/dev/update-signing-dev.pem");
+    auto devKey = platform::fs::readFile(std::filesystem::path(VELNA_TEST_SOURCE_DIR) /
+                                         "scripts/dev/update-signing-dev.pem");
     auto shipped = nlohmann::json::parse(
         *platform::fs::readFile(std::filesystem::path(VELNA_TEST_SOURCE_DIR) / "content/config/velna.json"));
     ASSERT_TRUE(devKey);
