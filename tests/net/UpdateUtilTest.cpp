@@ -403,6 +403,8 @@ TEST(UpdateUtil, AStatementOverItsTimeBudgetOrTooMuchGrowthRefusesTheUpdate) {
         EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
         EXPECT_EQ(rig.row("SELECT count(*) AS n FROM texts WHERE identifier = 'big'")["n"], 0);
         EXPECT_NE(rig.updater->lastProblem().find(c.reason), std::string::npos) << rig.updater->lastProblem();
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/a.png"))) << "a refused update puts no file in place";
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("update-staging"))) << "nor keeps its files aside";
     }
 }
 

@@ -332,7 +332,12 @@ void UpdateUtil::runDatabase() {
             for (auto& f : outcome->moved) m_written.push_back(std::move(f));
             if (!outcome->result.committed) {
                 // A refused or failed transaction ends the check without a timer; the next updater
-                // (after a start or reload) tries again.
+                // (after a start or reload) tries again. A refused update would be refused again:
+                // its staged files go; after a failed one they wait for the next try.
+                if (outcome->result.refused) {
+                    std::error_code ec;
+                    std::filesystem::remove_all(stagingFolder(), ec);
+                }
                 return endCheck(false, outcome->result.reason);
             }
             std::error_code ec;
