@@ -380,7 +380,9 @@ void App::startApp() {
 void App::checkForNextNode() {
     auto* nodes = m_ctx.nodesModel;
     if (!nodes || !m_controller) return;
-    if (nodes->getCurrentNodeCached()) return;
+    // A node is open or waiting, or the story is moving already: an answer picked and not yet passed
+    // on, or a step waiting for its children. Reaching the children now would move it twice.
+    if (nodes->getCurrentNodeCached() || nodes->stepPending()) return;
     if (auto* latest = nodes->getLatestNodeCached()) nodes->getNextNode(*latest, m_controller->messageLoader(), true);
 }
 
@@ -465,6 +467,8 @@ void App::activate() {
     if (m_services.notifications) m_services.notifications->setAppInForeground(true);
     setLocalTime();
     if (m_controller && m_chat) m_controller->checkCurrentDelay();
+    // A fade that was running when the app left starts again from its beginning, with the same end.
+    m_views.restartFade();
     m_ctx.appActive = true;
 }
 
