@@ -49,7 +49,8 @@ public:
     }
     bool hasOpenOrWaitingNode() const override {
         auto* nodes = m_app.m_ctx.nodesModel;
-        return nodes && nodes->getCurrentNodeCached() != nullptr;
+        // A picked answer on its way counts: the story is not resting.
+        return nodes && (nodes->getCurrentNodeCached() != nullptr || nodes->stepPending());
     }
     void syncNodes(const std::string& modified, std::function<void()> done) override {
         if (m_app.m_ctx.nodesModel)
