@@ -43,8 +43,8 @@ public:
     }
     // A fade of the root that is running starts again from its beginning (its start alpha, its
     // delay), keeping its completion; nothing happens when none runs. The app does this on its
-    // return to the foreground.
-    virtual void restartFade() {}
+    // return to the foreground. True when a fade was started anew.
+    virtual bool restartFade() { return false; }
     virtual double rootAlpha() const { return 1; }
     virtual double headerAlpha() const { return 1; }
     virtual bool rendering() const { return true; }

@@ -247,6 +247,7 @@ TEST_P(DriverViews, ReturningDuringAChatTypeFadeStartsTheFadeAgain) {
     p.advance(1000);
     ASSERT_TRUE(p.eventsOf("run_ended").empty());
     p.cmd({{"cmd", "foreground"}});
+    EXPECT_EQ(p.eventsOf("fade_restarted").size(), 1u);
     // The fade waits 1.5 s and runs 2 s from the return.
     p.advance(3300);
     EXPECT_TRUE(p.eventsOf("run_ended").empty()) << "the reload waits for the fade started anew";

@@ -263,11 +263,12 @@ void WindowViews::startFade() {
     m_fade = m_views.juggler->tween(*m_rootView, m_fadeStarted.seconds, props);
 }
 
-void WindowViews::restartFade() {
-    if (!m_fade.active() || !m_views.juggler) return;
+bool WindowViews::restartFade() {
+    if (!m_fade.active() || !m_views.juggler) return false;
     m_fade.cancel();
     m_rootView->setAlpha(m_fadeStarted.from);
     startFade();
+    return true;
 }
 
 double WindowViews::rootAlpha() const { return m_rootView->alpha(); }

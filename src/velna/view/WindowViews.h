@@ -56,7 +56,7 @@ public:
     void showFatalError(const std::string& message, const std::string& advice) override;
     void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
     double rootAlpha() const override;
-    void restartFade() override;
+    bool restartFade() override;
     bool rendering() const override { return m_rendering; }
     void setRendering(bool on) { m_rendering = on; }
 

@@ -210,14 +210,16 @@ void HeadlessViews::fadeRoot(double alpha, double seconds, double delay, std::fu
     m_fadeRestart();
 }
 
-void HeadlessViews::restartFade() {
+bool HeadlessViews::restartFade() {
+    bool restarted = false;
     if (m_inner) {
-        m_inner->restartFade();
-        return;
+        restarted = m_inner->restartFade();
+    } else if (m_fade.pending() && m_fadeRestart) {
+        m_fadeRestart();
+        restarted = true;
     }
-    if (!m_fade.pending() || !m_fadeRestart) return;
-    emit({{"event", "fade_restarted"}});
-    m_fadeRestart();
+    if (restarted) emit({{"event", "fade_restarted"}});
+    return restarted;
 }
 
 double HeadlessViews::rootAlpha() const { return m_inner ? m_inner->rootAlpha() : m_rootAlpha; }

@@ -47,7 +47,7 @@ public:
     void showFatalError(const std::string& message, const std::string& advice) override;
     void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
     double rootAlpha() const override;
-    void restartFade() override;
+    bool restartFade() override;
     double headerAlpha() const override;
     bool rendering() const override;
 
