@@ -11,36 +11,53 @@ using nlohmann::json;
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kTexts = {
-    {"t_start", "A story begins"},   {"t_ask", "Which way?"},         {"t_a", "Left"},
-    {"t_b", "Right"},                {"t_branch_a", "Left it is."},   {"t_branch_b", "Right it is."},
-    {"t_once", "Counted once."},     {"t_wrong", "Counted wrongly."}, {"t_user", "I am here."},
-    {"t_after", "Good to hear."},    {"t_name", "Your name?"},        {"t_busy", "Back in %delay_countdown%."},
+    {"t_start", "A story begins"},
+    {"t_ask", "Which way?"},
+    {"t_a", "Left"},
+    {"t_b", "Right"},
+    {"t_branch_a", "Left it is."},
+    {"t_branch_b", "Right it is."},
+    {"t_once", "Counted once."},
+    {"t_wrong", "Counted wrongly."},
+    {"t_user", "I am here."},
+    {"t_after", "Good to hear."},
+    {"t_name", "Your name?"},
+    {"t_busy", "Back in %delay_countdown%."},
     {"t_other", "The other chat."},
 };
 
-json children(std::initializer_list<int64_t> ids) { return json(std::vector<int64_t>(ids)); }
+json children(std::initializer_list<int64_t> ids) {
+    return json(std::vector<int64_t>(ids));
+}
 
 // start -> question -> answers 12 (counter + 1) / 13 -> a text of each branch -> conditions on the
 // counter -> "Counted once." or "Counted wrongly." -> the end. answerExtra goes into both answers.
-std::vector<json> choiceStory(const json& answerExtra = json::object(), bool conditionWithoutChildren = false) {
+std::vector<json> choiceStory(const json& answerExtra = json::object(),
+                              bool conditionWithoutChildren = false) {
     json a = {{"text_id", "t_a"},
               {"children", children({14})},
               {"variables", json::array({{{"variable_id", 2}, {"change_type", "add"}, {"change_val", 1}}})}};
     json b = {{"text_id", "t_b"}, {"children", children({15})}};
     a.update(answerExtra);
     b.update(answerExtra);
-    json once = {{"variable_id", 2}, {"condition_type", "eq"}, {"condition_value", 1}, {"children", children({18})}};
+    json once = {
+        {"variable_id", 2}, {"condition_type", "eq"}, {"condition_value", 1}, {"children", children({18})}};
     if (conditionWithoutChildren) once.erase("children");
     return {
         storyNode(10, "start", {{"text_id", "t_start"}, {"children", children({11})}}, "open"),
         storyNode(11, "text", {{"text_id", "t_ask"}, {"delay_writing", 1}, {"children", children({12, 13})}}),
         storyNode(12, "decision", a),
         storyNode(13, "decision", b),
-        storyNode(14, "text", {{"text_id", "t_branch_a"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
-        storyNode(15, "text", {{"text_id", "t_branch_b"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
+        storyNode(14, "text",
+                  {{"text_id", "t_branch_a"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
+        storyNode(15, "text",
+                  {{"text_id", "t_branch_b"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
         storyNode(16, "condition", once),
         storyNode(17, "condition",
-                  {{"variable_id", 2}, {"condition_type", "ne"}, {"condition_value", 1}, {"children", children({19})}}),
+                  {{"variable_id", 2},
+                   {"condition_type", "ne"},
+                   {"condition_value", 1},
+                   {"children", children({19})}}),
         storyNode(18, "text", {{"text_id", "t_once"}, {"delay_writing", 1}, {"children", children({20})}}),
         storyNode(19, "text", {{"text_id", "t_wrong"}, {"delay_writing", 1}, {"children", children({20})}}),
         storyNode(20, "chapterend"),
@@ -78,7 +95,9 @@ PlayOptions on(const StoryFolder& story, bool drawn = false) {
 }
 
 // Advances until the live choice is offered.
-void toChoice(Play& p) { ASSERT_TRUE(p.advanceUntil([&] { return !p.state()["choices"].empty(); }, 60'000, 100)); }
+void toChoice(Play& p) {
+    ASSERT_TRUE(p.advanceUntil([&] { return !p.state()["choices"].empty(); }, 60'000, 100));
+}
 
 }  // namespace
 
@@ -146,12 +165,15 @@ TEST(DriverChoice, AChoiceHandedOverASecondTimeKeepsItsAnswers) {
         const char* what;
         int64_t backAt;  // ms after the hand-over
         bool pickFirst;
-    } cases[] = {{"before the list shows", 500, false}, {"while it shows", 1200, false}, {"after the pick", 1300, true}};
+    } cases[] = {{"before the list shows", 500, false},
+                 {"while it shows", 1200, false},
+                 {"after the pick", 1300, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         StoryFolder story(choiceStory({{"is_stop", 1}}), kCounter, kTexts);
         Play p(on(story));
-        ASSERT_TRUE(p.advanceUntil([&] { return p.state()["current"][0]["type"] == "decision"; }, 60'000, 50));
+        ASSERT_TRUE(
+            p.advanceUntil([&] { return p.state()["current"][0]["type"] == "decision"; }, 60'000, 50));
         if (c.pickFirst) {
             toChoice(p);
             ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
@@ -201,12 +223,15 @@ TEST(DriverChoice, APlayersMessageRightAfterAnAnswerIsSentAtOnceWithTheReadTickL
     // After a choice (node 12's child) and after an input (node 21's child).
     auto nodes = choiceStory();
     nodes[0] = storyNode(10, "start", {{"text_id", "t_start"}, {"children", children({21})}}, "open");
-    nodes.push_back(storyNode(21, "input", {{"text_id", "t_name"}, {"variable_id", 1}, {"children", children({22})}}));
-    nodes.push_back(storyNode(22, "textuser", {{"text_id", "t_user"}, {"delay_writing", 1}, {"children", children({11})}}));
+    nodes.push_back(
+        storyNode(21, "input", {{"text_id", "t_name"}, {"variable_id", 1}, {"children", children({22})}}));
+    nodes.push_back(storyNode(22, "textuser",
+                              {{"text_id", "t_user"}, {"delay_writing", 1}, {"children", children({11})}}));
     nodes[2]["payload"] = json::parse(nodes[2]["payload"].get<std::string>());
     nodes[2]["payload"]["children"] = children({23});
     nodes[2]["payload"] = nodes[2]["payload"].dump();
-    nodes.push_back(storyNode(23, "textuser", {{"text_id", "t_user"}, {"delay_writing", 1}, {"children", children({14})}}));
+    nodes.push_back(storyNode(23, "textuser",
+                              {{"text_id", "t_user"}, {"delay_writing", 1}, {"children", children({14})}}));
     auto variables = kCounter;
     variables.push_back({{"id", 1}, {"name", "username"}, {"value", ""}, {"type", "input"}});
     StoryFolder story(nodes, variables, kTexts);
@@ -227,7 +252,8 @@ TEST(DriverChoice, APlayersMessageRightAfterAnAnswerIsSentAtOnceWithTheReadTickL
         EXPECT_GE(entries[0]["read_after"].get<double>(), 1);
         EXPECT_LE(entries[0]["read_after"].get<double>(), 4);
         for (const auto& bar : p.eventsOf("bar"))
-            EXPECT_FALSE(bar["mode"] == "writing_user" && bar.value("node_id", json()) == id) << "no writing pause";
+            EXPECT_FALSE(bar["mode"] == "writing_user" && bar.value("node_id", json()) == id)
+                << "no writing pause";
     }
 }
 
@@ -236,9 +262,11 @@ TEST(DriverChoice, APlayersMessageRightAfterAnAnswerIsSentAtOnceWithTheReadTickL
 TEST_P(DriverViews, ReturningDuringAChatTypeFadeStartsTheFadeAgain) {
     // The question's text leads to a switch to the chat type 2 of the shipped folder.
     auto nodes = choiceStory();
-    nodes[1] = storyNode(11, "text", {{"text_id", "t_ask"}, {"delay_writing", 1}, {"children", children({30})}});
+    nodes[1] =
+        storyNode(11, "text", {{"text_id", "t_ask"}, {"delay_writing", 1}, {"children", children({30})}});
     nodes.push_back(storyNode(30, "chattype", {{"type_id", 2}, {"children", children({31})}}));
-    nodes.push_back(storyNode(31, "text", {{"text_id", "t_other"}, {"delay_writing", 1}, {"children", children({20})}}));
+    nodes.push_back(
+        storyNode(31, "text", {{"text_id", "t_other"}, {"delay_writing", 1}, {"children", children({20})}}));
     StoryFolder story(nodes, kCounter, kTexts);
     Play p(on(story, GetParam()));
     ASSERT_TRUE(p.advanceUntil([&] { return !p.eventsOf("chattype_switch").empty(); }, 60'000, 100));
@@ -264,16 +292,18 @@ TEST_P(DriverViews, TheWaitCountdownReadsAsTheMenuShowsIt) {
     // A wait of 120 s (144 s with the added fifth) after the question; the countdown steps once a
     // second, and what the driver reports is the value of its last step.
     auto nodes = choiceStory();
-    nodes[1] = storyNode(11, "text", {{"text_id", "t_ask"}, {"delay_writing", 1}, {"children", children({40})}});
-    nodes.push_back(storyNode(40, "delay", {{"delay_busy", 120}, {"text_busy_id", "t_busy"}, {"children", children({12, 13})}}));
+    nodes[1] =
+        storyNode(11, "text", {{"text_id", "t_ask"}, {"delay_writing", 1}, {"children", children({40})}});
+    nodes.push_back(storyNode(
+        40, "delay", {{"delay_busy", 120}, {"text_busy_id", "t_busy"}, {"children", children({12, 13})}}));
     StoryFolder story(nodes, kCounter, kTexts);
     Play p(on(story, GetParam()));
     ASSERT_TRUE(p.advanceUntilBar("busy", 60'000, 100));
     const int64_t first = p.state()["countdown_ms"];
     ASSERT_GT(first, 100'000);
     struct Step {
-        int64_t after;    // ms since the wait began
-        int64_t offset;   // how much the reported value has gone down
+        int64_t after;   // ms since the wait began
+        int64_t offset;  // how much the reported value has gone down
     } steps[] = {{0, 0}, {400, 0}, {999, 0}, {1000, 1000}, {1500, 1000}, {2999, 2000}, {61'250, 61'000}};
     int64_t at = 0;
     for (const auto& s : steps) {

@@ -19,7 +19,9 @@ using nlohmann::json;
 
 namespace {
 
-json children(std::initializer_list<int64_t> ids) { return json(std::vector<int64_t>(ids)); }
+json children(std::initializer_list<int64_t> ids) {
+    return json(std::vector<int64_t>(ids));
+}
 
 // The question (11), answers 12 (counter + 1, branch 14) and 13 (branch 15), conditions on the
 // counter leading to 18 (counted once) or 19 (counted otherwise), the end (20).
@@ -28,27 +30,42 @@ StoryFolder counterStory() {
     return StoryFolder(
         {
             storyNode(10, "start", {{"text_id", "t_start"}, {"children", children({11})}}, "open"),
-            storyNode(11, "text", {{"text_id", "t_ask"}, {"delay_writing", 1}, {"children", children({12, 13})}}),
+            storyNode(11, "text",
+                      {{"text_id", "t_ask"}, {"delay_writing", 1}, {"children", children({12, 13})}}),
             storyNode(12, "decision", {{"text_id", "t_a"}, {"children", children({14})}, {"variables", add}}),
             storyNode(13, "decision", {{"text_id", "t_b"}, {"children", children({15})}}),
-            storyNode(14, "text", {{"text_id", "t_a"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
-            storyNode(15, "text", {{"text_id", "t_b"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
+            storyNode(14, "text",
+                      {{"text_id", "t_a"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
+            storyNode(15, "text",
+                      {{"text_id", "t_b"}, {"delay_writing", 1}, {"children", children({16, 17})}}),
             storyNode(16, "condition",
-                      {{"variable_id", 2}, {"condition_type", "eq"}, {"condition_value", 1}, {"children", children({18})}}),
+                      {{"variable_id", 2},
+                       {"condition_type", "eq"},
+                       {"condition_value", 1},
+                       {"children", children({18})}}),
             storyNode(17, "condition",
-                      {{"variable_id", 2}, {"condition_type", "ne"}, {"condition_value", 1}, {"children", children({19})}}),
-            storyNode(18, "text", {{"text_id", "t_once"}, {"delay_writing", 1}, {"children", children({20})}}),
-            storyNode(19, "text", {{"text_id", "t_wrong"}, {"delay_writing", 1}, {"children", children({20})}}),
+                      {{"variable_id", 2},
+                       {"condition_type", "ne"},
+                       {"condition_value", 1},
+                       {"children", children({19})}}),
+            storyNode(18, "text",
+                      {{"text_id", "t_once"}, {"delay_writing", 1}, {"children", children({20})}}),
+            storyNode(19, "text",
+                      {{"text_id", "t_wrong"}, {"delay_writing", 1}, {"children", children({20})}}),
             storyNode(20, "chapterend"),
         },
         {{{"id", 2}, {"name", "counter"}, {"value", "0"}, {"type", "decision"}}},
-        {{"t_start", "Start"}, {"t_ask", "Which way?"}, {"t_a", "Left"}, {"t_b", "Right"}, {"t_once", "Once."},
+        {{"t_start", "Start"},
+         {"t_ask", "Which way?"},
+         {"t_a", "Left"},
+         {"t_b", "Right"},
+         {"t_once", "Once."},
          {"t_wrong", "Wrong."}});
 }
 
 // The game binary under the driver, with pipes to its standard input and output.
 class Game {
-public:
+  public:
     Game(const std::filesystem::path& app, const std::filesystem::path& data, int64_t startMs) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
@@ -79,7 +96,8 @@ public:
 
     void send(const json& command) {
         std::string line = command.dump() + "\n";
-        if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) throw std::runtime_error("write");
+        if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            throw std::runtime_error("write");
     }
     // The next event that pred accepts (events before it are read and dropped).
     template <typename Pred>
@@ -124,7 +142,7 @@ public:
         m_pid = -1;
     }
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_in = -1, m_out = -1;
     std::string m_buffer;
@@ -151,8 +169,8 @@ TEST(GameKill, AKillAtAnyMomentAroundAChoiceLeavesItMadeOnceOrNotAtAll) {
         int realDelayMs;  // a kill while the game works on the pick (no wait for its answer), or -1
         int64_t storyMs;  // story time let pass after the pick before the kill
     } moments[] = {
-        {"at once after the tap", 0, 0},        {"while the pick is written", 40, 0},
-        {"just after the write", 150, 0},        {"after the pick", -1, 0},
+        {"at once after the tap", 0, 0},          {"while the pick is written", 40, 0},
+        {"just after the write", 150, 0},         {"after the pick", -1, 0},
         {"before the player's message", -1, 200}, {"during the hand-on", -1, 2000},
         {"after the pass-on", -1, 6000},
     };
@@ -206,7 +224,8 @@ TEST(GameKill, AKillAtAnyMomentAroundAChoiceLeavesItMadeOnceOrNotAtAll) {
         }
         game.quit();
         ASSERT_EQ(s["current"][0]["id"], 20) << s.dump();
-        EXPECT_EQ(asked, killed.answer == "chosen" ? 0 : 1) << "asked again only when the pick was lost whole";
+        EXPECT_EQ(asked, killed.answer == "chosen" ? 0 : 1)
+            << "asked again only when the pick was lost whole";
         auto con = openDirect(data.path() / "assets" / "db" / "VelnaDB.db", story.key);
         EXPECT_EQ(con->execute("SELECT value FROM variables WHERE id = 2").rows.at(0)["value"], "1");
         EXPECT_EQ(con->execute("SELECT status FROM nodes WHERE id = 18").rows.at(0)["status"], "finished");

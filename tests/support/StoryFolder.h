@@ -18,11 +18,20 @@
 namespace velna::testing {
 
 // A node row: id, type, payload (children under "children"), status; the rest as a new story has it.
-inline nlohmann::json storyNode(int64_t id, const std::string& type, nlohmann::json payload = nlohmann::json::object(),
+inline nlohmann::json storyNode(int64_t id, const std::string& type,
+                                nlohmann::json payload = nlohmann::json::object(),
                                 const std::string& status = "closed") {
-    return {{"id", id},          {"chapter_id", 1},   {"chat_type_id", 1},  {"type", type},
-            {"payload", payload.dump()}, {"status", status}, {"sort", 0}, {"date_start", -1},
-            {"date_delay", -1},  {"read", 0},         {"modified", "2026-01-01 00:00:00"}};
+    return {{"id", id},
+            {"chapter_id", 1},
+            {"chat_type_id", 1},
+            {"type", type},
+            {"payload", payload.dump()},
+            {"status", status},
+            {"sort", 0},
+            {"date_start", -1},
+            {"date_delay", -1},
+            {"read", 0},
+            {"modified", "2026-01-01 00:00:00"}};
 }
 
 struct StoryFolder {
@@ -39,7 +48,8 @@ struct StoryFolder {
         fs::copy_file(built / "config" / "velna.json", app / "config" / "velna.json");
         fs::create_directories(app / "assets" / "db");
         for (const auto& entry : fs::directory_iterator(built / "assets"))
-            if (entry.path().filename() != "db") fs::create_directory_symlink(entry.path(), app / "assets" / entry.path().filename());
+            if (entry.path().filename() != "db")
+                fs::create_directory_symlink(entry.path(), app / "assets" / entry.path().filename());
         const fs::path db = app / "assets" / "db" / "VelnaDB.db";
         fs::copy_file(built / "assets" / "db" / "VelnaDB.db", db);
         std::ifstream in(built / "config" / "velna.json");
@@ -53,8 +63,8 @@ struct StoryFolder {
         run("DELETE FROM nodes");
         run("DELETE FROM variables");
         for (const auto& n : nodes) {
-            run("INSERT INTO nodes (id, chapter_id, chat_type_id, type, payload, status, sort, date_start, date_delay,"
-                " read, modified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            run("INSERT INTO nodes (id, chapter_id, chat_type_id, type, payload, status, sort, date_start,"
+                " date_delay, read, modified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {n["id"], n["chapter_id"], n["chat_type_id"], n["type"], n["payload"], n["status"], n["sort"],
                  n["date_start"], n["date_delay"], n["read"], n["modified"]});
         }
@@ -64,7 +74,8 @@ struct StoryFolder {
         for (const auto& [identifier, text] : texts)
             for (const char* language : {"de", "en"}) {
                 run("DELETE FROM texts WHERE identifier = ? AND language = ?", {identifier, language});
-                run("INSERT INTO texts (identifier, language, text) VALUES (?, ?, ?)", {identifier, language, text});
+                run("INSERT INTO texts (identifier, language, text) VALUES (?, ?, ?)",
+                    {identifier, language, text});
             }
         run("UPDATE settings SET app_init = 1");
         run("COMMIT");

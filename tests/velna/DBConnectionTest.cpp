@@ -202,9 +202,10 @@ TEST(DBConnection, WritesCommittedTogetherLandWholeOrNotAtAll) {
         TestApp app;
         createDatabase(app.shippedPath(), 6, {{"node_sort", 0}});
         ASSERT_TRUE(app.open().ok);
-        std::vector<Statement> unit = {Statement("UPDATE settings SET node_sort = 1"),
-                                       Statement(c.failSecond ? "UPDATE no_such_table SET x = 1"
-                                                              : "UPDATE settings SET node_sort = node_sort + 1")};
+        std::vector<Statement> unit = {
+            Statement("UPDATE settings SET node_sort = 1"),
+            Statement(c.failSecond ? "UPDATE no_such_table SET x = 1"
+                                   : "UPDATE settings SET node_sort = node_sort + 1")};
         bool done = false;
         const int64_t before = app.clock.nowMs();
         app.db->commitTogether(unit, [&] { done = true; });

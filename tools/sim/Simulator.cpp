@@ -413,8 +413,9 @@ void Run::choose() {
 void Run::type() {
     m_awaitingInput = false;
     NodeRecord* n = m_current.front();
-    nodes().submitInput(*n, m_engine->variables->getVariableById(n->nodePayload.value("variable_id", nlohmann::json())),
-                        m_options.name);
+    nodes().submitInput(
+        *n, m_engine->variables->getVariableById(n->nodePayload.value("variable_id", nlohmann::json())),
+        m_options.name);
     m_latestMessageType = "input";
     note("> typed " + m_options.name);
     passOn(n);

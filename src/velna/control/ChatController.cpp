@@ -221,7 +221,8 @@ void ChatController::loadCurrentMessage(const NodeList& nodes) {
 
 bool ChatController::answerPicked(const NodeList& nodes) const {
     for (auto* n : nodes)
-        if (n->status == status::kChosen || (n->type == "input" && n->status == status::kFinished)) return true;
+        if (n->status == status::kChosen || (n->type == "input" && n->status == status::kFinished))
+            return true;
     return false;
 }
 

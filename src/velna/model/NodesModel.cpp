@@ -501,7 +501,8 @@ void NodesModel::pickAnswer(NodeRecord& answer, std::function<void()> written) {
         return;
     }
     std::vector<Statement> statements;
-    for (auto* variable : applyDecision(answer)) statements.push_back(VariablesModel::saveStatement(*variable));
+    for (auto* variable : applyDecision(answer))
+        statements.push_back(VariablesModel::saveStatement(*variable));
     bool among = false;
     for (auto* n : m_currentNodes) {
         if (n->type != "decision") continue;
@@ -511,7 +512,8 @@ void NodesModel::pickAnswer(NodeRecord& answer, std::function<void()> written) {
     }
     if (!among) {
         answer.status = status::kChosen;
-        statements.push_back(Statement("UPDATE nodes SET status = ? WHERE id = ?", {answer.status, answer.id}));
+        statements.push_back(
+            Statement("UPDATE nodes SET status = ? WHERE id = ?", {answer.status, answer.id}));
     }
     m_pendingPick = answer.id;
     app.db->commitTogether(std::move(statements), std::move(written));

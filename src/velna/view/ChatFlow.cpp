@@ -285,7 +285,8 @@ void ChatFlow::setInput() {
 
 void ChatFlow::inputSent(const std::string& text) {
     const auto& current = m_app.nodesModel->currentNodes();
-    if (current.empty() || current.front()->type != "input" || current.front()->status != status::kOpen) return;
+    if (current.empty() || current.front()->type != "input" || current.front()->status != status::kOpen)
+        return;
     NodeRecord* input = current.front();
     m_screen.setBottomMode("writing_standby", {{"node_id", input->id}});
     auto* variable = m_app.variablesModel->getVariableById(input->nodePayload.value("variable_id", nlohmann::json(-1)));

@@ -259,7 +259,8 @@ TEST(Pick, IsOneUnitAndARestartBeforeItsHandOnResumesAfterItOnce) {
         run.drain();
         bool written = false;
         if (c.input) {
-            run.nodes().submitInput(run.node(6), run.engine->variables->getVariableById(1), "Kim", [&] { written = true; });
+            run.nodes().submitInput(run.node(6), run.engine->variables->getVariableById(1), "Kim",
+                                    [&] { written = true; });
         } else {
             run.nodes().pickAnswer(run.node(2), [&] { written = true; });
             if (c.pickTwice) run.nodes().pickAnswer(run.node(2));
