@@ -150,12 +150,15 @@ TEST(DriverChoice, ARestartAfterAnInputWasSentGoesOnWithTheTextAndDoesNotAskAgai
     // written.
     for (int64_t moment : {0, 200, 400, 2000}) {
         SCOPED_TRACE(moment);
-        StoryFolder story({storyNode(10, "start", {{"text_id", "t_start"}, {"children", children({21})}}, "open"),
-                           storyNode(21, "input", {{"text_id", "t_name"}, {"variable_id", 1}, {"children", children({24})}}),
-                           storyNode(24, "text", {{"text_id", "t_hello"}, {"delay_writing", 1}, {"children", children({20})}}),
-                           storyNode(20, "chapterend")},
-                          {{{"id", 1}, {"name", "username"}, {"value", ""}, {"type", "input"}}},
-                          {{"t_start", "A story begins"}, {"t_name", "Your name?"}, {"t_hello", "Hello %username%."}});
+        StoryFolder story(
+            {storyNode(10, "start", {{"text_id", "t_start"}, {"children", children({21})}}, "open"),
+             storyNode(21, "input",
+                       {{"text_id", "t_name"}, {"variable_id", 1}, {"children", children({24})}}),
+             storyNode(24, "text",
+                       {{"text_id", "t_hello"}, {"delay_writing", 1}, {"children", children({20})}}),
+             storyNode(20, "chapterend")},
+            {{{"id", 1}, {"name", "username"}, {"value", ""}, {"type", "input"}}},
+            {{"t_start", "A story begins"}, {"t_name", "Your name?"}, {"t_hello", "Hello %username%."}});
         Play p(on(story));
         ASSERT_TRUE(p.advanceUntilBar("input", 60'000, 100));
         ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "kim"}}), nullptr);
@@ -165,7 +168,8 @@ TEST(DriverChoice, ARestartAfterAnInputWasSentGoesOnWithTheTextAndDoesNotAskAgai
         ASSERT_TRUE(p.advanceUntil([&] { return p.currentId() == 20; }, 60'000, 500));
         EXPECT_EQ(storedVariable(p, 1, story.key), "Kim");
         EXPECT_EQ(countText(p, "Hello Kim.", true), 1u);
-        for (const auto& bar : p.eventsOf("bar", restartedAt)) EXPECT_NE(bar["mode"], "input") << "not asked again";
+        for (const auto& bar : p.eventsOf("bar", restartedAt))
+            EXPECT_NE(bar["mode"], "input") << "not asked again";
     }
 }
 
