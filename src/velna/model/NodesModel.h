@@ -84,18 +84,17 @@ public:
     // Applies the decision's variable changes and writes each variable it names.
     void resolveDecision(NodeRecord& node);
     // The player's pick of an answer among the current nodes, as one unit: the decision's variable
-    // changes, the answer "chosen" and its siblings "finished" are written in one transaction, so a
+    // changes, the answer "chosen" and its siblings "finished" are committed together, so a
     // restart at any later moment finds the choice made exactly once and resumes after it. The answer
     // is passed on later (getNextNode); until then the pick is pending. written runs after the commit.
     void pickAnswer(NodeRecord& answer, std::function<void()> written = nullptr);
-    // The same for an input: the variable takes the text and the input is "finished" in one
-    // transaction (variable may be null when the input names none).
+    // The same for an input: the variable takes the text and the input is "finished", committed
+    // together (variable may be null when the input names none).
     void submitInput(NodeRecord& input, StoryVariable* variable, const std::string& text,
                      std::function<void()> written = nullptr);
     // A picked answer or sent input waits for its hand-on, or a step waits for its children: the
     // story is moving although no node is open or waiting.
     bool stepPending() const { return m_pendingPick != -1 || m_stepsInFlight > 0; }
-    int64_t pendingPick() const { return m_pendingPick; }
     void setMessageRead(NodeRecord& node);
     int getUnreadMessages() const;
 
