@@ -1,0 +1,54 @@
+// The events a server process has acknowledged but not written yet. Requests only queue their event;
+// a writer thread stores the queue in one transaction when it holds `batch` events or `flushMs` after
+// the last write, so the database sees one write per batch instead of one per request. stop() writes
+// what is left, so a clean stop loses nothing that was acknowledged. A store that fails keeps the
+// events queued (retried after a pause); a queue at its limit refuses more, so a request is never
+// acknowledged for an event that has no room.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "ServerStore.h"
+
+namespace velna::server {
+
+class EventQueue {
+public:
+    struct Options {
+        size_t batch = 200;     // a batch this large is written at once
+        int flushMs = 100;      // longest time an event waits
+        size_t limit = 50000;   // queued events at most
+    };
+
+    EventQueue(ServerStore& store, Options options);
+    ~EventQueue();
+    EventQueue(const EventQueue&) = delete;
+    EventQueue& operator=(const EventQueue&) = delete;
+
+    void start();
+    // Queues an event; false when the queue is full.
+    bool push(StoredEvent event);
+    // Writes every event queued so far, in order. False when the store failed (they stay queued).
+    bool flush();
+    // Ends the writer and writes what is left, trying a few times. The number of events that could
+    // not be written (reported on the error stream).
+    size_t stop();
+    size_t pending();
+
+private:
+    void run();
+
+    ServerStore& m_store;
+    Options m_options;
+    std::mutex m_mutex;       // the queue
+    std::mutex m_writeMutex;  // one writer at a time, so batches keep their order
+    std::condition_variable m_wake;
+    std::deque<StoredEvent> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+}  // namespace velna::server
