@@ -1,0 +1,264 @@
+// Load on the reference game server: devices/saveEvent requests per second and p50/p99 latency at 50
+// and 200 concurrent clients (and devices/saveInfo beside it, which goes to the database with every
+// request where events are queued and written in batches), for SQLite with one server process and PostgreSQL with one and with
+// three, side by side, once with 10^4 and once with 10^6 events already stored. Every server is a
+// `velna-server serve` child process on loopback writing its access log to a file; PostgreSQL is a
+// cluster of the benchmark's own (fsync on) in a temporary folder. Each client opens a connection per
+// request, as phones far apart do; with three processes the clients are spread over them in turn
+// (the proxy's part). Every run is bounded: a fixed time and at most a fixed count of requests. After
+// each setup the servers are stopped and the stored events counted: every acknowledged one must be
+// there.
+//
+// Run by hand: build/bin/bench_server_load [--seconds S] [--events N,N,...] [--clients N,N,...]
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <pqxx/pqxx>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "GameServer.h"
+#include "NetFixture.h"
+#include "PgCluster.h"
+#include "ServerStore.h"
+#include "engine/net/Base64.h"
+#include "engine/net/FormEncoding.h"
+#include "platform/sql/SqlConnection.h"
+
+using namespace velna;
+using namespace velna::testing;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr long kMaxRequestsPerRun = 400000;
+
+struct Process {
+    pid_t pid = -1;
+    std::string url;
+};
+
+Process startServer(const std::string& data, const std::string& db, const std::string& log) {
+    std::vector<std::string> args = {VELNA_SERVER_EXE, "serve", "--port", "0", "--data", data, "--access-log", log};
+    if (!db.empty()) args.insert(args.end(), {"--db", db});
+    int fds[2];
+    Process p;
+    if (pipe(fds) != 0) return p;
+    p.pid = fork();
+    if (p.pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    FILE* out = fdopen(fds[0], "r");
+    char line[1024] = {};
+    if (fgets(line, sizeof line, out)) {
+        std::string text = line;
+        auto at = text.find("http://");
+        if (at != std::string::npos) p.url = text.substr(at, text.find(' ', at) - at);
+    }
+    fclose(out);
+    return p;
+}
+
+void stopServer(Process& p) {
+    if (p.pid <= 0) return;
+    kill(p.pid, SIGTERM);
+    int status;
+    waitpid(p.pid, &status, 0);
+    p.pid = -1;
+}
+
+// Stores count events before the run, in one statement.
+bool preload(const std::string& data, const std::string& db, long count) {
+    std::string error;
+    auto store = server::ServerStore::open(data, db, error);  // creates the tables
+    if (!store) {
+        std::fprintf(stderr, "store: %s\n", error.c_str());
+        return false;
+    }
+    store.reset();
+    if (db.empty()) {
+        platform::sql::SqlConnection c;
+        platform::sql::OpenOptions o;
+        o.path = data + "/server.db";
+        if (!c.open(o).ok) return false;
+        return c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+                         " INSERT INTO events (app_id, kind, members, created)"
+                         " SELECT printf('%010x', i % 100000), 'waiting_skipped', '{\"node_id\":1}', i FROM n",
+                         {static_cast<int64_t>(count)})
+            .ok;
+    }
+    pqxx::connection c(db);
+    pqxx::work w(c);
+    w.exec_params("INSERT INTO events (app_id, kind, members, created) SELECT lpad(to_hex(i % 100000), 10, '0'),"
+                  " 'waiting_skipped', '{\"node_id\":1}', i FROM generate_series(1, $1::bigint) AS i",
+                  static_cast<int64_t>(count));
+    w.exec("ANALYZE events");
+    w.commit();
+    return true;
+}
+
+struct Figures {
+    double perSecond = 0, p50 = 0, p99 = 0;
+    long ok = 0, failed = 0;
+};
+
+long storedEvents(const std::string& data, const std::string& db) {
+    if (db.empty()) {
+        platform::sql::SqlConnection c;
+        platform::sql::OpenOptions o;
+        o.path = data + "/server.db";
+        if (!c.open(o).ok) return -1;
+        auto r = c.execute("SELECT count(*) AS n FROM events");
+        return r.ok ? r.rows[0]["n"].get<long>() : -1;
+    }
+    pqxx::connection c(db);
+    pqxx::nontransaction n(c);
+    return n.exec("SELECT count(*) FROM events")[0][0].as<long>();
+}
+
+Figures load(const std::vector<std::string>& urls, const std::string& route, int clients, double seconds) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> issued{0};
+    std::vector<std::vector<double>> latencies(clients);
+    std::vector<long> failures(clients, 0);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            char id[16];
+            std::snprintf(id, sizeof id, "%010x", 0x100000 + c);
+            nlohmann::json user = {{"env", "prod"}, {"os", "android"}, {"lang", "de"}, {"app_id", id}};
+            nlohmann::json data =
+                route == "/devices/saveInfo"
+                    ? nlohmann::json{{"app_id", id}, {"os", "android"}, {"language", "de-DE"}, {"device_string", "bench"},
+                                     {"push_id", ""}}
+                    : nlohmann::json{{"kind", "waiting_skipped"}, {"node_id", c}, {"cost", 10}, {"waittime", 3600}};
+            std::string body = engine::net::FormEncoding::encode(
+                {{"userdata", engine::net::Base64::encode(user.dump())}, {"data", engine::net::Base64::encode(data.dump())}});
+            const std::string& url = urls[c % urls.size()];
+            while (!stop && issued++ < kMaxRequestsPerRun) {
+                httplib::Client client(url);
+                client.set_connection_timeout(10, 0);
+                client.set_read_timeout(10, 0);
+                auto t = Clock::now();
+                auto res = client.Post(route.c_str(), body, "application/x-www-form-urlencoded");
+                double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+                if (res && res->status == 200)
+                    latencies[c].push_back(ms);
+                else
+                    ++failures[c];
+            }
+        });
+    }
+    auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (auto& t : threads) t.join();
+    double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::vector<double> all;
+    Figures f;
+    for (int c = 0; c < clients; ++c) {
+        all.insert(all.end(), latencies[c].begin(), latencies[c].end());
+        f.failed += failures[c];
+    }
+    std::sort(all.begin(), all.end());
+    f.ok = static_cast<long>(all.size());
+    f.perSecond = f.ok / wall;
+    if (!all.empty()) {
+        f.p50 = all[all.size() / 2];
+        f.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    }
+    return f;
+}
+
+std::vector<long> numbers(const char* text) {
+    std::vector<long> out;
+    for (const char* p = text; *p;) {
+        out.push_back(std::strtol(p, const_cast<char**>(&p), 10));
+        if (*p == ',') ++p;
+        else if (*p) break;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 4;
+    std::vector<long> stored = {10000, 1000000};
+    std::vector<long> clientCounts = {50, 200};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--seconds") seconds = std::max(0.5, std::min(60.0, std::atof(argv[i + 1])));
+        else if (a == "--events") stored = numbers(argv[i + 1]);
+        else if (a == "--clients") clientCounts = numbers(argv[i + 1]);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    if (!PgCluster::available()) {
+        std::fprintf(stderr, "%s\n", PgCluster::missingMessage());
+        return 1;
+    }
+    PgCluster::Options pgOptions;
+    pgOptions.tcp = true;
+    pgOptions.durable = true;
+    PgCluster cluster(pgOptions);
+    std::printf("one new connection per request, %.1f s per run (at most %ld requests)\n", seconds,
+                kMaxRequestsPerRun);
+    std::printf("%-18s %-10s %9s %14s %8s %10s %9s %9s %8s\n", "route", "store", "processes", "stored events",
+                "clients", "req/s", "p50 ms", "p99 ms", "failed");
+    struct Setup {
+        const char* store;
+        int processes;
+    } setups[] = {{"sqlite", 1}, {"postgresql", 1}, {"postgresql", 3}};
+    for (long events : stored) {
+        for (const auto& s : setups) {
+            TempDir data;
+            std::string db = std::string(s.store) == "postgresql" ? cluster.createDatabase() : "";
+            auto t = Clock::now();
+            if (!preload(data.path().string(), db, events)) {
+                std::fprintf(stderr, "could not store %ld events\n", events);
+                return 1;
+            }
+            double preloadS = std::chrono::duration<double>(Clock::now() - t).count();
+            std::vector<Process> servers;
+            std::vector<std::string> urls;
+            for (int p = 0; p < s.processes; ++p) {
+                servers.push_back(startServer(data.path().string(), db,
+                                              (data.path() / ("access-" + std::to_string(p) + ".log")).string()));
+                if (servers.back().url.empty()) {
+                    std::fprintf(stderr, "a server did not start\n");
+                    return 1;
+                }
+                urls.push_back(servers.back().url);
+            }
+            long acknowledged = 0;
+            for (const char* route : {"/devices/saveEvent", "/devices/saveInfo"}) {
+                for (long clients : clientCounts) {
+                    auto f = load(urls, route, static_cast<int>(clients), seconds);
+                    if (std::string(route) == "/devices/saveEvent") acknowledged += f.ok;
+                    std::printf("%-18s %-10s %9d %14ld %8ld %10.0f %9.2f %9.2f %8ld\n", route + 1, s.store, s.processes,
+                                events, clients, f.perSecond, f.p50, f.p99, f.failed);
+                    std::fflush(stdout);
+                }
+            }
+            for (auto& p : servers) stopServer(p);
+            long found = storedEvents(data.path().string(), db);
+            std::printf("  (%ld events stored in %.1f s before; after the stop %ld stored, %ld expected%s)\n", events,
+                        preloadS, found, events + acknowledged, found == events + acknowledged ? "" : " -- LOST EVENTS");
+        }
+    }
+    return 0;
+}
