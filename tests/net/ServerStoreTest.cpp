@@ -430,3 +430,37 @@ TEST(ServerProcesses, OnOneDatabaseServeTheSameDevicesSettingsPromotionsAndUpdat
     EXPECT_EQ(store->events().size(), posted) << "events of both processes, none lost";
     EXPECT_EQ(store->devices().size(), 1u);
 }
+
+TEST(ServerProcesses, EventsTheDatabaseRefusesAtAStopAreKeptAndStoredByTheNextStart) {
+    if (!PgCluster::available()) GTEST_SKIP() << PgCluster::missingMessage();
+    PgCluster own;  // stopped below, so one of this test's own
+    std::string db = own.createDatabase();
+    TempDir data;
+    GameServer::Options options;
+    options.dataDir = data.path();
+    options.db = db;
+    options.events.flushMs = 600000;
+    {
+        GameServer server(options);
+        ASSERT_FALSE(server.start());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(post(server.baseUrl(), "/devices/saveEvent", "3a3a3a3a3a", {{"kind", "annecy_clicked"}, {"n", i}})
+                          .answer["success"],
+                      true);
+        own.stop();
+        server.stop();
+    }
+    size_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+        kept += entry.path().filename().string().rfind("unsaved-events-", 0) == 0;
+    EXPECT_EQ(kept, 1u);
+
+    own.start();
+    GameServer again(options);
+    ASSERT_FALSE(again.start());
+    auto events = again.store().events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(nlohmann::json::parse(events[4]["members"].get<std::string>())["n"], 4);
+    for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+        EXPECT_EQ(entry.path().filename().string().find("unsaved-events-"), std::string::npos) << entry.path();
+}

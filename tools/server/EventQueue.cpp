@@ -1,8 +1,13 @@
 // The per-process event queue of the reference server.
 #include "EventQueue.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+
+#include "platform/fs/Paths.h"
 
 namespace velna::server {
 
@@ -86,9 +91,70 @@ size_t EventQueue::stop() {
     }
     std::lock_guard lock(m_mutex);
     size_t lost = m_queue.size();
+    if (!m_options.spillDir.empty()) {
+        std::string lines;
+        for (const auto& e : m_queue)
+            lines += nlohmann::json{{"app_id", e.appId}, {"event", e.event}, {"created", e.created}}.dump(
+                         -1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                     "\n";
+        auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        auto file = m_options.spillDir /
+                    ("unsaved-events-" + std::to_string(getpid()) + "-" + std::to_string(now) + ".jsonl");
+        auto written = platform::fs::writeFileAtomic(file, lines);
+        if (written.ok) {
+            std::cerr << "velna-server: the database refused " << lost << " events; kept in " << file.string()
+                      << " for the next start" << std::endl;
+            m_queue.clear();
+            return 0;
+        }
+        std::cerr << "velna-server: cannot write " << file.string() << ": " << written.error << std::endl;
+    }
     m_queue.clear();
     std::cerr << "velna-server: " << lost << " acknowledged events could not be stored" << std::endl;
     return lost;
+}
+
+std::optional<std::string> EventQueue::importSpilled(const std::filesystem::path& dir, ServerStore& store,
+                                                     size_t* imported) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    size_t count = 0;
+    if (imported) *imported = 0;
+    if (!fs::is_directory(dir, ec)) return std::nullopt;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        auto name = entry.path().filename().string();
+        if (name.rfind("unsaved-events-", 0) == 0 && entry.path().extension() == ".jsonl") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        auto claimed = dir / ("." + file.filename().string() + ".importing-" + std::to_string(getpid()));
+        fs::rename(file, claimed, ec);
+        if (ec) continue;  // another process took it
+        auto text = platform::fs::readFile(claimed);
+        std::vector<StoredEvent> events;
+        size_t start = 0;
+        while (text && start < text->size()) {
+            auto end = text->find('\n', start);
+            auto line = text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+            start = end == std::string::npos ? text->size() : end + 1;
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_object() || !j.value("app_id", nlohmann::json()).is_string() ||
+                !j.value("event", nlohmann::json()).is_object() || !j.value("created", nlohmann::json()).is_number())
+                continue;
+            events.push_back({j["app_id"].get<std::string>(), j["event"], j["created"].get<int64_t>()});
+        }
+        if (!text || !store.saveEvents(events)) {
+            fs::rename(claimed, file, ec);
+            return "cannot store the events kept in " + file.string();
+        }
+        fs::remove(claimed, ec);
+        count += events.size();
+    }
+    if (imported) *imported = count;
+    return std::nullopt;
 }
 
 }  // namespace velna::server

@@ -3,11 +3,14 @@
 // the last write, so the database sees one write per batch instead of one per request. stop() writes
 // what is left, so a clean stop loses nothing that was acknowledged. A store that fails keeps the
 // events queued (retried after a pause); a queue at its limit refuses more, so a request is never
-// acknowledged for an event that has no room.
+// acknowledged for an event that has no room. Events the store still refuses at the stop are written
+// to a file in the spill folder (unsaved-events-*.jsonl) and stored by the next start.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +24,7 @@ public:
         size_t batch = 200;     // a batch this large is written at once
         int flushMs = 100;      // longest time an event waits
         size_t limit = 50000;   // queued events at most
+        std::filesystem::path spillDir;  // where events go that the store refuses at the stop
     };
 
     EventQueue(ServerStore& store, Options options);
@@ -37,6 +41,12 @@ public:
     // not be written (reported on the error stream).
     size_t stop();
     size_t pending();
+
+    // Stores the events of spill files in dir, and removes each file whose events are stored. Every
+    // file is claimed by renaming it first, so processes starting together store it once. The
+    // number of events stored, or an error message.
+    static std::optional<std::string> importSpilled(const std::filesystem::path& dir, ServerStore& store,
+                                                    size_t* imported = nullptr);
 
 private:
     void run();

@@ -331,7 +331,11 @@ std::optional<std::string> GameServer::start() {
     m_store = ServerStore::open(m_options.dataDir, db, error, threads + 1);
     if (!m_store) return error;
     if (auto err = adoptConfig(fileConfig, false)) return err;
-    m_events = std::make_unique<EventQueue>(*m_store, m_options.events);
+    // Events a stop could not store are kept in the data folder; they go in first.
+    if (auto err = EventQueue::importSpilled(m_options.dataDir, *m_store)) return err;
+    auto eventOptions = m_options.events;
+    if (eventOptions.spillDir.empty()) eventOptions.spillDir = m_options.dataDir;
+    m_events = std::make_unique<EventQueue>(*m_store, eventOptions);
     m_events->start();
     if (!m_options.certFile.empty() || !m_options.keyFile.empty()) {
         if (m_options.certFile.empty() || m_options.keyFile.empty())

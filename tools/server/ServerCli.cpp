@@ -137,7 +137,8 @@ std::string option(const Parsed& p, const std::string& name) {
 // The store a command works on: --db, else the "db" member of server.json, else server.db.
 std::unique_ptr<ServerStore> openStore(const Parsed& p, std::ostream& err) {
     std::string db = option(p, "--db");
-    if (db.empty()) {
+    std::error_code ec;
+    if (db.empty() && stdfs::exists(stdfs::path(dataDir(p)) / "server.json", ec)) {
         nlohmann::json config;
         if (auto e = GameServer::loadConfig(dataDir(p), config)) {
             err << "velna-server: " << *e << "\n";
