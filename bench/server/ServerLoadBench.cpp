@@ -215,8 +215,17 @@ int main(int argc, char** argv) {
     pgOptions.tcp = true;
     pgOptions.durable = true;
     PgCluster cluster(pgOptions);
-    std::printf("one new connection per request, %.1f s per run (at most %ld requests)\n", seconds,
-                kMaxRequestsPerRun);
+    auto loadAverage = [] {
+        std::FILE* f = std::fopen("/proc/loadavg", "r");
+        double one = -1;
+        if (f) {
+            if (std::fscanf(f, "%lf", &one) != 1) one = -1;
+            std::fclose(f);
+        }
+        return one;
+    };
+    std::printf("one new connection per request, %.1f s per run (at most %ld requests); %u cores, load average %.1f\n",
+                seconds, kMaxRequestsPerRun, std::thread::hardware_concurrency(), loadAverage());
     std::printf("%-18s %-10s %9s %14s %8s %10s %9s %9s %8s\n", "route", "store", "processes", "stored events",
                 "clients", "req/s", "p50 ms", "p99 ms", "failed");
     struct Setup {
@@ -260,5 +269,6 @@ int main(int argc, char** argv) {
                         preloadS, found, events + acknowledged, found == events + acknowledged ? "" : " -- LOST EVENTS");
         }
     }
+    std::printf("load average at the end %.1f\n", loadAverage());
     return 0;
 }

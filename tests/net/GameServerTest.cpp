@@ -173,6 +173,10 @@ TEST(GameServer, CommandLineHelpAndMistakes) {
     EXPECT_EQ(cli({"frobnicate"}, &out), 2);
     EXPECT_EQ(cli({"serve", "--port", "seventy"}), 2);
     EXPECT_EQ(cli({"devices", "--bogus"}), 2);
+    EXPECT_EQ(cli({"serve", "--threads", "0"}), 2);
+    TempDir data;
+    EXPECT_EQ(cli({"serve", "--data", data.path().string(), "--db", "mysql://db/velna"}, &out), 1);
+    EXPECT_NE(out.find("postgresql://"), std::string::npos) << out;
 }
 
 TEST_P(GameServerStores, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {

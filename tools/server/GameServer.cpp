@@ -327,8 +327,8 @@ std::optional<std::string> GameServer::start() {
     if (db.empty() && fileConfig.value("db", nlohmann::json()).is_string()) db = fileConfig["db"].get<std::string>();
     int threads = std::max(1, m_options.threads);
     std::string error;
-    // One database connection per HTTP thread and one for the event writer.
-    m_store = ServerStore::open(m_options.dataDir, db, error, threads + 1);
+    // One database connection per HTTP thread, the event writer and the settings watch.
+    m_store = ServerStore::open(m_options.dataDir, db, error, threads + 2);
     if (!m_store) return error;
     if (auto err = adoptConfig(fileConfig, false)) return err;
     // Events a stop could not store are kept in the data folder; they go in first.
