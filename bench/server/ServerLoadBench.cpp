@@ -9,7 +9,7 @@
 // each setup the servers are stopped and the stored events counted: every acknowledged one must be
 // there.
 //
-// Run by hand: build/bin/bench_server_load [--seconds S] [--events N,N,...] [--clients N,N,...]
+// Run by hand: build/bin/bench_server_load [--seconds S] [--repeat N] [--events N,N,...] [--clients N,N,...]
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -194,15 +194,33 @@ std::vector<long> numbers(const char* text) {
     return out;
 }
 
+double loadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    double one = -1;
+    if (f) {
+        if (std::fscanf(f, "%lf", &one) != 1) one = -1;
+        std::fclose(f);
+    }
+    return one;
+}
+
+template <class F>
+double median(std::vector<Figures> runs, F value) {
+    std::sort(runs.begin(), runs.end(), [&](const Figures& a, const Figures& b) { return value(a) < value(b); });
+    return runs.empty() ? 0 : value(runs[runs.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 4;
+    double seconds = 3;
+    int repeat = 3;
     std::vector<long> stored = {10000, 1000000};
     std::vector<long> clientCounts = {50, 200};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--seconds") seconds = std::max(0.5, std::min(60.0, std::atof(argv[i + 1])));
+        else if (a == "--repeat") repeat = std::max(1, std::min(9, std::atoi(argv[i + 1])));
         else if (a == "--events") stored = numbers(argv[i + 1]);
         else if (a == "--clients") clientCounts = numbers(argv[i + 1]);
     }
@@ -215,59 +233,78 @@ int main(int argc, char** argv) {
     pgOptions.tcp = true;
     pgOptions.durable = true;
     PgCluster cluster(pgOptions);
-    auto loadAverage = [] {
-        std::FILE* f = std::fopen("/proc/loadavg", "r");
-        double one = -1;
-        if (f) {
-            if (std::fscanf(f, "%lf", &one) != 1) one = -1;
-            std::fclose(f);
-        }
-        return one;
-    };
-    std::printf("one new connection per request, %.1f s per run (at most %ld requests); %u cores, load average %.1f\n",
-                seconds, kMaxRequestsPerRun, std::thread::hardware_concurrency(), loadAverage());
+    // The setups run by turns, each measurement repeated: a machine whose load changes meanwhile
+    // weighs on all of them alike, and the median of the repeats is shown.
+    std::printf("one new connection per request, %.1f s per run (at most %ld requests), median of %d runs taken by "
+                "turns; %u cores, load average %.1f\n",
+                seconds, kMaxRequestsPerRun, repeat, std::thread::hardware_concurrency(), loadAverage());
     std::printf("%-18s %-10s %9s %14s %8s %10s %9s %9s %8s\n", "route", "store", "processes", "stored events",
                 "clients", "req/s", "p50 ms", "p99 ms", "failed");
     struct Setup {
+        Setup(const char* s, int p) : store(s), processes(p) {}
         const char* store;
         int processes;
-    } setups[] = {{"sqlite", 1}, {"postgresql", 1}, {"postgresql", 3}};
+        std::unique_ptr<TempDir> data;
+        std::string db;
+        std::vector<Process> servers;
+        std::vector<std::string> urls;
+        long acknowledged = 0;
+    };
+    const char* routes[] = {"/devices/saveEvent", "/devices/saveInfo"};
     for (long events : stored) {
-        for (const auto& s : setups) {
-            TempDir data;
-            std::string db = std::string(s.store) == "postgresql" ? cluster.createDatabase() : "";
-            auto t = Clock::now();
-            if (!preload(data.path().string(), db, events)) {
+        std::vector<Setup> setups;
+        setups.emplace_back("sqlite", 1);
+        setups.emplace_back("postgresql", 1);
+        setups.emplace_back("postgresql", 3);
+        for (auto& s : setups) {
+            s.data = std::make_unique<TempDir>();
+            std::string data = s.data->path().string();
+            if (std::string(s.store) == "postgresql") s.db = cluster.createDatabase();
+            if (!preload(data, s.db, events)) {
                 std::fprintf(stderr, "could not store %ld events\n", events);
                 return 1;
             }
-            double preloadS = std::chrono::duration<double>(Clock::now() - t).count();
-            std::vector<Process> servers;
-            std::vector<std::string> urls;
             for (int p = 0; p < s.processes; ++p) {
-                servers.push_back(startServer(data.path().string(), db,
-                                              (data.path() / ("access-" + std::to_string(p) + ".log")).string()));
-                if (servers.back().url.empty()) {
+                s.servers.push_back(
+                    startServer(data, s.db, (s.data->path() / ("access-" + std::to_string(p) + ".log")).string()));
+                if (s.servers.back().url.empty()) {
                     std::fprintf(stderr, "a server did not start\n");
                     return 1;
                 }
-                urls.push_back(servers.back().url);
+                s.urls.push_back(s.servers.back().url);
             }
-            long acknowledged = 0;
-            for (const char* route : {"/devices/saveEvent", "/devices/saveInfo"}) {
-                for (long clients : clientCounts) {
-                    auto f = load(urls, route, static_cast<int>(clients), seconds);
-                    if (std::string(route) == "/devices/saveEvent") acknowledged += f.ok;
-                    std::printf("%-18s %-10s %9d %14ld %8ld %10.0f %9.2f %9.2f %8ld\n", route + 1, s.store, s.processes,
-                                events, clients, f.perSecond, f.p50, f.p99, f.failed);
-                    std::fflush(stdout);
-                }
-            }
-            for (auto& p : servers) stopServer(p);
-            long found = storedEvents(data.path().string(), db);
-            std::printf("  (%ld events stored in %.1f s before; after the stop %ld stored, %ld expected%s)\n", events,
-                        preloadS, found, events + acknowledged, found == events + acknowledged ? "" : " -- LOST EVENTS");
         }
+        // results[route][clients][setup]: the repeats
+        std::vector<std::vector<std::vector<std::vector<Figures>>>> results(
+            std::size(routes), std::vector<std::vector<std::vector<Figures>>>(
+                                   clientCounts.size(), std::vector<std::vector<Figures>>(setups.size())));
+        for (int r = 0; r < repeat; ++r)
+            for (size_t ri = 0; ri < std::size(routes); ++ri)
+                for (size_t ci = 0; ci < clientCounts.size(); ++ci)
+                    for (size_t si = 0; si < setups.size(); ++si) {
+                        auto f = load(setups[si].urls, routes[ri], static_cast<int>(clientCounts[ci]), seconds);
+                        if (ri == 0) setups[si].acknowledged += f.ok;
+                        results[ri][ci][si].push_back(f);
+                    }
+        for (size_t ri = 0; ri < std::size(routes); ++ri)
+            for (size_t ci = 0; ci < clientCounts.size(); ++ci)
+                for (size_t si = 0; si < setups.size(); ++si) {
+                    const auto& runs = results[ri][ci][si];
+                    long failed = 0;
+                    for (const auto& f : runs) failed += f.failed;
+                    std::printf("%-18s %-10s %9d %14ld %8ld %10.0f %9.2f %9.2f %8ld\n", routes[ri] + 1,
+                                setups[si].store, setups[si].processes, events, clientCounts[ci],
+                                median(runs, [](const Figures& f) { return f.perSecond; }),
+                                median(runs, [](const Figures& f) { return f.p50; }),
+                                median(runs, [](const Figures& f) { return f.p99; }), failed);
+                }
+        for (auto& s : setups) {
+            for (auto& p : s.servers) stopServer(p);
+            long found = storedEvents(s.data->path().string(), s.db);
+            std::printf("  %s/%d: after the stop %ld events stored, %ld expected%s\n", s.store, s.processes, found,
+                        events + s.acknowledged, found == events + s.acknowledged ? "" : " -- EVENTS LOST");
+        }
+        std::fflush(stdout);
     }
     std::printf("load average at the end %.1f\n", loadAverage());
     return 0;
