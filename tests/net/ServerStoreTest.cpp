@@ -223,11 +223,12 @@ TEST_P(ServerStores, EventsAreWrittenInBatchesAndAllOfThemOnAStop) {
         const char* what;
         size_t batch;
         int flushMs;
-        size_t beforeStop;  // events in the store while the server still runs
+        size_t atLeast, atMost;  // events in the store while the server still runs
     } cases[] = {
-        {"neither full nor due: nothing yet", 1000, 600000, 0},
-        {"full batches go at once", 10, 600000, 20},
-        {"a due queue goes", 1000, 50, 25},
+        {"neither full nor due: nothing yet", 1000, 600000, 0, 0},
+        // A full batch wakes the writer, which takes whatever is queued by then.
+        {"full batches go at once", 10, 600000, 20, 25},
+        {"a due queue goes", 1000, 50, 25, 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,10 +247,11 @@ TEST_P(ServerStores, EventsAreWrittenInBatchesAndAllOfThemOnAStop) {
                       true);
         auto reader = openStore(data.path(), database);
         ASSERT_TRUE(reader);
-        if (c.beforeStop > 0) {
-            EXPECT_TRUE(eventually([&] { return reader->events().size() >= c.beforeStop; }));
+        if (c.atLeast > 0) {
+            EXPECT_TRUE(eventually([&] { return reader->events().size() >= c.atLeast; }));
         }
-        EXPECT_EQ(reader->events().size(), c.beforeStop);
+        EXPECT_GE(reader->events().size(), c.atLeast);
+        EXPECT_LE(reader->events().size(), c.atMost);
         server.stop();
         auto events = reader->events();
         ASSERT_EQ(events.size(), 25u);

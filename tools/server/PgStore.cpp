@@ -4,6 +4,7 @@
 #include <pqxx/pqxx>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
@@ -114,6 +115,9 @@ PgStore::PgStore() : m_pool(std::make_unique<Pool>()) {}
 PgStore::~PgStore() = default;
 
 std::optional<std::string> PgStore::open(const std::string& url, int connections) {
+    // libpq waits for an unreachable server without end unless told; then every HTTP thread would.
+    // An operator's own PGCONNECT_TIMEOUT (or connect_timeout in the address) wins.
+    setenv("PGCONNECT_TIMEOUT", "10", 0);
     m_pool->url = url;
     m_pool->limit = static_cast<size_t>(std::max(1, connections));
     std::string error;
