@@ -215,7 +215,13 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+    // The caller's mask comes back on every way out (serve also runs inside the tests' process).
+    struct Restore {
+        sigset_t mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{previous};
 
     GameServer server(options);
     if (auto e = server.start()) {
