@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "tools/story/NodeTypes.h"
 
@@ -336,7 +337,11 @@ void StoryLoader::loadTableRow(const Block& b, Story& story) {
                     m_diag.error(p.pos, p.key + " must be a whole number, found \"" + p.value + "\"");
                     continue;
                 }
-                row.columns[p.key] = std::stoll(p.value);
+                try {
+                    row.columns[p.key] = std::stoll(p.value);
+                } catch (const std::out_of_range&) {
+                    m_diag.error(p.pos, p.key + " is out of range (a 64-bit whole number), found \"" + p.value + "\"");
+                }
             } else {
                 auto lit = parseLiteral(p.value);
                 row.columns[p.key] = lit.is_string() ? lit.get<std::string>() : p.value;

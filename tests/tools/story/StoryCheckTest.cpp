@@ -72,6 +72,9 @@ const BrokenCase kBrokenCases[] = {
     {"unknown language", "node 9000 text\nde: a\nen: b\nfr: c\n", 4, "unknown language \"fr\""},
     {"children written as a payload key", "node 9000 payment\nchildren: [1]\n", 2, "children are written \"next:"},
     {"node id that is no number", "node abc text\n", 1, "the node id must be a whole number above 0"},
+    {"record number beyond 64 bits", "ad 9000\ndb_id: 99999999999999999999999\n", 2,
+     "db_id is out of range (a 64-bit whole number)"},
+    {"node id beyond 64 bits", "node 99999999999999999999999 payment\n", 1, "the node id must be a whole number above 0"},
     {"text that is not UTF-8", "node 9000 text\nde: Gr\xFC\xDF" "e\nen: Hi\n", 2, "not valid UTF-8"},
 };
 
