@@ -28,7 +28,7 @@ std::string shellQuote(const std::string& s) {
 Run runVelna(const std::vector<std::string>& args) {
     std::string cmd = shellQuote(std::string(std::getenv("VELNA_BIN_DIR")) + "/velna");
     for (const auto& a : args) cmd += " " + shellQuote(a);
-    cmd += " 2>&1";
+    cmd += " </dev/null 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf{};
@@ -114,4 +114,19 @@ TEST(VelnaBinary, BadSetupsEndWithAMessageNamingTheFile) {
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
         }
     }
+}
+
+TEST(VelnaBinary, AMissingFileTheDrawnGameNeedsStopsTheStartNamingIt) {
+    Folders f;
+    createDatabase(f.app / "assets" / "db" / "VelnaDB.db", 6);
+    auto run = runVelna({"--driver", "--offline", "--app-dir", f.app.string(), "--data-dir", f.data.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find((f.app / "assets/fonts/bitmap/Lato-Light.xml").string() + " is missing"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(f.working())) << "nothing was started";
+    // The recorder draws nothing and needs no fonts.
+    auto recorder = runVelna({"--driver", "--recorder", "--offline", "--app-dir", f.app.string(), "--data-dir",
+                              f.data.string()});
+    EXPECT_EQ(recorder.exitCode, 0) << recorder.output;
 }
