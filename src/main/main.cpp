@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
     else if (const char* env = std::getenv("VELNA_CONFIG"); env && *env)
         configFile = env;
     if (auto err = config.loadSettings(configFile)) return fail(*err, "Pass a valid settings file with --config.");
+    if (options.serverUrl) {
+        auto settings = config.settings();
+        settings["server_url"] = *options.serverUrl;
+        config.setSettings(settings);
+    }
 
     if (options.check) {
         config.setClock(&systemClock);

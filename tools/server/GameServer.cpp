@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <regex>
 
 #include "engine/net/Base64.h"
@@ -153,8 +155,41 @@ bool GameServer::envelope(const httplib::Request& req, httplib::Response& res, n
     return true;
 }
 
+// The id of a data folder: 16 hexadecimal characters kept in its file server-id, made at the first
+// start. A starter script that knows the folder tells its own server from another one on the port.
+std::optional<std::string> GameServer::loadDataId(const std::filesystem::path& dataDir, std::string& id) {
+    static const std::regex kPattern("^[0-9a-f]{16}$");
+    auto file = dataDir / "server-id";
+    {
+        std::ifstream in(file);
+        if (in && std::getline(in, id) && std::regex_match(id, kPattern)) return std::nullopt;
+    }
+    std::random_device random;
+    std::uniform_int_distribution<int> digit(0, 15);
+    id.clear();
+    for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[digit(random)];
+    auto temp = dataDir / "server-id.new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << id << "\n";
+        if (!out.flush()) return "cannot write " + temp.string();
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) return "cannot write " + file.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
+void GameServer::identityRoute() {
+    m_http->Get("/identity", [this](const httplib::Request&, httplib::Response& res) {
+        nlohmann::json body = {{"name", "velna-server"}, {"version", VELNA_SERVER_VERSION}, {"data_id", m_dataId}};
+        res.set_content(body.dump() + "\n", "application/json");
+    });
+}
+
 void GameServer::routes() {
     auto& http = *m_http;
+    identityRoute();
     http.Post("/devices/saveInfo", [this](const httplib::Request& req, httplib::Response& res) {
         nlohmann::json user, data;
         if (!envelope(req, res, user, data)) return;
@@ -220,6 +255,7 @@ void GameServer::routes() {
 std::optional<std::string> GameServer::start() {
     if (auto err = m_store.open(m_options.dataDir)) return err;
     if (auto err = reloadConfig()) return err;
+    if (auto err = loadDataId(m_options.dataDir, m_dataId)) return err;
     if (!m_options.certFile.empty() || !m_options.keyFile.empty()) {
         if (m_options.certFile.empty() || m_options.keyFile.empty())
             return "HTTPS needs both a certificate and a key file";

@@ -67,8 +67,13 @@ public:
     static std::string encodeAnswer(const nlohmann::json& answer);
     static std::optional<nlohmann::json> decodeField(const std::string& value);
 
+    // The id of a data folder (its file server-id, made when missing), which GET /identity answers
+    // with the server's name and version. Returns an error message.
+    static std::optional<std::string> loadDataId(const std::filesystem::path& dataDir, std::string& id);
+
 private:
     void routes();
+    void identityRoute();
     nlohmann::json settingValues() const;
     void answer(httplib::Response& res, const nlohmann::json& body);
     bool envelope(const httplib::Request& req, httplib::Response& res, nlohmann::json& userData, nlohmann::json& data);
@@ -81,6 +86,7 @@ private:
     std::thread m_thread;
     std::atomic<int> m_port{0};
     std::atomic<bool> m_listening{false};
+    std::string m_dataId;
 };
 
 }  // namespace velna::server
