@@ -90,6 +90,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
     // sounds still take their time, but nothing is decoded or mixed.
     engine::sound::SoundSystem sounds(loop, true, true);
+    if (!sounds.deviceError().empty())
+        std::cerr << "velna: no sound device (" << sounds.deviceError() << "); the game plays without sound\n";
     platform::http::HttpClient http(loop);
     // The asset store exists before the window, so that the pictures every start loads are decoded on
     // its workers while the window and its graphics driver come up (a good part of the start). Their
