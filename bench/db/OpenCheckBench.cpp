@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         t0 = std::chrono::steady_clock::now();
         auto c = con.execute("PRAGMA quick_check");
         checks.push_back(msSince(t0));
-        if (!c.ok || c.rows.empty() || c.rows[0]["quick_check"] != "ok") {
+        if (!c.ok || c.rows.empty() || c.rows[0].empty() || *c.rows[0].begin() != "ok") {
             std::fprintf(stderr, "quick_check did not pass on %s\n", path.c_str());
             return 1;
         }

@@ -347,7 +347,9 @@ void App::secondLoadingStage() {
         }
         items.push_back((appDir / ("assets/graphics/content/chat_types/" + type->atlas + "/")).string());
     }
-    items.push_back((storage / "assets/files/").string());
+    // Files that content updates downloaded; a game that never had one has no such folder.
+    std::error_code ec;
+    if (std::filesystem::is_directory(storage / "assets/files", ec)) items.push_back((storage / "assets/files/").string());
     m_views.showPreloader();
     load(items, [this](double p) { m_views.setPreloaderProgress(p); }, [this] { startApp(); });
 }

@@ -95,7 +95,8 @@ struct Player {
     }
 };
 
-const char* const kDriverSession = R"({"cmd":"advance","ms":2000})" "\n" R"({"cmd":"state"})" "\n" R"({"cmd":"quit"})" "\n";
+// Past the registration with the game server, which comes some seconds after the start.
+const char* const kDriverSession = R"({"cmd":"advance","ms":6000})" "\n" R"({"cmd":"state"})" "\n" R"({"cmd":"quit"})" "\n";
 
 }  // namespace
 
@@ -106,11 +107,13 @@ TEST(PlayScript, StandardOutputCarriesOnlyTheGamesJsonLines) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto out = lines(r.out);
     ASSERT_FALSE(out.empty()) << r.err;
+    bool quitDone = false;
     for (const auto& line : out) {
         auto event = json::parse(line, nullptr, false);
         EXPECT_TRUE(event.is_object() && event.contains("event")) << "not a JSON event: " << line;
+        if (event.is_object() && event["event"] == "done" && event["cmd"] == "quit") quitDone = true;
     }
-    EXPECT_EQ(json::parse(out.back())["event"], "done");
+    EXPECT_TRUE(quitDone) << r.out;
     // Setup, build and the server's start were said, on standard error.
     EXPECT_NE(r.err.find("setup:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("play: reference game server on http://127.0.0.1:" + std::to_string(port)), std::string::npos)

@@ -102,8 +102,9 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
             if (!checked || checked->empty()) {
                 problem = "it is damaged (the integrity check could not read it)";
             } else {
-                const auto& first = (*checked)[0]["quick_check"];
-                std::string found = first.is_string() ? first.get<std::string>() : first.dump();
+                // One row "ok", or a row per problem found; the column's name differs between versions.
+                const auto& row = (*checked)[0];
+                std::string found = row.empty() || !row.begin()->is_string() ? row.dump() : row.begin()->get<std::string>();
                 if (found != "ok") problem = "it is damaged (" + found.substr(0, found.find('\n')) + ")";
             }
             if (!problem.empty()) {
