@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the build folder with cpack, unpacks it into a scratch folder with
 # dpkg-deb -x, and checks it as an installed game: velna --version and velna --check run from there
-# and find the application folder in usr/share/velna, the programs are stripped, Depends covers the
+# and find the application folder in usr/share/velna, the programs are stripped (and those of a
+# plain cmake --install), Depends covers the
 # shared libraries dpkg-shlibdeps finds, and the desktop entry, the AppStream description and the
 # icons are there and valid.
 #   package-test.sh BUILD_DIR
@@ -34,17 +35,21 @@ for exe in "$root"/usr/bin/*; do
   if readelf -S "$exe" | grep -qE '\.debug_info|\.symtab'; then fail "$exe is not stripped"; fi
 done
 
+# A plain install strips too.
+cmake --install "$build" --prefix "$scratch/plain" >/dev/null
+for exe in "$scratch"/plain/bin/*; do
+  if readelf -S "$exe" | grep -qE '\.debug_info|\.symtab'; then fail "cmake --install left $exe unstripped"; fi
+done
+
 # Every package dpkg-shlibdeps finds for the programs is in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)
 mkdir -p "$scratch/shlibs/debian"
 printf 'Source: velna\n\nPackage: velna\nArchitecture: any\n' >"$scratch/shlibs/debian/control"
 found=$(cd "$scratch/shlibs" && dpkg-shlibdeps -O "$root"/usr/bin/* 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$found" ] || fail "dpkg-shlibdeps found nothing"
-IFS=',' read -ra needed <<<"$found"
-for n in "${needed[@]}"; do
-  name=$(sed 's/^ *//; s/ .*//' <<<"$n")
-  grep -qE "(^|, )$name( |,|$)" <<<"$depends" || fail "Depends lacks $name (dpkg-shlibdeps: $found; Depends: $depends)"
-done
+names() { tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u; }
+missing=$(comm -23 <(names <<<"$found") <(names <<<"$depends"))
+[ -z "$missing" ] || fail "Depends lacks $missing (dpkg-shlibdeps: $found; Depends: $depends)"
 
 # Desktop integration.
 desktop-file-validate "$root/usr/share/applications/velna.desktop" || fail "the desktop entry is not valid"
