@@ -86,6 +86,8 @@ ojson StoryLoader::parseLiteral(const std::string& value, std::string* error) {
         try {
             return ojson(std::stoll(value));
         } catch (const std::exception&) {
+            // The game keeps whole numbers in 64 bits; a larger one would be cut to another value.
+            if (error) *error = "the number " + value + " is out of range (a 64-bit whole number)";
             return ojson(value);
         }
     }
