@@ -64,6 +64,10 @@ TEST(VelnaBinary, HelpVersionAndBadOptions) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.output.find("unknown option --frobnicate"), std::string::npos);
     EXPECT_EQ(runVelna({"--data-dir"}).exitCode, 1);
+    auto badUrl = runVelna({"--server-url", "ftp://127.0.0.1:1"});
+    EXPECT_EQ(badUrl.exitCode, 1);
+    EXPECT_NE(badUrl.output.find("--server-url needs an address that starts with http://"), std::string::npos)
+        << badUrl.output;
 }
 
 TEST(VelnaBinary, FirstStartCopiesPatchesAndReportsTheWorkingDatabase) {
