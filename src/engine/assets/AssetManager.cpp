@@ -243,18 +243,8 @@ std::string AssetManager::assetName(const std::string& pathOrUrl) {
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = file.find_last_of('.');
     if (dot != std::string::npos && dot > 0) file.resize(dot);
-    // A space written %20 in an address is a space in the name.
-    std::string name;
-    name.reserve(file.size());
-    for (size_t i = 0; i < file.size(); ++i) {
-        if (file.compare(i, 3, "%20") == 0) {
-            name += ' ';
-            i += 2;
-        } else {
-            name += file[i];
-        }
-    }
-    return name;
+    for (size_t p; (p = file.find("%20")) != std::string::npos;) file.replace(p, 3, " ");
+    return file;
 }
 
 void AssetManager::enqueue(const std::vector<std::string>& items) {
