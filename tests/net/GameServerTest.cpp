@@ -181,6 +181,9 @@ TEST(GameServer, TellsItsNameVersionAndDataFolder) {
         std::string stored;
         std::getline(in, stored);
         EXPECT_EQ(stored, first);
+        EXPECT_EQ(std::filesystem::status(rig.dir.path() / "server-id").permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << "only the owner reads the id";
         rig.server.stop();
         server::GameServer again(rig.dir.path());
         ASSERT_FALSE(again.start());

@@ -3,7 +3,12 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -168,13 +173,16 @@ std::optional<std::string> GameServer::loadDataId(const std::filesystem::path& d
     std::uniform_int_distribution<int> digit(0, 15);
     id.clear();
     for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[digit(random)];
+    // Only its owner can read it: someone else's server could otherwise pass for the player's own.
     auto temp = dataDir / "server-id.new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << id << "\n";
-        if (!out.flush()) return "cannot write " + temp.string();
-    }
     std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return "cannot write " + temp.string() + ": " + std::strerror(errno);
+    std::string line = id + "\n";
+    bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    if (!written) return "cannot write " + temp.string();
     std::filesystem::rename(temp, file, ec);
     if (ec) return "cannot write " + file.string() + ": " + ec.message();
     return std::nullopt;
