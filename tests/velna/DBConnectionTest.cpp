@@ -29,6 +29,26 @@ int64_t settingValue(TestApp& app, const std::string& sql) {
     return rows && !rows->empty() ? (*rows)[0].begin()->get<int64_t>() : -999;
 }
 
+// A game database of some 200 pages: the schema and settings, and a table of filler rows.
+void createSizedDatabase(const std::filesystem::path& path) {
+    createDatabase(path, 6, {},
+                   {"CREATE TABLE filler (x TEXT)",
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                    "INSERT INTO filler SELECT hex(randomblob(300)) FROM n"});
+}
+
+// Overwrites 32 bytes in the middle of one page (chosen from the page count) of such a database.
+template <typename Choose>
+void damagePage(const std::filesystem::path& path, Choose choose) {
+    createSizedDatabase(path);
+    auto bytes = readBytes(path);
+    const size_t pageSize = 1024;
+    ASSERT_GE(bytes.size() / pageSize, 100u);
+    size_t page = choose(bytes.size() / pageSize);
+    for (size_t i = 0; i < 32; ++i) bytes[page * pageSize + 400 + i] ^= 0x55;
+    writeBytes(path, bytes);
+}
+
 }  // namespace
 
 TEST(DBConnection, FirstStartCopiesTheShippedDatabaseAndLaterStartsKeepTheWorkingOne) {
@@ -70,6 +90,14 @@ TEST(DBConnection, UnreadableWorkingFilesAreReportedAndLeftUntouched) {
              writeBytes(a.workingPath(), bytes.substr(0, 1500));
          }},
         {"empty file", [](TestApp& a) { writeBytes(a.workingPath(), ""); }},
+        // Damage past the first page, which opening alone never reads.
+        {"damaged middle page", [](TestApp& a) { damagePage(a.workingPath(), [](size_t pages) { return pages / 2; }); }},
+        {"damaged last page", [](TestApp& a) { damagePage(a.workingPath(), [](size_t pages) { return pages - 1; }); }},
+        {"last 17 bytes cut off", [](TestApp& a) {
+             createSizedDatabase(a.workingPath());
+             auto bytes = readBytes(a.workingPath());
+             writeBytes(a.workingPath(), bytes.substr(0, bytes.size() - 17));
+         }},
         {"not a game", [](TestApp& a) {
              auto con = std::make_unique<platform::sql::SqlConnection>();
              std::filesystem::create_directories(a.workingPath().parent_path());
@@ -88,6 +116,9 @@ TEST(DBConnection, UnreadableWorkingFilesAreReportedAndLeftUntouched) {
         EXPECT_NE(r.message.find(app.workingPath().string()), std::string::npos) << r.message;
         EXPECT_FALSE(r.advice.empty());
         EXPECT_EQ(readBytes(app.workingPath()), before) << "the working file must stay as it was";
+        app.db.reset();
+        EXPECT_EQ(readBytes(app.workingPath()), before) << "nor after the connection is closed";
+        EXPECT_FALSE(std::filesystem::exists(app.workingPath().string() + "-journal"));
     }
 }
 
