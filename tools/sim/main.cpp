@@ -1,5 +1,7 @@
 // velna-sim: plays a story database headless and reports what a writer needs to know. Exit status 0
 // when every run reached the end of the story, 1 on a dead end or an engine error, 2 on bad arguments.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -26,7 +28,8 @@ const char* kUsage =
     "  --background-chance P  chance per step of a trip to the background\n"
     "  --background-ms MS     how long a trip lasts (default: drawn from 1 min to 12 h)\n"
     "  --max-steps N          give up after N steps (default 200000)\n"
-    "  --transcript           print what the player reads and chooses\n";
+    "  --transcript           print what the player reads and chooses\n"
+    "  --timing               print what each run cost (load, playthrough, CPU per message) to stderr\n";
 
 template <typename T>
 std::vector<T> numbers(const std::string& list) {
@@ -49,7 +52,7 @@ std::string keyFrom(const std::filesystem::path& config) {
 
 int main(int argc, char** argv) {
     velna::sim::Options options;
-    bool transcript = false;
+    bool transcript = false, timing = false;
     std::filesystem::path config;
     const char* appDirEnv = std::getenv("VELNA_APP_DIR");
     std::filesystem::path appDir = appDirEnv ? appDirEnv : VELNA_DEFAULT_APP_DIR;
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
             else if (a == "--background-ms") options.backgroundMs = std::stoll(value());
             else if (a == "--max-steps") options.maxSteps = std::stoll(value());
             else if (a == "--transcript") transcript = true;
+            else if (a == "--timing") timing = true;
             else if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
@@ -108,6 +112,16 @@ int main(int argc, char** argv) {
                             static_cast<long long>(s % 60), line.text.c_str());
             }
             std::fflush(stdout);
+        }
+        if (timing) {
+            const auto& c = run.cost;
+            const double lines = static_cast<double>(std::max<int64_t>(1, c.heroineLines));
+            std::fprintf(stderr,
+                         "timing seed %llu: open %.1f ms, load %.1f ms, playthrough %.1f ms wall, %.1f ms main "
+                         "thread, %.1f ms all threads, %lld heroine lines: %.2f us main, %.2f us all per line\n",
+                         static_cast<unsigned long long>(run.seed), c.openMs, c.loadMs, c.playWallMs, c.playMainCpuMs,
+                         c.playAllCpuMs, static_cast<long long>(c.heroineLines), c.playMainCpuMs * 1000 / lines,
+                         c.playAllCpuMs * 1000 / lines);
         }
         ok = ok && run.ok();
     }
