@@ -297,7 +297,7 @@ TEST(CachedLookups, CurrentAndLatestNodes) {
 
 // Rows are read straight into records; columns that hold other kinds than their field read by the
 // rules of the story's values, as a row's would, and the records come in the order of the load.
-TEST(Loading, RecordsFromRowsOfEveryKindInLoadOrder) {
+TEST(NodeLoad, RecordsFromRowsOfEveryKindInLoadOrder) {
     testing::StoryBuilder story;
     story.nodeRow({{"id", 4}, {"type", "text"}, {"sort", 2}, {"chapter_id", 2}, {"payload", kids({5})}});
     story.nodeRow({{"id", 5}, {"type", 7}, {"sort", "x7"}, {"date_start", 12.9}, {"chapter_id", nullptr},
