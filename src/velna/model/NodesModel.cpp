@@ -469,11 +469,11 @@ NodesModel::StepScope::~StepScope() { m_model.app.db->queue().endGroup(); }
 
 void NodesModel::execCB() {
     if (m_reaching > 0) {
-        // A hand-over of a step comes after the step's writes have completed, on a later turn of
-        // the loop, as the answer of the table did: the controller never runs inside the step it
-        // started, and what it is handed is on disk.
+        // The hand-over of a step comes on a later turn of the loop, as the answer of the table did:
+        // the controller never runs inside the step it started. The step's writes are queued by
+        // then, all under one commit; they need not be done.
         std::weak_ptr<bool> alive = m_alive;
-        app.db->queue().afterQueued([this, alive, nodes = m_currentNodes] {
+        app.loop->post([this, alive, nodes = m_currentNodes] {
             if (alive.lock()) handOver(nodes);
         });
         return;

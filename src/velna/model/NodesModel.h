@@ -154,7 +154,7 @@ private:
     std::vector<int64_t> m_decisionChildren;
     NodeList m_decisions;
 
-    int m_reaching = 0;  // inside the reaching of children: hand-overs wait for the step's commit
+    int m_reaching = 0;  // inside the reaching of children: hand-overs come on the next turn
     NodesCallback m_cbCurrentNode;
     NodesCallback m_cbNextNode;
 
