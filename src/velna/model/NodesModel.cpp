@@ -41,13 +41,6 @@ bool isTextType(const std::string& type) { return type == "text" || type == "tex
 
 bool isStopType(const std::string& type) { return type == "decision" || type == "input" || type == "chattype"; }
 
-// A list of n placeholders for an IN clause.
-std::string marks(size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s += i ? ",?" : "?";
-    return s;
-}
-
 }  // namespace
 
 nlohmann::json NodeRecord::toRow() const {
@@ -75,9 +68,9 @@ constexpr std::array<const char*, 11> kRecordColumns = {"id",      "chapter_id",
                                                         "payload", "status",     "sort",         "date_start",
                                                         "date_delay", "read",    "modified"};
 
-// Steps the rows of `nodes` straight into records on the database thread: no row object per node,
-// and the payloads are parsed there too. A column that does not hold what its field needs (a text
-// where a number belongs, a float) is read by the same rules as a row.
+// Steps the rows of `nodes` straight into records on the database thread, without a row object per
+// node. A column that does not hold what its field needs (a text where a number belongs, a float) is
+// read by the same rules as a row.
 struct RecordReader {
     std::array<int, kRecordColumns.size()> at{};  // column index per field, -1 when absent
     bool mapped = false;
@@ -116,27 +109,43 @@ struct RecordReader {
         r->date_delay = integer(c, 8, -1);
         r->read = integer(c, 9, 0);
         r->modified = text(c, 10);
-        r->nodePayload = parsePayload(r->payload);
-        return r;
+        return r;  // the payload is parsed by the taker
     }
 };
 
 }  // namespace
 
 void NodesModel::load() {
-    // One pass over the table on the database thread turns every row into its record; the main
-    // thread then only indexes them and puts them into the order of the load (sort, chapter, id).
-    auto loaded = std::make_shared<std::vector<std::unique_ptr<NodeRecord>>>();
+    // One pass over the table on the database thread turns every row into its record and hands them
+    // to the main thread in chunks, which parses their payloads while the worker reads on. At the
+    // end the main thread indexes the records and puts them into the order of the load.
+    constexpr size_t kChunk = 2048;
+    using Chunk = std::vector<std::unique_ptr<NodeRecord>>;
     std::weak_ptr<bool> alive = m_alive;
+    auto take = [this, alive](const std::shared_ptr<Chunk>& chunk) {
+        if (!alive.lock()) return;
+        for (auto& r : *chunk) {
+            r->nodePayload = parsePayload(r->payload);
+            m_nodes.push_back(std::move(r));
+        }
+    };
     app.db->queue().withConnection(
-        [loaded](platform::sql::SqlConnection& con) {
+        [loop = app.loop, take](platform::sql::SqlConnection& con) {
             RecordReader reader;
-            con.forEachRow("SELECT * FROM nodes ORDER BY id", {},
-                           [&](const platform::sql::Cursor& c) { loaded->push_back(reader.read(c)); });
+            auto chunk = std::make_shared<Chunk>();
+            auto send = [&] {
+                if (chunk->empty()) return;
+                loop->post([take, chunk] { take(chunk); });
+                chunk = std::make_shared<Chunk>();
+            };
+            con.forEachRow("SELECT * FROM nodes ORDER BY id", {}, [&](const platform::sql::Cursor& c) {
+                chunk->push_back(reader.read(c));
+                if (chunk->size() == kChunk) send();
+            });
+            send();
         },
-        [this, alive, loaded] {
+        [this, alive] {
             if (!alive.lock()) return;
-            m_nodes = std::move(*loaded);
             m_byId.reserve(m_nodes.size());
             for (auto& r : m_nodes) m_byId.emplace(r->id, r.get());  // the first record with an id is found
             finishLoad();
@@ -505,21 +514,26 @@ void NodesModel::setCurrentNodes(const Rows& rows) {
 
 void NodesModel::getCurrentNode(NodesCallback callback) {
     m_cbCurrentNode = std::move(callback);
-    Params params = {"open", "waiting"};
-    size_t types = 0;
-    for (const auto& t : nodeTypes())
-        if (t != "condition") params.push_back(t), ++types;
     std::weak_ptr<bool> alive = m_alive;
-    app.db->query(Statement("SELECT id FROM nodes WHERE status IN (?, ?) AND type IN (" + marks(types) +
-                                ") ORDER BY sort DESC, id ASC",
-                            std::move(params)),
-                  [this, alive](std::optional<Rows> rows) {
+    // The open and waiting nodes of a known type but "condition", latest sort first, then by id: read
+    // from the records (which every write of the rows went through) once everything queued before
+    // has completed, where a read of the table would have stood.
+    app.db->queue().afterQueued([this, alive] {
                       if (!alive.lock()) return;
+                      const auto& types = nodeTypes();
+                      NodeList open;
+                      for (const auto& r : m_nodes)
+                          if (r->isOpenOrWaiting() && r->type != "condition" &&
+                              std::find(types.begin(), types.end(), r->type) != types.end())
+                              open.push_back(r.get());
+                      std::sort(open.begin(), open.end(), [](const NodeRecord* a, const NodeRecord* b) {
+                          return a->sort != b->sort ? a->sort > b->sort : a->id < b->id;
+                      });
                       guarded("resumption", [&] {
                           StepScope step(*this);
-                          if (rows && !rows->empty()) {
-                              setCurrentNodes(*rows);
-                              if (!m_currentNodes.empty()) setNodeDates(*m_currentNodes.front());
+                          if (!open.empty()) {
+                              m_currentNodes = std::move(open);
+                              setNodeDates(*m_currentNodes.front());
                               return;
                           }
                           if (m_finishedNodes.empty()) return;
