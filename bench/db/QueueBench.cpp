@@ -197,8 +197,10 @@ Times queued(int64_t beginDelayMs) {
         queue.beginGroup();
         for (int k = 0; k < 4; ++k) {
             engine::db::Statement st("UPDATE t SET n = ? WHERE id = ?", {s, 1 + ((s - 1) * 4 + k) % kRows});
-            if (k < 3) queue.exec(std::move(st));
-            else queue.exec(std::move(st), [next](std::optional<int64_t>) { next(); });
+            if (k < 3)
+                queue.exec(std::move(st));
+            else
+                queue.exec(std::move(st), [next](std::optional<int64_t>) { next(); });
         }
         queue.endGroup();
     });
@@ -229,7 +231,8 @@ int main() {
         if (!std::fgets(load, sizeof load, f)) load[0] = 0;
         std::fclose(f);
     }
-    std::printf("statement queue against direct calls, medians of %d rounds in turns (load average %.14s)\n", kRounds, load);
+    std::printf("statement queue against direct calls, medians of %d rounds in turns (load average %.14s)\n",
+                kRounds, load);
     std::printf("%-52s %10s %10s %7s\n", "work", "direct ms", "queue ms", "ratio");
     auto row = [&](const char* what, double Times::*field) {
         const double a = med(d, field), b = med(q, field);

@@ -79,23 +79,28 @@ void writeStory(const std::filesystem::path& path, int blocks, int perBlock, boo
     ++id;
     con.execute("INSERT INTO variables (id, type, name, value) VALUES (2, 'decision', 'trust', '0')");
     auto text = [](nlohmann::json children) {
-        return nlohmann::json({{"text_id", "t"}, {"delay_writing", 2}, {"children", std::move(children)}}).dump();
+        return nlohmann::json({{"text_id", "t"}, {"delay_writing", 2}, {"children", std::move(children)}})
+            .dump();
     };
     auto answer = [](int64_t next, const char* change) {
-        return nlohmann::json({{"text_id", "t"},
-                               {"children", {next}},
-                               {"variables", {{{"variable_id", 2}, {"change_type", change}, {"change_val", 1}}}}})
+        return nlohmann::json(
+                   {{"text_id", "t"},
+                    {"children", {next}},
+                    {"variables", {{{"variable_id", 2}, {"change_type", change}, {"change_val", 1}}}}})
             .dump();
     };
     for (int b = 0; b < blocks; ++b) {
         const int64_t first = id, answers = id + perBlock + (branch ? 3 : 0), next = answers + 2;
         for (int i = 0; i < perBlock; ++i, ++id) {
-            nlohmann::json children = i + 1 < perBlock ? nlohmann::json{id + 1} : nlohmann::json{id + 1, id + 2};
+            nlohmann::json children =
+                i + 1 < perBlock ? nlohmann::json{id + 1} : nlohmann::json{id + 1, id + 2};
             con.execute(insert, {id, "text", text(children), "closed"});
         }
         if (branch) {
             auto cond = [](const char* op, int value, nlohmann::json children) {
-                return nlohmann::json({{"variable_id", 2}, {"condition_type", op}, {"condition_value", value},
+                return nlohmann::json({{"variable_id", 2},
+                                       {"condition_type", op},
+                                       {"condition_value", value},
                                        {"children", std::move(children)}})
                     .dump();
             };
@@ -253,8 +258,8 @@ void benchStep() {
         }
     }
     for (int k = 0; k < 3; ++k)
-        std::printf("  %5d parts (%6d nodes): %6.2f us main thread, %6.2f us all threads, %7.2f us wall\n", sizes[k],
-                    sizes[k] * 15 + 2, median(main[k]), median(all[k]), median(wall[k]));
+        std::printf("  %5d parts (%6d nodes): %6.2f us main thread, %6.2f us all threads, %7.2f us wall\n",
+                    sizes[k], sizes[k] * 15 + 2, median(main[k]), median(all[k]), median(wall[k]));
     std::printf("  8 000 against 500 parts: %.2fx main thread, %.2fx all threads (target: within 1.2x)\n",
                 median(main[2]) / median(main[0]), median(all[2]) / median(all[0]));
 }

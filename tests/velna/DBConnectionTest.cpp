@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,10 +209,12 @@ TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
         if (!opened) _exit(3);
         db.queue().beginGroup();
         db.exec("UPDATE settings SET premium_currency = 77");
-        db.exec(Statement("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', ?)", {"kept", "on disk"}));
+        db.exec(Statement("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', ?)",
+                          {"kept", "on disk"}));
         db.queue().afterQueued([&] { (void)!write(ack[1], "k", 1); });
         db.queue().endGroup();
-        db.exec("UPDATE settings SET premium_currency = 78", [&](std::optional<int64_t>) { (void)!write(ack[1], "l", 1); });
+        db.exec("UPDATE settings SET premium_currency = 78",
+                [&](std::optional<int64_t>) { (void)!write(ack[1], "l", 1); });
         loop.drain();
         for (;;) pause();  // until killed
     }

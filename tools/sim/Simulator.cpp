@@ -57,7 +57,8 @@ double cpuMs(clockid_t clock) {
 }
 
 double wallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string clockText(int64_t ms) {
@@ -438,7 +439,8 @@ void Run::play() {
     t0 = wallMs();
     startModels();
     m_result.cost.loadMs = wallMs() - t0;
-    const double wall0 = wallMs(), main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double wall0 = wallMs(), main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID),
+                 all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     while (true) {
         m_loop.drain();
         if (!m_result.errors.empty() || m_result.ended) break;

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tools/sim/Simulator.h"
 
@@ -79,7 +78,8 @@ int main(int argc, char** argv) {
             else if (a == "--background-ms") options.backgroundMs = std::stoll(value());
             else if (a == "--max-steps") options.maxSteps = std::stoll(value());
             else if (a == "--transcript") transcript = true;
-            else if (a == "--timing") timing = true;
+            else if (a == "--timing")
+                timing = true;
             else if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
@@ -116,12 +116,13 @@ int main(int argc, char** argv) {
         if (timing) {
             const auto& c = run.cost;
             const double lines = static_cast<double>(std::max<int64_t>(1, c.heroineLines));
-            std::fprintf(stderr,
-                         "timing seed %llu: open %.1f ms, load %.1f ms, playthrough %.1f ms wall, %.1f ms main "
-                         "thread, %.1f ms all threads, %lld heroine lines: %.2f us main, %.2f us all per line\n",
-                         static_cast<unsigned long long>(run.seed), c.openMs, c.loadMs, c.playWallMs, c.playMainCpuMs,
-                         c.playAllCpuMs, static_cast<long long>(c.heroineLines), c.playMainCpuMs * 1000 / lines,
-                         c.playAllCpuMs * 1000 / lines);
+            std::fprintf(
+                stderr,
+                "timing seed %llu: open %.1f ms, load %.1f ms, playthrough %.1f ms wall, %.1f ms main "
+                "thread, %.1f ms all threads, %lld heroine lines: %.2f us main, %.2f us all per line\n",
+                static_cast<unsigned long long>(run.seed), c.openMs, c.loadMs, c.playWallMs, c.playMainCpuMs,
+                c.playAllCpuMs, static_cast<long long>(c.heroineLines), c.playMainCpuMs * 1000 / lines,
+                c.playAllCpuMs * 1000 / lines);
         }
         ok = ok && run.ok();
     }

@@ -69,8 +69,9 @@ bool controlsTransactions(const std::string& sql) {
     std::string word;
     while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
         word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
-    return word == "BEGIN" || word == "COMMIT" || word == "END" || word == "ROLLBACK" || word == "SAVEPOINT" ||
-           word == "RELEASE" || word == "VACUUM" || word == "PRAGMA" || word == "ATTACH" || word == "DETACH";
+    return word == "BEGIN" || word == "COMMIT" || word == "END" || word == "ROLLBACK" ||
+           word == "SAVEPOINT" || word == "RELEASE" || word == "VACUUM" || word == "PRAGMA" ||
+           word == "ATTACH" || word == "DETACH";
 }
 
 }  // namespace
@@ -83,8 +84,9 @@ void StatementQueue::afterQueued(std::function<void()> done) {
 }
 
 void StatementQueue::enqueue(ItemPtr item) {
-    const bool groupable = item->kind == Item::Marker || ((item->kind == Item::Query || item->kind == Item::Exec) &&
-                                                          !controlsTransactions(item->statements[0].sql));
+    const bool groupable =
+        item->kind == Item::Marker || ((item->kind == Item::Query || item->kind == Item::Exec) &&
+                                       !controlsTransactions(item->statements[0].sql));
     if (m_groupDepth > 0 && groupable) {
         if (!m_group) {
             m_group = std::make_shared<Item>();
@@ -206,7 +208,8 @@ std::function<void()> StatementQueue::runOnWorker(const ItemPtr& item) {
                 completed(outcome->error);
             };
         }
-        case Item::Group: return runGroup(item);
+        case Item::Group:
+            return runGroup(item);
         case Item::Transaction: {
             std::string error;
             auto begin = m_connection.execute("BEGIN IMMEDIATE");

@@ -85,7 +85,9 @@ public:
     int64_t transactionBeginDelay() const { return m_beginDelayMs; }
 
     // Main-thread view of the queue: items not yet handed over plus items on the worker.
-    size_t pendingCount() const { return m_waiting.size() + m_inFlight + (m_group ? m_group->members.size() : 0); }
+    size_t pendingCount() const {
+        return m_waiting.size() + m_inFlight + (m_group ? m_group->members.size() : 0);
+    }
     bool idle() const { return pendingCount() == 0; }
 
     // Last failure message seen (for error screens and tools; never contains parameters).

@@ -64,9 +64,9 @@ NodesModel::~NodesModel() { *m_alive = false; }
 namespace {
 
 // The columns a record holds, in the order of NodeRecord; a row's columns are matched by name.
-constexpr std::array<const char*, 11> kRecordColumns = {"id",      "chapter_id", "chat_type_id", "type",
-                                                        "payload", "status",     "sort",         "date_start",
-                                                        "date_delay", "read",    "modified"};
+constexpr std::array<const char*, 11> kRecordColumns = {
+    "id",   "chapter_id", "chat_type_id", "type", "payload", "status",
+    "sort", "date_start", "date_delay",   "read", "modified"};
 
 // Steps the rows of `nodes` straight into records on the database thread, without a row object per
 // node. A column that does not hold what its field needs (a text where a number belongs, a float) is
@@ -472,9 +472,13 @@ void NodesModel::childrenArrived(const NodeList& reached, int64_t next) {
     setNodeDates(first);
 }
 
-NodesModel::StepScope::StepScope(NodesModel& model) : m_model(model) { m_model.app.db->queue().beginGroup(); }
+NodesModel::StepScope::StepScope(NodesModel& model) : m_model(model) {
+    m_model.app.db->queue().beginGroup();
+}
 
-NodesModel::StepScope::~StepScope() { m_model.app.db->queue().endGroup(); }
+NodesModel::StepScope::~StepScope() {
+    m_model.app.db->queue().endGroup();
+}
 
 void NodesModel::execCB() {
     if (m_reaching > 0) {
@@ -519,38 +523,38 @@ void NodesModel::getCurrentNode(NodesCallback callback) {
     // from the records (which every write of the rows went through) once everything queued before
     // has completed, where a read of the table would have stood.
     app.db->queue().afterQueued([this, alive] {
-                      if (!alive.lock()) return;
-                      const auto& types = nodeTypes();
-                      NodeList open;
-                      for (const auto& r : m_nodes)
-                          if (r->isOpenOrWaiting() && r->type != "condition" &&
-                              std::find(types.begin(), types.end(), r->type) != types.end())
-                              open.push_back(r.get());
-                      std::sort(open.begin(), open.end(), [](const NodeRecord* a, const NodeRecord* b) {
-                          return a->sort != b->sort ? a->sort > b->sort : a->id < b->id;
-                      });
-                      guarded("resumption", [&] {
-                          StepScope step(*this);
-                          if (!open.empty()) {
-                              m_currentNodes = std::move(open);
-                              setNodeDates(*m_currentNodes.front());
-                              return;
-                          }
-                          if (m_finishedNodes.empty()) return;
-                          // From the last row back: the first that is no decision, or a chosen one.
-                          const Row* pick = &m_finishedNodes.back();
-                          for (auto it = m_finishedNodes.rbegin(); it != m_finishedNodes.rend(); ++it) {
-                              if (rowText(*it, "type") != "decision" || rowText(*it, "status") == status::kChosen) {
-                                  pick = &*it;
-                                  break;
-                              }
-                          }
-                          NodeRecord* node = getNodeById(rowInt(*pick, "id", 0));
-                          if (!node) return;
-                          NodesCallback cb = m_cbCurrentNode;
-                          getNextNode(*node, std::move(cb));
-                      });
-                  });
+        if (!alive.lock()) return;
+        const auto& types = nodeTypes();
+        NodeList open;
+        for (const auto& r : m_nodes)
+            if (r->isOpenOrWaiting() && r->type != "condition" &&
+                std::find(types.begin(), types.end(), r->type) != types.end())
+                open.push_back(r.get());
+        std::sort(open.begin(), open.end(), [](const NodeRecord* a, const NodeRecord* b) {
+            return a->sort != b->sort ? a->sort > b->sort : a->id < b->id;
+        });
+        guarded("resumption", [&] {
+            StepScope step(*this);
+            if (!open.empty()) {
+                m_currentNodes = std::move(open);
+                setNodeDates(*m_currentNodes.front());
+                return;
+            }
+            if (m_finishedNodes.empty()) return;
+            // From the last row back: the first that is no decision, or a chosen one.
+            const Row* pick = &m_finishedNodes.back();
+            for (auto it = m_finishedNodes.rbegin(); it != m_finishedNodes.rend(); ++it) {
+                if (rowText(*it, "type") != "decision" || rowText(*it, "status") == status::kChosen) {
+                    pick = &*it;
+                    break;
+                }
+            }
+            NodeRecord* node = getNodeById(rowInt(*pick, "id", 0));
+            if (!node) return;
+            NodesCallback cb = m_cbCurrentNode;
+            getNextNode(*node, std::move(cb));
+        });
+    });
 }
 
 // ---- conditions, decisions, read marks ---------------------------------------------------------

@@ -175,13 +175,16 @@ TEST_F(QueueFixture, GroupedStatementsKeepTheirOwnResultsAndOrder) {
 TEST_F(QueueFixture, GroupsLetTransactionsAndConnectionWorkRunOnTheirOwnInOrder) {
     std::vector<std::string> order;
     queue->beginGroup();
-    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"before"}), [&](std::optional<int64_t>) { order.push_back("before"); });
+    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"before"}),
+                [&](std::optional<int64_t>) { order.push_back("before"); });
     queue->transaction({Statement("INSERT INTO t (v) VALUES (?)", {"tx"})}, [&] { order.push_back("tx"); });
     queue->exec("BEGIN", [&](std::optional<int64_t> r) { order.push_back(r ? "begin" : "begin failed"); });
-    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"inside"}), [&](std::optional<int64_t>) { order.push_back("inside"); });
+    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"inside"}),
+                [&](std::optional<int64_t>) { order.push_back("inside"); });
     queue->exec("COMMIT", [&](std::optional<int64_t> r) { order.push_back(r ? "commit" : "commit failed"); });
-    queue->withConnection([](platform::sql::SqlConnection& con) { con.execute("INSERT INTO t (v) VALUES ('work')"); },
-                          [&] { order.push_back("work"); });
+    queue->withConnection(
+        [](platform::sql::SqlConnection& con) { con.execute("INSERT INTO t (v) VALUES ('work')"); },
+        [&] { order.push_back("work"); });
     queue->endGroup();
     settle();
     EXPECT_EQ(order, (std::vector<std::string>{"before", "tx", "begin", "inside", "commit", "work"}));

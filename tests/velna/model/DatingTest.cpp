@@ -158,8 +158,10 @@ TEST(Dating, StretchEndsAtTheAnswersWhereThePathRunsOn) {
     story.variable(2, "trust", 0, "decision");
     story.node(1, "start", kids({2}), "finished");
     story.node(2, "text", {{"text_id", "a"}, {"children", {3, 4}}});
-    story.node(3, "condition", {{"variable_id", 2}, {"condition_type", "gt"}, {"condition_value", 3}, {"children", {5}}});
-    story.node(4, "condition", {{"variable_id", 2}, {"condition_type", "lt"}, {"condition_value", 4}, {"children", {6, 7}}});
+    story.node(3, "condition",
+               {{"variable_id", 2}, {"condition_type", "gt"}, {"condition_value", 3}, {"children", {5}}});
+    story.node(4, "condition",
+               {{"variable_id", 2}, {"condition_type", "lt"}, {"condition_value", 4}, {"children", {6, 7}}});
     story.node(5, "text", {{"text_id", "b"}, {"children", {6, 7}}});
     story.node(6, "decision", kids({8}));
     story.node(7, "decision", kids({8}));

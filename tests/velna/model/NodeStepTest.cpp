@@ -300,9 +300,20 @@ TEST(CachedLookups, CurrentAndLatestNodes) {
 TEST(NodeLoad, RecordsFromRowsOfEveryKindInLoadOrder) {
     testing::StoryBuilder story;
     story.nodeRow({{"id", 4}, {"type", "text"}, {"sort", 2}, {"chapter_id", 2}, {"payload", kids({5})}});
-    story.nodeRow({{"id", 5}, {"type", 7}, {"sort", "x7"}, {"date_start", 12.9}, {"chapter_id", nullptr},
-                   {"status", nullptr}, {"read", "1"}, {"chat_type_id", " 3 "}, {"payload", "no json"}});
-    story.nodeRow({{"id", 6}, {"type", "text"}, {"sort", 2}, {"chapter_id", 1}, {"date_delay", 250},
+    story.nodeRow({{"id", 5},
+                   {"type", 7},
+                   {"sort", "x7"},
+                   {"date_start", 12.9},
+                   {"chapter_id", nullptr},
+                   {"status", nullptr},
+                   {"read", "1"},
+                   {"chat_type_id", " 3 "},
+                   {"payload", "no json"}});
+    story.nodeRow({{"id", 6},
+                   {"type", "text"},
+                   {"sort", 2},
+                   {"chapter_id", 1},
+                   {"date_delay", 250},
                    {"modified", nullptr}});
     testing::StoryRun run(story);
     std::vector<int64_t> order;
