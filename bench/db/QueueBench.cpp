@@ -171,11 +171,11 @@ Times queued(int64_t beginDelayMs) {
     t.query = msSince(t0);
 
     // Chained: each statement is queued by the completion of the one before.
-    auto chain = [&](int count, const std::function<void(int, std::function<void()>)>& issue) {
+    auto chain = [&](int count, const std::function<void(int, std::function<void()>)>& queueOne) {
         int done = 0;
         std::function<void()> next = [&] {
             if (done == count) return;
-            issue(++done, next);
+            queueOne(++done, next);
         };
         auto start = std::chrono::steady_clock::now();
         next();
