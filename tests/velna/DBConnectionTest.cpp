@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -244,4 +245,46 @@ TEST(DBConnection, WritesCommittedTogetherLandWholeOrNotAtAll) {
         EXPECT_TRUE(done) << "the completion runs either way";
         EXPECT_EQ(app.clock.nowMs(), before) << "no time had to pass";
     }
+}
+
+// A process killed right after a completion came back has that write on disk: completions of a
+// group come only after its commit, and the log of the working database is written at every commit.
+TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
+    TestApp app;
+    createDatabase(app.shippedPath(), 6, {{"premium_currency", 5}});
+    int ack[2];
+    ASSERT_EQ(pipe(ack), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::core::ManualClock clock;
+        engine::core::RunLoop loop{clock};
+        DBConnection db(loop, app.config);
+        bool opened = false;
+        db.open([&](const DBConnection::OpenResult& r) { opened = r.ok; });
+        loop.drain();
+        if (!opened) _exit(3);
+        db.queue().beginGroup();
+        db.exec("UPDATE settings SET premium_currency = 77");
+        db.exec(Statement("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', ?)",
+                          {"kept", "on disk"}));
+        db.queue().afterQueued([&] { (void)!write(ack[1], "k", 1); });
+        db.queue().endGroup();
+        db.exec("UPDATE settings SET premium_currency = 78",
+                [&](std::optional<int64_t>) { (void)!write(ack[1], "l", 1); });
+        loop.drain();
+        for (;;) pause();  // until killed
+    }
+    close(ack[1]);
+    char got[2] = {};
+    ASSERT_EQ(read(ack[0], &got[0], 1), 1);
+    ASSERT_EQ(read(ack[0], &got[1], 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ack[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(app.open().ok);
+    EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 78);
+    EXPECT_EQ(settingValue(app, "SELECT count(*) FROM texts WHERE identifier = 'kept'"), 1);
 }

@@ -119,6 +119,14 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
                     return;
                 }
                 m_open = true;
+                // Write-ahead log with syncs at checkpoints only: a commit appends its pages to the log
+                // and returns once they are written to the file, so a killed process loses nothing that
+                // was acknowledged; only a power cut can take the commits since the last checkpoint.
+                // Queued ahead of everything the opener does next.
+                m_queue.withConnection([](platform::sql::SqlConnection& con) {
+                    con.execute("PRAGMA journal_mode=WAL");
+                    con.execute("PRAGMA synchronous=NORMAL");
+                });
                 callback({true, {}, {}});
             });
         });
