@@ -287,13 +287,18 @@ bool Driver::handle(const nlohmann::json& command) {
         else
             error = m_drawn->screenshot(file);
     } else if (cmd == "background") {
-        m_views->setActive(false);
-        if (m_drawn) m_drawn->views().setActive(false);
-        if (m_app) m_app->deactivate();
+        // The root tells the views (the recorder and the drawn views behind it).
+        if (m_app)
+            m_app->deactivate();
+        else
+            m_views->setActive(false);
     } else if (cmd == "foreground") {
-        m_views->setActive(true);
-        if (m_drawn) m_drawn->views().setActive(true);
-        if (m_app) m_app->activate();
+        if (m_app)
+            m_app->activate();
+        else
+            m_views->setActive(true);
+    } else if (cmd == "lint") {
+        error = lint(command);
     } else if (cmd == "restart") {
         restart();
     } else if (cmd == "quit") {

@@ -136,8 +136,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     app.context().views = &views;
     windowViews.bind(app.context());
 
+    // The root marks itself active and then resumes the views' music and sounds.
     auto activation = input.activationChanged().connect([&](bool active) {
-        windowViews.setActive(active);
         if (active)
             app.activate();
         else

@@ -452,6 +452,7 @@ void App::activateChatType() {
 }
 
 void App::deactivate() {
+    m_views.setActive(false);
     m_ctx.appActive = false;
     if (m_services.notifications) m_services.notifications->setAppInForeground(false);
 }
@@ -466,6 +467,8 @@ void App::activate() {
     setLocalTime();
     if (m_controller && m_chat) m_controller->checkCurrentDelay();
     m_ctx.appActive = true;
+    // Music and story sounds resume only now: they ask whether the app is active.
+    m_views.setActive(true);
 }
 
 bool App::isSoundActive() const {

@@ -163,6 +163,38 @@ TEST(DriverMenu, StorySoundsFollowTheSoundSetting) {
     }
 }
 
+TEST(DriverMenu, MusicAndStorySoundsAreHeardAgainAfterAReturnFromTheBackground) {
+    Play p;
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    // The heartbeat of node 22 runs (looping) with the music.
+    auto heartbeat = [&p] {
+        auto sounds = p.state()["story_sounds"];
+        for (const auto& s : sounds)
+            if (s["file"] == "herzschlag") return s;
+        return json();
+    };
+    ASSERT_TRUE(p.advanceUntil([&] { return !heartbeat().is_null(); }, 60'000, 250));
+    const double full = p.state()["music"]["volume"].get<double>();
+    ASSERT_GT(full, 0.5);
+
+    ASSERT_EQ(p.cmd({{"cmd", "background"}}), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.state()["music"]["volume"].get<double>(), 0) << "silent in the background";
+    EXPECT_NEAR(heartbeat()["volume"].get<double>(), 0, 0.01);
+    ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
+    p.advance(100);
+    auto sound = heartbeat();
+    ASSERT_FALSE(sound.is_null());
+    EXPECT_GT(sound["volume"].get<double>(), 0.5) << "the story's sound is heard again";
+    p.advance(31'000);
+    auto music = p.state()["music"];
+    EXPECT_TRUE(music["playing"].get<bool>());
+    EXPECT_NEAR(music["volume"].get<double>(), full, 0.01) << "the music has faded in again";
+}
+
 TEST(DriverMenu, TheLanguageSwitchReloadsWithTheOtherLanguagesTexts) {
     Play p;
     p.toNameInput();

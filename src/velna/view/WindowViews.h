@@ -80,13 +80,14 @@ public:
     bool appActive() const override;
 
     // The app left or came back: music and story sounds pause and resume.
-    void setActive(bool active);
+    void setActive(bool active) override;
 
     // Overlays the header and the shop open.
     void toggleCurrencyShop();
     void removeCurrencyShop();
     void showPhoneCall();
     void openShare();
+    FbUtil& shareService();
 
     // The services as the rest of the app sees them, when something stands in front of these views
     // (the driver's recorder); the views' own popups go through it so that it sees them too.

@@ -130,6 +130,11 @@ void HeadlessViews::hidePreloader() {
     if (m_inner) m_inner->hidePreloader();
 }
 
+void HeadlessViews::setActive(bool active) {
+    m_active = active;
+    if (m_inner) m_inner->setActive(active);
+}
+
 void HeadlessViews::runStarted(App& app) {
     m_app = &app;
     if (m_inner) m_inner->runStarted(app);

@@ -81,7 +81,8 @@ public:
     std::string answerPopup(bool yes);
     std::string tap(const std::string& name);
     std::string skip();
-    void setActive(bool active) { m_active = active; }
+    // Noted, and handed on to the drawn views behind.
+    void setActive(bool active) override;
     // Whether a popup is open, and its kind ("info" / "choice").
     bool popupOpen() const { return m_popup.has_value(); }
     std::string popupMode() const { return m_popup ? m_popup->mode : std::string(); }
