@@ -583,6 +583,39 @@ TEST(DriverServer, AnOfferwallCreditReachesTheHeaderAndTheOpenShop) {
     EXPECT_EQ(p.text("shop_balance"), "75");
 }
 
+TEST(DriverServer, ACreditThatComesWhileTheStorysQuestionShowsWaitsForItsAnswer) {
+    ServerRig rig(serverConfig(true));
+    Play p(PlayOptions{.serverUrl = rig.url()});
+    toFirstWait(p);
+    // The wait asks about notifications; the credit comes while that question is open.
+    auto question = p.state()["popup"];
+    ASSERT_FALSE(question.is_null());
+    ASSERT_EQ(question["title"], "Notifications");
+    auto devices = rig.server.store().devices();
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_TRUE(rig.server.store().credit(devices[0]["app_id"], 25, 0));
+    size_t from = p.events.size();
+    ASSERT_TRUE(p.advanceUntil([&] { return p.state()["balance"] == 75; }, 61'000, 5'000));
+    EXPECT_EQ(p.state()["popup"]["title"], "Notifications") << "the question stays until it is answered";
+    EXPECT_TRUE(p.eventsOf("popup", from).empty()) << "the credit's note waits";
+    EXPECT_NE(p.text("popup_title"), "Info");
+
+    ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", true}}), nullptr);
+    p.advance(1000);
+    auto note = p.state()["popup"];
+    ASSERT_FALSE(note.is_null()) << "the credit's note follows";
+    EXPECT_EQ(note["text"], "You have been credited 25 Duviduzos.");
+    EXPECT_EQ(p.text("popup_text"), "You have been credited 25 Duviduzos.");
+    ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", true}}), nullptr);
+    p.advance(1000);
+    EXPECT_TRUE(p.state()["popup"].is_null());
+
+    // The question's answer was taken: notifications are on.
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.shown("mainmenu_push_on")["selected"], true);
+}
+
 namespace {
 
 // A cross-promotion record whose card and banner pictures the reference server serves.
