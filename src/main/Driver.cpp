@@ -5,6 +5,8 @@
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/model/StoryValue.h"
 #include "velna/net/Network.h"
 #include "velna/utils/connection/local/DBConnection.h"
 #include "velna/utils/sound/BgMusic.h"
@@ -101,7 +103,9 @@ void Driver::restart() {
     m_drawn.reset();
     m_overlaysShown.clear();
     m_views->setActive(true);
+    m_lintLanguage.reset();
     start();
+    if (m_lintFrames && m_drawn) m_drawn->setAfterFrame([this] { lintFrame(); });
 }
 
 void Driver::advance(int64_t ms) {
@@ -201,6 +205,70 @@ std::string Driver::skip() {
     // The skip button blinks in after the wait's text.
     waitForControl("btn_skip", 3000);
     return tapControl("btn_skip");
+}
+
+namespace {
+// A finding must hold this long in the lint mode before it is reported: fades and slides pass.
+constexpr int64_t kLintHoldMs = 400;
+}  // namespace
+
+const LintLanguage* Driver::lintLanguage() {
+    if (!m_app || !m_app->context().settingsModel || !m_db) return nullptr;
+    std::string language = m_app->context().settingsModel->getString("language");
+    if (m_lintLanguage && m_lintLanguageOf == language) return &*m_lintLanguage;
+    std::vector<std::string> own, other;
+    bool answered = false;
+    m_db->query(Statement("SELECT language, text FROM texts"), [&](std::optional<Rows> rows) {
+        answered = true;
+        if (!rows) return;
+        for (auto& row : *rows)
+            (story::toText(row["language"]) == language ? own : other).push_back(story::toText(row["text"]));
+    });
+    m_loop.drain();
+    if (!answered || own.empty()) return nullptr;
+    m_lintLanguage = velna::lintLanguage(own, other);
+    m_lintLanguageOf = language;
+    return &*m_lintLanguage;
+}
+
+nlohmann::json Driver::lintNow() { return lintStage(m_drawn->stage(), lintLanguage()); }
+
+void Driver::lintFrame() {
+    if (!m_drawn) return;
+    const int64_t now = m_clock.nowMs();
+    std::map<std::string, int64_t> since;
+    for (const auto& f : lintNow()) {
+        std::string key = lintKey(f);
+        auto it = m_lintSince.find(key);
+        int64_t first = it != m_lintSince.end() ? it->second : now;
+        since[key] = first;
+        if (now - first >= kLintHoldMs && !m_lintReported[key]) {
+            m_lintReported[key] = true;
+            auto event = f;
+            event["event"] = "lint_finding";
+            event["since"] = first;
+            m_emit(event);
+        }
+    }
+    // A finding that went away is reported again when it comes back.
+    for (auto it = m_lintReported.begin(); it != m_lintReported.end();)
+        it = since.count(it->first) ? std::next(it) : m_lintReported.erase(it);
+    m_lintSince = std::move(since);
+}
+
+std::string Driver::lint(const nlohmann::json& command) {
+    if (!m_drawn) return "the lint needs the drawn views";
+    std::string mode = command.value("mode", "");
+    if (mode == "frames" || mode == "off") {
+        m_lintFrames = mode == "frames";
+        m_lintSince.clear();
+        m_lintReported.clear();
+        m_drawn->setAfterFrame(m_lintFrames ? std::function<void()>([this] { lintFrame(); }) : nullptr);
+        return {};
+    }
+    if (!mode.empty()) return "the lint's mode is \"frames\" or \"off\"";
+    m_emit({{"event", "lint"}, {"findings", lintNow()}});
+    return {};
 }
 
 void Driver::reportOverlays() {

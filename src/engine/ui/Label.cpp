@@ -1,5 +1,7 @@
 #include "engine/ui/Label.h"
 
+#include <algorithm>
+
 #include "engine/display/Picture.h"
 
 namespace engine::ui {
@@ -109,6 +111,20 @@ int Label::lineCount() const {
 }
 float Label::measureOneLine() const {
     return text::measureLine(runs(), m_format, *m_fonts);
+}
+
+display::Rect Label::textBounds() const {
+    const auto& l = layout();
+    if (l.glyphs.empty()) return {};
+    float left = l.glyphs.front().rect.x, top = l.glyphs.front().rect.y;
+    float right = left + l.glyphs.front().rect.width, bottom = top + l.glyphs.front().rect.height;
+    for (const auto& g : l.glyphs) {
+        left = std::min(left, g.rect.x);
+        top = std::min(top, g.rect.y);
+        right = std::max(right, g.rect.x + g.rect.width);
+        bottom = std::max(bottom, g.rect.y + g.rect.height);
+    }
+    return {left, top, right - left, bottom - top};
 }
 
 display::Rect Label::localBounds() const {
