@@ -792,3 +792,21 @@ TEST(DriverChat, APictureOpensFullScreenOnATapAndClosesOnTheNext) {
     EXPECT_TRUE(contains(p.state()["controls"], "input_text"));
     EXPECT_EQ(p.state()["bar"], "input");
 }
+
+TEST(DriverChat, TheHistoryFadesInAndTheFogStandsStillOnceTheChatIsIn) {
+    Play p;
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    // A restart replays the history into a list that fades in over half a second.
+    ASSERT_EQ(p.cmd({{"cmd", "restart"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntil([&] { return !p.shown("chatlist").is_null(); }, 10'000, 50));
+    auto list = p.shown("chatlist");
+    EXPECT_LT(list["alpha"].get<double>(), 1.0) << "still fading in";
+    p.advance(1000);
+    EXPECT_NEAR(p.shown("chatlist")["alpha"].get<double>(), 1.0, 1e-6);
+    auto fog = p.shown("bg_fog1");
+    ASSERT_FALSE(fog.is_null());
+    p.advance(5000);
+    EXPECT_EQ(p.shown("bg_fog1")["x"], fog["x"]) << "the fog no longer drifts";
+}

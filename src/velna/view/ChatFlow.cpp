@@ -192,6 +192,7 @@ void ChatFlow::chatIsReady() {
     if (status == "online") m_services.setHeaderOnline(true);
     if (status == "offline") m_services.setHeaderOnline(false);
     m_ready = true;
+    m_screen.chatReady();
     events.dispatchEvent(CHAT_IS_READY);
 }
 

@@ -50,6 +50,8 @@ public:
     virtual void setBottomMode(const std::string& kind, const nlohmann::json& payload) = 0;
     virtual void setCurrentBg(const std::string& wanted, bool heroineChat) = 0;
     virtual void setBgBrightness(const nlohmann::json& value) = 0;
+    // The history is in: the list fades in, and once it is in the background stands still.
+    virtual void chatReady() {}
     virtual void dispose() = 0;
 };
 

@@ -50,6 +50,7 @@ public:
     void setBottomMode(const std::string& k, const nlohmann::json& p) override { m_chat->setBottomMode(k, p); }
     void setCurrentBg(const std::string& w, bool h) override { m_chat->setCurrentBg(w, h); }
     void setBgBrightness(const nlohmann::json& v) override { m_chat->setBgBrightness(v); }
+    void chatReady() override { m_chat->chatReady(); }
     void dispose() override { m_chat->dispose(); }
     Chat* chat() const { return m_chat; }
 

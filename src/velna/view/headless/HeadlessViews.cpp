@@ -94,6 +94,9 @@ public:
         m_views.emit({{"event", "background_brightness"}, {"value", value}});
         if (m_inner) m_inner->setBgBrightness(value);
     }
+    void chatReady() override {
+        if (m_inner) m_inner->chatReady();
+    }
     void dispose() override {
         m_views.emit({{"event", "chat_closed"}});
         if (m_inner) m_inner->dispose();
