@@ -362,7 +362,9 @@ TEST(DriverCall, TheHeadersCallDialsPlaysTheRecordingWithATimerAndHangsUpAtItsEn
         SCOPED_TRACE(s.atMs);
         EXPECT_TRUE(p.overlayOpen("phonecall"));
         EXPECT_EQ(p.text("phonecall_state").rfind(s.state, 0), 0u) << p.text("phonecall_state");
-        if (!*s.state) EXPECT_TRUE(p.shown("phonecall_state").is_null());
+        if (!*s.state) {
+            EXPECT_TRUE(p.shown("phonecall_state").is_null());
+        }
         EXPECT_EQ(p.text("phonecall_timer"), s.timer);
         EXPECT_TRUE(contains(p.state()["controls"], "phonecall_hangup"));
         EXPECT_FALSE(contains(p.state()["controls"], "btn_menu")) << "the call covers the header";
@@ -474,8 +476,18 @@ TEST(DriverScreens, LeavingDuringTheStartSequenceAndComingBackGoesOnToTheStory) 
     }
 }
 
-TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosed) {
-    Play p;
+TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosedAndTheChoiceComesBackUsable) {
+    // Closed after a long while or at once, on a phone and on a tall phone.
+    struct Case {
+        int width, height;
+        int64_t heldMs;
+    } cases[] = {{640, 1136, 15 * 60'000}, {640, 1136, 0}, {1080, 2340, 0}};
+    for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " held " + std::to_string(c.heldMs));
+    PlayOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    Play p(options);
     ASSERT_TRUE(playUntil(p, [&] {
         auto c = p.state()["choices"];
         return c.size() == 2 && c[0] == 61;
@@ -489,7 +501,7 @@ TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosed) {
     auto controls = p.state()["controls"];
     EXPECT_EQ(controls, json::array({"gameover_close"})) << "nothing else takes taps";
     size_t entries = p.entries().size();
-    p.advance(15 * 60'000);
+    p.advance(c.heldMs);
     EXPECT_EQ(p.currentId(), 64) << "the story is held";
     EXPECT_EQ(p.entries().size(), entries);
     ASSERT_EQ(p.tap("btn_close"), nullptr);
@@ -498,6 +510,39 @@ TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosed) {
     ASSERT_TRUE(p.advanceUntilBar("decision", 120'000));
     EXPECT_TRUE(p.sawText("That was a mistake", from)) << "the story goes on after the game over";
     EXPECT_EQ(p.state()["choices"], json::array({61, 62})) << "back at the choice";
+    // The repeated choice can be answered at once, without dragging the chat: its answers stand in
+    // view above the bar, drawn, and take the tap.
+    auto takesTaps = [&](const std::string& name) {
+        for (const auto& o : p.inspect(name))
+            if (o["shown"] == true && o["tappable"] == true) return o;
+        return json();
+    };
+    ASSERT_TRUE(p.advanceUntil([&] { return !takesTaps("decision_2").is_null(); }, 5'000, 250));
+    for (const char* answer : {"decision_1", "decision_2"}) {
+        auto o = takesTaps(answer);
+        ASSERT_FALSE(o.is_null()) << answer;
+        EXPECT_EQ(o["hit"], "bubble_button") << answer;
+        auto bar = p.shown("bottom_bg");
+        EXPECT_LE(o["y"].get<float>() + o["height"].get<float>(), bar["y"].get<float>()) << answer;
+    }
+    p.cmd({{"cmd", "lint"}});
+    EXPECT_EQ(p.eventsOf("lint").back()["findings"], json::array());
+    EXPECT_EQ(p.cmd({{"cmd", "choose"}, {"index", 1}}), nullptr);
+    }
+}
+
+TEST(DriverScreens, TheSocialOfferLeavesTheChatWhenThePlayerGoesOn) {
+    Play p;
+    ASSERT_TRUE(playUntil(p, [&] { return contains(p.state()["tappable"], "social"); }));
+    p.advance(1000);
+    ASSERT_FALSE(p.shown("social_weiter").is_null());
+    const int offer = p.currentId();
+    ASSERT_EQ(p.tap("social"), nullptr);
+    p.advance(1000);
+    for (const char* item : {"social_group", "social_bewertung", "social_facebook", "social_weiter"})
+        EXPECT_TRUE(p.inspect(item).empty()) << item << " is gone from the chat";
+    EXPECT_FALSE(contains(p.state()["tappable"], "social"));
+    EXPECT_NE(p.currentId(), offer) << "the story went on";
 }
 
 // ---------------------------------------------------------------------------------------------
