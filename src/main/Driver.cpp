@@ -5,6 +5,7 @@
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
+#include "velna/model/LanguageModel.h"
 #include "velna/model/SettingsModel.h"
 #include "velna/model/StoryValue.h"
 #include "velna/net/Network.h"
@@ -224,6 +225,12 @@ const LintLanguage* Driver::lintLanguage() {
         for (auto& row : *rows)
             (story::toText(row["language"]) == language ? own : other).push_back(story::toText(row["text"]));
     });
+    // The chats' names are names in every language.
+    m_db->query(Statement("SELECT name, username_left, username_right FROM chat_types"), [&](std::optional<Rows> rows) {
+        if (!rows) return;
+        for (auto& row : *rows)
+            for (const char* column : {"name", "username_left", "username_right"}) own.push_back(story::toText(row[column]));
+    });
     m_loop.drain();
     if (!answered || own.empty()) return nullptr;
     m_lintLanguage = velna::lintLanguage(own, other);
@@ -231,7 +238,36 @@ const LintLanguage* Driver::lintLanguage() {
     return &*m_lintLanguage;
 }
 
-nlohmann::json Driver::lintNow() { return lintStage(m_drawn->stage(), lintLanguage()); }
+nlohmann::json Driver::lintNow() {
+    auto found = lintStage(m_drawn->stage(), lintLanguage());
+    // What the story waits for must be there to use: the answers of an open choice, the field and
+    // send button of an input, a button of an open popup.
+    auto missing = [&](const std::string& what, std::initializer_list<const char*> controls) {
+        for (const char* c : controls)
+            if (m_drawn->findControl(c)) return;
+        found.push_back({{"kind", "control_missing"}, {"name", *controls.begin()}, {"detail", what}});
+    };
+    // The bar says so as the player reads it: its line asks for a reply, or its field shows, and
+    // nothing lies over the bar (an overlay in front of the chat holds its controls on purpose).
+    std::string ask = m_app && m_app->context().langModel ? m_app->context().langModel->getLang("decision_text") : "";
+    bool choiceOpen = false, inputOpen = false;
+    auto inFront = [](const nlohmann::json& o) {
+        std::string hit = o.value("hit", "");
+        return hit == "input_bg" || hit == "bottom_bg" || hit == "input_text";
+    };
+    for (const auto& o : m_drawn->inspect("decision_label"))
+        if (o["shown"] == true && o.value("alpha", 0.0) > 0.5 && !ask.empty() && o.value("text", "") == ask && inFront(o))
+            choiceOpen = true;
+    for (const auto& o : m_drawn->inspect("input_text"))
+        if (o["shown"] == true && o.value("alpha", 0.0) > 0.5 && inFront(o)) inputOpen = true;
+    if (m_views->popupOpen())
+        missing("a popup is open", {"popup_close", "popup_confirm"});
+    else if (choiceOpen)
+        missing("the bar asks for a reply", {"decision_*"});
+    else if (inputOpen)
+        missing("the text field shows", {"input_text"});
+    return found;
+}
 
 void Driver::lintFrame() {
     if (!m_drawn) return;

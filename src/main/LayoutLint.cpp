@@ -43,6 +43,14 @@ float alphaUp(const DisplayObject* o) {
     return a;
 }
 
+// How opaque an object is over what lies below it in the same view: the fade of the whole root
+// (a stage child, as in a reload) dims above and below alike.
+float alphaOver(const DisplayObject* o) {
+    float a = 1;
+    for (; o && o->parent() && o->parent()->parent(); o = o->parent()) a *= o->alpha();
+    return a;
+}
+
 bool visibleUp(const DisplayObject* o) {
     for (; o; o = o->parent())
         if (!o->visible()) return false;
@@ -62,6 +70,16 @@ bool isAncestor(const DisplayObject* a, const DisplayObject* of) {
 }
 
 bool empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
+
+// The view an object belongs to: the child of a layer (the chat, the header, a popup, an overlay) or
+// of the stage that holds it.
+const DisplayObject* viewOf(const DisplayObject* o) {
+    for (; o && o->parent(); o = o->parent()) {
+        const DisplayObject* p = o->parent();
+        if (!p->parent() || p->name().ends_with("Layer")) return o;
+    }
+    return o;
+}
 
 // The object's name, with the names of its named ancestors before it (the chat's message_14/bubble_text).
 std::string namePath(const DisplayObject* o) {
@@ -181,7 +199,7 @@ nlohmann::json lintStage(engine::display::Stage& stage, const LintLanguage* lang
             labels.push_back({o, order, alpha, r});
         } else if (dynamic_cast<engine::display::Picture*>(o) || dynamic_cast<engine::display::NineSlice*>(o) ||
                    dynamic_cast<engine::display::Quad*>(o)) {
-            if (alpha < kOpaque) return;
+            if (alphaOver(o) < kOpaque) return;
             Rect r = engine::display::rectIntersection(clipped(o, o->localBounds(), true), screen);
             if (!empty(r)) covers.push_back({o, order, alpha, r});
         }
@@ -225,12 +243,15 @@ nlohmann::json lintStage(engine::display::Stage& stage, const LintLanguage* lang
         else if (!empty(inFrames) && (onScreen.width + 0.5f < inFrames.width || onScreen.height + 0.5f < inFrames.height))
             found.push_back(withDetail(finding("label_cut", l.object, whole, text), "runs past the screen's edge"));
         for (const auto& c : controls) {
-            if (isAncestor(c.object, l.object) || c.alpha <= 0.05f) continue;
+            // A control's own caption (a label beside it in its group) belongs on it.
+            if (isAncestor(c.object, l.object) || c.alpha <= 0.05f || c.object->parent() == l.object->parent()) continue;
+            // An overlay's buttons lie over other views' texts on purpose.
+            if (viewOf(c.object) != viewOf(l.object)) continue;
             Rect in = engine::display::rectIntersection(l.rect, c.rect);
             if (in.width > kOverlapPixels && in.height > kOverlapPixels)
                 found.push_back(withDetail(finding("label_over_control", l.object, l.rect, text), namePath(c.object)));
         }
-        if (language) {
+        if (language && !language->fixedTexts.count(text)) {
             for (const auto& word : lintWords(text))
                 if (language->foreignWords.count(word)) {
                     found.push_back(withDetail(finding("foreign_text", l.object, l.rect, text), word));
@@ -255,18 +276,6 @@ nlohmann::json lintStage(engine::display::Stage& stage, const LintLanguage* lang
         }
 
     for (const auto& c : controls) {
-        if (c.alpha <= 0.01f) {
-            // The information popup's confirm button is invisible on purpose (only its Ok shows); a
-            // button under its own look (the disabled send picture over the send button) is seen.
-            bool invisibleByDesign = c.object->name() == "popup_confirm" && c.object->alpha() == 0;
-            engine::display::Point centre{c.rect.x + c.rect.width / 2, c.rect.y + c.rect.height / 2};
-            for (const auto& cover : covers)
-                if (cover.order > c.order && !cover.object->touchable() &&
-                    engine::display::rectContains(cover.rect, centre))
-                    invisibleByDesign = true;
-            if (!invisibleByDesign) found.push_back(finding("control_transparent", c.object, c.rect));
-            continue;
-        }
         Rect on = engine::display::rectIntersection(c.rect, screen);
         engine::display::Point centre{c.rect.x + c.rect.width / 2, c.rect.y + c.rect.height / 2};
         if (on.width * on.height < 0.5f * c.rect.width * c.rect.height || !engine::display::rectContains(screen, centre)) {
@@ -277,10 +286,33 @@ nlohmann::json lintStage(engine::display::Stage& stage, const LintLanguage* lang
         bool reaches = false;
         for (const DisplayObject* h = hit; h; h = h->parent())
             if (h == c.object) reaches = true;
+        // Under a modal overlay (a popup's or the shop's dimming, a full-screen picture, the call)
+        // the controls below wait on purpose; only something smaller lying over a control hides it.
+        bool modal = false;
+        for (const DisplayObject* h = hit; h && !reaches && !modal; h = h->parent()) {
+            if (h == &stage || isAncestor(h, c.object)) break;
+            Rect b = h->boundsIn(nullptr);
+            modal = b.width * b.height >= 0.9f * screen.width * screen.height;
+        }
+        if (modal) continue;
         if (!reaches) {
             auto f = finding("control_covered", c.object, c.rect);
             f["detail"] = hit ? namePath(hit) : "nothing takes the tap";
             found.push_back(f);
+            continue;
+        }
+        // Transparent while it takes taps. The whole screen's fade (a reload) dims everything alike;
+        // the information popup's confirm button is invisible on purpose (only its Ok shows), the
+        // game-over screen's close button reacts before it has faded in; a button under its own
+        // look (the disabled send picture over the send button) is seen.
+        if (alphaOver(c.object) <= 0.01f) {
+            bool invisibleByDesign = (c.object->name() == "popup_confirm" || c.object->name() == "gameover_close") &&
+                                     c.object->alpha() == 0;
+            for (const auto& cover : covers)
+                if (cover.order > c.order && !cover.object->touchable() &&
+                    engine::display::rectContains(cover.rect, centre))
+                    invisibleByDesign = true;
+            if (!invisibleByDesign) found.push_back(finding("control_transparent", c.object, c.rect));
         }
     }
     return found;

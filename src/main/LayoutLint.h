@@ -31,6 +31,8 @@ namespace velna {
 struct LintLanguage {
     // Words of the other language's texts that no text of the player's language uses.
     std::unordered_set<std::string> foreignWords;
+    // Texts that are the same in every language by design (the skip button's "skip").
+    std::unordered_set<std::string> fixedTexts = {"skip", "Ok", "Deu", "Eng"};
 };
 
 // The words of a text: runs of letters (any script) and apostrophes, at least two letters long.
