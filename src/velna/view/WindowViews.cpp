@@ -329,6 +329,7 @@ void WindowViews::showCurrencyShop() {
         App* root = m_root;
         hooks.isSoundActive = [root] { return root && root->isSoundActive(); };
         hooks.openShare = [this] { openShare(); };
+        hooks.canShare = [this] { return shareService().isSupported(); };
         hooks.gotoStore = [root] {
             if (root) root->gotoStore();
         };
@@ -366,13 +367,16 @@ void WindowViews::showPhoneCall() {
     m_call->show();
 }
 
-void WindowViews::openShare() {
-    // The desktop has no share dialog: the share reports failure and pays nothing.
-    App* root = m_root;
-    if (!m_share) m_share = std::make_unique<FbUtil>(nullptr, [root](bool ok) {
-        if (root) root->fbShareFinished(ok);
+FbUtil& WindowViews::shareService() {
+    // The desktop has no share dialog: the service reports itself unsupported.
+    if (!m_share) m_share = std::make_unique<FbUtil>(nullptr, [this](bool ok) {
+        if (m_root) m_root->fbShareFinished(ok);
     });
-    m_share->shareLink(m_app->langModel ? m_app->langModel->getLang("fb_link") : "",
+    return *m_share;
+}
+
+void WindowViews::openShare() {
+    shareService().shareLink(m_app->langModel ? m_app->langModel->getLang("fb_link") : "",
                        m_app->langModel ? m_app->langModel->getLang("fb_title") : "",
                        m_app->langModel ? m_app->langModel->getLang("fb_desc") : "");
     removeCurrencyShop();
