@@ -392,9 +392,12 @@ void WindowViews::showFullscreenPicture(const nlohmann::json& data, double cx, d
 bool WindowViews::appActive() const { return m_app->appActive; }
 
 void WindowViews::setActive(bool active) {
+    if (m_call) m_call->setActive(active);
     if (active) {
         if (m_music) m_music->startMusic();
         if (m_sounds) m_sounds->startChatSounds();
+        // Back in the app the player sees the chat's newest entries.
+        if (m_chat) m_chat->scrollToEnd(0, true);
     } else {
         if (m_music) m_music->pauseMusic();
         if (m_sounds) m_sounds->pauseChatSounds();
