@@ -855,3 +855,22 @@ TEST(DriverChat, TheHistoryFadesInAndTheFogStandsStillOnceTheChatIsIn) {
     p.advance(5000);
     EXPECT_EQ(p.shown("bg_fog1")["x"], fog["x"]) << "the fog no longer drifts";
 }
+
+TEST(DriverCall, TheCallScreenAndTheTypingLineSpeakThePlayersLanguage) {
+    struct Case {
+        const char* device;
+        const char* phone;
+    } cases[] = {{"en-GB", "Mobile"}, {"de-DE", "Mobil"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        PlayOptions options;
+        options.deviceLanguage = c.device;
+        Play p(options);
+        toCall(p);
+        ASSERT_EQ(p.tap("phonecall_btn"), nullptr);
+        p.advance(1000);
+        EXPECT_EQ(p.text("phonecall_mobil"), c.phone);
+        p.cmd({{"cmd", "lint"}});
+        EXPECT_EQ(p.eventsOf("lint").back()["findings"], json::array());
+    }
+}

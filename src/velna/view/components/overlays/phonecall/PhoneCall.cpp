@@ -106,7 +106,7 @@ void PhoneCall::build() {
     m_hangUpTap = m_hangUp->triggered().connect([this] { hide(); });
 
     addLine("phonecall_name", "Velna", 72, 40)->setTouchable(false);
-    addLine("phonecall_mobil", "Mobil", 32, 140)->setTouchable(false);
+    addLine("phonecall_mobil", transl("Mobil"), 32, 140)->setTouchable(false);
     addLine("phonecall_desc", transl(m_call->text_id), 32, 630)->setTouchable(false);
     m_stateLine = addLine("phonecall_state", "", 36, kStateLineY);
     m_stateLine->setTouchable(false);
