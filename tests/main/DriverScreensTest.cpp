@@ -874,3 +874,32 @@ TEST(DriverCall, TheCallScreenAndTheTypingLineSpeakThePlayersLanguage) {
         EXPECT_EQ(p.eventsOf("lint").back()["findings"], json::array());
     }
 }
+
+TEST(DriverScreens, AfterAFadeTextTheDarkBackdropHoldsUntilTheChatTypeSwitch) {
+    Play p;
+    size_t from = p.events.size();
+    auto fading = [&] {
+        for (const auto& e : p.eventsOf("overlay", from))
+            if (e["name"] == "fadetext") return true;
+        return false;
+    };
+    // In steps of a second, to meet "The next morning" (node 55) as it begins.
+    ASSERT_TRUE(playUntil(p, fading, 20'000, 1'000));
+    const size_t fadeAt = p.events.size();
+    // From the moment the text is fully shown to the reload of the switch, the old chat and the
+    // header stay hidden behind the backdrop: never drawn again, never faded out a second time.
+    p.advance(3600);
+    bool reloaded = false;
+    for (int step = 0; step < 200 && !reloaded; ++step) {
+        reloaded = !p.eventsOf("run_started", fadeAt).empty();
+        if (reloaded) break;
+        for (const char* view : {"chatlist", "header"}) {
+            auto shown = p.shown(view);
+            if (!shown.is_null()) {
+                EXPECT_LT(shown["alpha"].get<double>(), 0.01) << view << " at step " << step;
+            }
+        }
+        p.advance(100);
+    }
+    EXPECT_TRUE(reloaded) << "the switch reloads the screens";
+}

@@ -277,16 +277,47 @@ void WindowViews::showGameOverScreen(std::function<void()> closed) {
 
 void WindowViews::showFadeText(NodeRecord& node, std::function<void()> done) {
     std::string text = m_app->langModel ? m_app->langModel->getLang(node.nodePayload.value("text_id", nlohmann::json(""))) : "";
+    // A switch of chat type after the text reloads the screens behind the dark backdrop, which holds
+    // until then; any other node goes on in this chat, which comes back as the backdrop fades out.
+    bool switchFollows = false;
+    if (m_app->nodesModel)
+        for (int64_t id : story::childrenOf(node.nodePayload))
+            if (auto* next = m_app->nodesModel->getNodeById(id); next && next->type == "chattype") switchFollows = true;
     auto* layer = m_middleLayer;
     auto self = std::make_shared<FadeText*>(nullptr);
-    auto fade = std::make_unique<FadeText>(*m_app, m_views, text, nullptr, [this, layer, self, done] {
-        // The overlay leaves once it has faded out; then the story goes on.
+    auto textShown = [this] {
+        // Once the text is fully shown the header and the chat stand hidden behind it.
+        if (m_header) m_header->setAlpha(0);
+        if (m_chat) m_chat->setAlpha(0);
+    };
+    auto fade = std::make_unique<FadeText>(*m_app, m_views, text, textShown, [this, layer, self, done, switchFollows] {
         auto finished = done;  // this closure goes with the overlay
-        if (*self) removeLater(layer, *self);
+        if (!switchFollows && *self) {
+            FadeText* overlay = *self;
+            if (m_views.juggler) {
+                engine::anim::TweenProps out;
+                out.alpha = 0.f;
+                out.onComplete = [this, layer, overlay] { removeLater(layer, overlay); };
+                m_overlayTimers.push_back(m_views.juggler->tween(*overlay, kFadeTextBackSeconds, out));
+                for (engine::display::DisplayObject* back : {static_cast<engine::display::DisplayObject*>(m_header),
+                                                             static_cast<engine::display::DisplayObject*>(m_chat)}) {
+                    if (!back) continue;
+                    engine::anim::TweenProps in;
+                    in.alpha = 1.f;
+                    m_overlayTimers.push_back(m_views.juggler->tween(*back, kFadeTextBackSeconds, in));
+                }
+            } else {
+                removeLater(layer, overlay);
+                if (m_header) m_header->setAlpha(1);
+                if (m_chat) m_chat->setAlpha(1);
+            }
+        }
         if (finished) finished();
     });
     *self = layer->addChild(std::move(fade));
 }
+
+double WindowViews::headerAlpha() const { return m_header ? m_header->alpha() : 1; }
 
 void WindowViews::askPushPermissions() {
     if (m_root) m_root->askPushPermissions();

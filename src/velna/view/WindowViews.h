@@ -56,6 +56,9 @@ public:
     void showFatalError(const std::string& message, const std::string& advice) override;
     void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
     double rootAlpha() const override;
+    double headerAlpha() const override;
+    // After a fade text that the chat goes on from, the chat and header come back in this time.
+    static constexpr double kFadeTextBackSeconds = 1.0;
     bool rendering() const override { return m_rendering; }
     void setRendering(bool on) { m_rendering = on; }
 
