@@ -27,11 +27,11 @@ struct PlayOptions {
     bool gl = false;
     int width = 640, height = 1136;
     // With a server address the game talks to it; otherwise nothing is sent.
-    std::string serverUrl;
+    std::string serverUrl{};
     // The device's language ("de-DE" starts the game in German).
     std::string deviceLanguage = "en-GB";
     // Another application folder (a changed copy of the built one); empty: $VELNA_APP_DIR.
-    std::filesystem::path appDir;
+    std::filesystem::path appDir{};
 };
 
 struct Play {

@@ -110,8 +110,11 @@ TEST_P(DriverPlay, RestartResumesWhereThePlayerWasWithTheHistoryReplayedSilently
     EXPECT_EQ(p.state()["bar"], "decision");
     auto replay = p.entries();
     EXPECT_GE(replay.size() + 1, shown) << "the history is shown again";
-    for (const auto& e : replay)
-        if (e["kind"] != "DecisionList") EXPECT_FALSE(e["sound"]) << e.dump();
+    for (const auto& e : replay) {
+        if (e["kind"] != "DecisionList") {
+            EXPECT_FALSE(e["sound"]) << e.dump();
+        }
+    }
     EXPECT_TRUE(p.sawText("Kim"));
 }
 
