@@ -59,6 +59,8 @@ private:
     engine::display::Container* m_layer;
 };
 
+constexpr const char* kFallbackFont = "DejaVuSans";
+
 float headerHeightOf(const Config& config) { return static_cast<float>(130 * config.stageScaleY + config.getSafeSpace()); }
 
 }  // namespace
@@ -81,7 +83,8 @@ WindowViews::~WindowViews() = default;
 
 void WindowViews::registerFonts() {
     if (!m_views.assets) return;
-    for (const char* name : {"Lato-Light", "Lato-Regular"}) {
+    // DejaVu Sans draws what the Lato faces lack (other alphabets, symbols, emoji a player types).
+    for (const char* name : {"Lato-Light", "Lato-Regular", kFallbackFont}) {
         auto font = m_views.assets->getFont(name);
         if (!font) continue;
         try {
@@ -90,6 +93,7 @@ void WindowViews::registerFonts() {
             // A damaged font leaves its labels empty; the asset store has said which file it was.
         }
     }
+    engine::text::FontRegistry::shared().setFallback(kFallbackFont);
 }
 
 LoadingSink& WindowViews::loading() {
