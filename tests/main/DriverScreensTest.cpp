@@ -903,3 +903,66 @@ TEST(DriverScreens, AfterAFadeTextTheDarkBackdropHoldsUntilTheChatTypeSwitch) {
     }
     EXPECT_TRUE(reloaded) << "the switch reloads the screens";
 }
+
+TEST(DriverChat, AMessageOfTheNextDayGetsItsSeparatorWhileTheChatIsOpen) {
+    Play p;
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    // Leave the app and come back two minutes before local midnight; the ten minutes' wait after the
+    // answer then ends on the next day while the chat is open.
+    ASSERT_EQ(p.cmd({{"cmd", "background"}}), nullptr);
+    std::time_t now = static_cast<std::time_t>(p.clock.nowMs() / 1000);
+    std::tm local = *std::localtime(&now);
+    const int64_t toMidnight = ((23 - local.tm_hour) * 3600 + (59 - local.tm_min) * 60 + (60 - local.tm_sec)) * 1000LL;
+    p.clock.advance(toMidnight - 120'000);
+    ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
+    size_t from = p.events.size();
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("busy"));
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    ASSERT_TRUE(p.advanceUntil([&] { return p.state()["bar"] != "busy"; }, 15 * 60'000, 10'000));
+    p.advance(60'000);
+    int days = 0;
+    bool afterMidnight = false;
+    for (const auto& e : p.entries({}, from)) {
+        if (e["kind"] == "DayEntry") ++days;
+        if (e["kind"] == "ChatMessageVelna" && e["time"].is_number()) {
+            std::time_t t = static_cast<std::time_t>(e["time"].get<int64_t>() / 1000);
+            if (std::localtime(&t)->tm_mday != local.tm_mday) afterMidnight = true;
+            EXPECT_LE(e["time"].get<int64_t>(), p.clock.nowMs()) << "no time ahead of the clock";
+        }
+    }
+    ASSERT_TRUE(afterMidnight) << "the chat went on past midnight";
+    EXPECT_EQ(days, 1) << "the new day has its separator";
+}
+
+TEST(DriverServer, MessagesAfterASkippedWaitShowTheTimeTheyCame) {
+    ServerRig rig(serverConfig(false));
+    Play p(PlayOptions{.serverUrl = rig.url()});
+    toFirstWait(p);
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    p.advance(10'000);
+    ASSERT_EQ(p.cmd({{"cmd", "skip"}}), nullptr);
+    ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", true}}), nullptr);
+    size_t from = p.events.size();
+    p.advance(60'000);
+    const int64_t now = p.clock.nowMs();
+    size_t messages = 0;
+    for (const auto& e : p.entries("ChatMessageVelna", from)) {
+        ++messages;
+        EXPECT_LE(e["time"].get<int64_t>(), now) << "shown at most a minute ago, not at the planned time";
+        EXPECT_GE(e["time"].get<int64_t>(), now - 60'000);
+    }
+    ASSERT_GT(messages, 0u) << "the skip let the story go on";
+    // The history after a restart shows the same times.
+    std::vector<int64_t> shown;
+    for (const auto& e : p.entries("ChatMessageVelna", from)) shown.push_back(e["time"]);
+    size_t before = p.events.size();
+    ASSERT_EQ(p.cmd({{"cmd", "restart"}}), nullptr);
+    p.advance(5000);
+    std::vector<int64_t> replayed;
+    for (const auto& e : p.entries("ChatMessageVelna", before))
+        if (std::find(shown.begin(), shown.end(), e["time"].get<int64_t>()) != shown.end()) replayed.push_back(e["time"]);
+    EXPECT_EQ(replayed.size(), shown.size());
+}

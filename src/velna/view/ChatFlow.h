@@ -106,7 +106,7 @@ private:
     ChatServices& m_services;
     ChatScreen& m_screen;
     std::string m_latestMessageType;
-    std::string m_latestDay;
+    int64_t m_latestDay = -1;  // year, month and day of the newest entry (20260105)
     // The decision list being built from replayed or handed-over answers, or the live choice.
     std::vector<NodeRecord*> m_decisionList;
     bool m_decisionListSound = true;
