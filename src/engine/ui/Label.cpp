@@ -1,6 +1,7 @@
 #include "engine/ui/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/display/Picture.h"
 
@@ -147,8 +148,17 @@ void Label::draw(const display::RenderState& state) const {
     if (l.glyphs.empty()) return;
     display::Rect box = display::transformRect(state.matrix, localBounds());
     state.renderer.annotateText(m_visibleText, box, state.alpha, m_format.color);
+    // Glyphs start on whole device pixels: sampled between two pixels, a thin stroke (the bar of a
+    // "7") would fade or vanish. Only where the text is not turned, so a rotation stays smooth.
+    const auto& m = state.matrix;
+    const bool upright = m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0;
     for (const auto& g : l.glyphs) {
-        const auto& r = g.rect;
+        display::Rect r = g.rect;
+        if (upright) {
+            const float x = m.a * r.x + m.tx, y = m.d * r.y + m.ty;
+            r.x += (std::round(x) - x) / m.a;
+            r.y += (std::round(y) - y) / m.d;
+        }
         float slant = g.syntheticItalic ? kItalicSlant * r.height : 0;
         display::Point c[4] = {{r.x + slant, r.y},
                                {r.x + r.width + slant, r.y},
