@@ -232,7 +232,10 @@ nlohmann::json lintStage(engine::display::Stage& stage, const LintLanguage* lang
         }
         bool cutByFrame = false;
         Rect whole = engine::display::transformRect(l.object->transformTo(nullptr), label->textBounds());
-        Rect inFrames = clipped(l.object, label->textBounds(), false, &cutByFrame);
+        clipped(l.object, label->textBounds(), false, &cutByFrame);
+        // What is left after every clip (a list's entries scrolled half out of it are not cut) and
+        // what of that the screen shows.
+        Rect inFrames = clipped(l.object, label->textBounds(), true);
         Rect onScreen = engine::display::rectIntersection(inFrames, screen);
         auto withDetail = [](nlohmann::json f, const std::string& detail) {
             f["detail"] = detail;
