@@ -2,7 +2,8 @@
 // both languages, at a phone's, a tall phone's and a tablet's size, each with its own way through
 // the choices. Along the way the player waits, leaves the app and comes back, opens the pictures,
 // takes the calls, looks into the menu and the shop and closes the game-over screen; after every
-// step the lint must find nothing. A failure lists every distinct finding with where it was seen.
+// step the lint must find nothing. A failure lists every distinct finding with where it was seen;
+// with VELNA_LINT_TRACE set the steps (and what a refused action met) are written to standard error.
 #include <set>
 
 #include "DriverHarness.h"
@@ -85,6 +86,11 @@ void playThrough(const Run& run) {
             tapIfThere(p, lint, "shop_close", "shop closed");
             continue;
         }
+        if (contains(s["overlays"], "mainmenu") && !contains(s["tappable"], "btn_close")) {
+            // A menu left open when the game-over screen came over it.
+            tapIfThere(p, lint, "mainmenu_close", "menu closed");
+            continue;
+        }
         if (contains(s["tappable"], "btn_close")) gameOver = true;
         if (!s["tappable"].empty()) {
             lint.after("before " + s["tappable"][0].get<std::string>(), 0);
@@ -117,7 +123,9 @@ void playThrough(const Run& run) {
             if (!gameOver)
                 for (size_t i = 0; i < s["choices"].size(); ++i)
                     if (s["choices"][i] == 61) index = i;
-            p.cmd({{"cmd", "choose"}, {"index", index}});
+            auto error = p.cmd({{"cmd", "choose"}, {"index", index}});
+            if (!error.is_null() && std::getenv("VELNA_LINT_TRACE"))
+                std::cerr << error.dump() << "\n" << p.state().dump() << "\n" << p.inspect("decision_*").dump() << "\n";
             lint.after("answered");
             continue;
         }
