@@ -244,6 +244,14 @@ text wird_gewaehlt
 de: Wird gewählt
 en: Calling
 
+text Mobil
+de: Mobil
+en: Mobile
+
+text Du
+de: Du
+en: You
+
 text con_error
 de: Keine Verbindung zum Server. Bitte versuche es später noch einmal.
 en: No connection to the server. Please try again later.

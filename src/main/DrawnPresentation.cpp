@@ -158,6 +158,10 @@ nlohmann::json DrawnPresentation::inspect(const std::string& name) {
                                {"width", b.width},      {"height", b.height}, {"shown", shown(o)},
                                {"tappable", tappable(o, m_stage)}};
         if (auto* entry = dynamic_cast<IChatListEntry*>(o)) item["entry_status"] = entry->status();
+        // How opaque it is drawn: its alpha times every parent's.
+        float alpha = 1;
+        for (const DisplayObject* p = o; p; p = p->parent()) alpha *= p->alpha();
+        item["alpha"] = alpha;
         // What a player reads on it: a label's text; which of a pair of switches is lit.
         if (auto* label = dynamic_cast<engine::ui::Label*>(o)) item["text"] = label->text();
         if (auto* toggle = dynamic_cast<engine::ui::ToggleButton*>(o)) item["selected"] = toggle->isSelected();

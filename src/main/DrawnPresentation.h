@@ -57,6 +57,8 @@ public:
     ViewServices& services() { return m_services; }
     engine::assets::AssetManager& assets() { return *m_assets; }
     engine::display::Stage& stage() { return m_stage; }
+    // Runs after every frame that changed the picture (the driver's lint mode); empty for none.
+    void setAfterFrame(std::function<void()> after) { m_frames.setAfterFrame(std::move(after)); }
 
     // Moves the manual clock: timers, tweens and frames run at their times.
     void advance(int64_t ms);

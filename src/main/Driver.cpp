@@ -11,6 +11,9 @@
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
+#include "velna/model/LanguageModel.h"
+#include "velna/model/SettingsModel.h"
+#include "velna/model/StoryValue.h"
 #include "velna/net/Network.h"
 #include "velna/utils/connection/local/DBConnection.h"
 #include "velna/utils/sound/BgMusic.h"
@@ -107,7 +110,9 @@ void Driver::restart() {
     m_drawn.reset();
     m_overlaysShown.clear();
     m_views->setActive(true);
+    m_lintLanguage.reset();
     start();
+    if (m_lintFrames && m_drawn) m_drawn->setAfterFrame([this] { lintFrame(); });
 }
 
 void Driver::advance(int64_t ms) {
@@ -207,6 +212,105 @@ std::string Driver::skip() {
     // The skip button blinks in after the wait's text.
     waitForControl("btn_skip", 3000);
     return tapControl("btn_skip");
+}
+
+namespace {
+// A finding must hold this long in the lint mode before it is reported: fades and slides pass.
+constexpr int64_t kLintHoldMs = 400;
+}  // namespace
+
+const LintLanguage* Driver::lintLanguage() {
+    if (!m_app || !m_app->context().settingsModel || !m_db) return nullptr;
+    std::string language = m_app->context().settingsModel->getString("language");
+    if (m_lintLanguage && m_lintLanguageOf == language) return &*m_lintLanguage;
+    std::vector<std::string> own, other;
+    bool answered = false;
+    m_db->query(Statement("SELECT language, text FROM texts"), [&](std::optional<Rows> rows) {
+        answered = true;
+        if (!rows) return;
+        for (auto& row : *rows)
+            (story::toText(row["language"]) == language ? own : other).push_back(story::toText(row["text"]));
+    });
+    // The chats' names are names in every language.
+    m_db->query(Statement("SELECT name, username_left, username_right FROM chat_types"), [&](std::optional<Rows> rows) {
+        if (!rows) return;
+        for (auto& row : *rows)
+            for (const char* column : {"name", "username_left", "username_right"}) own.push_back(story::toText(row[column]));
+    });
+    m_loop.drain();
+    if (!answered || own.empty()) return nullptr;
+    m_lintLanguage = velna::lintLanguage(own, other);
+    m_lintLanguageOf = language;
+    return &*m_lintLanguage;
+}
+
+nlohmann::json Driver::lintNow() {
+    auto found = lintStage(m_drawn->stage(), lintLanguage());
+    // What the story waits for must be there to use: the answers of an open choice, the field and
+    // send button of an input, a button of an open popup.
+    auto missing = [&](const std::string& what, std::initializer_list<const char*> controls) {
+        for (const char* c : controls)
+            if (m_drawn->findControl(c)) return;
+        found.push_back({{"kind", "control_missing"}, {"name", *controls.begin()}, {"detail", what}});
+    };
+    // The bar says so as the player reads it: its line asks for a reply, or its field shows, and
+    // nothing lies over the bar (an overlay in front of the chat holds its controls on purpose).
+    std::string ask = m_app && m_app->context().langModel ? m_app->context().langModel->getLang("decision_text") : "";
+    bool choiceOpen = false, inputOpen = false;
+    auto inFront = [](const nlohmann::json& o) {
+        std::string hit = o.value("hit", "");
+        return hit == "input_bg" || hit == "bottom_bg" || hit == "input_text";
+    };
+    for (const auto& o : m_drawn->inspect("decision_label"))
+        if (o["shown"] == true && o.value("alpha", 0.0) > 0.5 && !ask.empty() && o.value("text", "") == ask && inFront(o))
+            choiceOpen = true;
+    for (const auto& o : m_drawn->inspect("input_text"))
+        if (o["shown"] == true && o.value("alpha", 0.0) > 0.5 && inFront(o)) inputOpen = true;
+    if (m_views->popupOpen())
+        missing("a popup is open", {"popup_close", "popup_confirm"});
+    else if (choiceOpen)
+        missing("the bar asks for a reply", {"decision_*"});
+    else if (inputOpen)
+        missing("the text field shows", {"input_text"});
+    return found;
+}
+
+void Driver::lintFrame() {
+    if (!m_drawn) return;
+    const int64_t now = m_clock.nowMs();
+    std::map<std::string, int64_t> since;
+    for (const auto& f : lintNow()) {
+        std::string key = lintKey(f);
+        auto it = m_lintSince.find(key);
+        int64_t first = it != m_lintSince.end() ? it->second : now;
+        since[key] = first;
+        if (now - first >= kLintHoldMs && !m_lintReported[key]) {
+            m_lintReported[key] = true;
+            auto event = f;
+            event["event"] = "lint_finding";
+            event["since"] = first;
+            m_emit(event);
+        }
+    }
+    // A finding that went away is reported again when it comes back.
+    for (auto it = m_lintReported.begin(); it != m_lintReported.end();)
+        it = since.count(it->first) ? std::next(it) : m_lintReported.erase(it);
+    m_lintSince = std::move(since);
+}
+
+std::string Driver::lint(const nlohmann::json& command) {
+    if (!m_drawn) return "the lint needs the drawn views";
+    std::string mode = command.value("mode", "");
+    if (mode == "frames" || mode == "off") {
+        m_lintFrames = mode == "frames";
+        m_lintSince.clear();
+        m_lintReported.clear();
+        m_drawn->setAfterFrame(m_lintFrames ? std::function<void()>([this] { lintFrame(); }) : nullptr);
+        return {};
+    }
+    if (!mode.empty()) return "the lint's mode is \"frames\" or \"off\"";
+    m_emit({{"event", "lint"}, {"findings", lintNow()}});
+    return {};
 }
 
 void Driver::reportOverlays() {
@@ -376,13 +480,20 @@ std::string Driver::runCommand(const std::string& cmd, const nlohmann::json& com
         if (!m_drawn) return "pictures need the drawn views";
         return m_drawn->screenshot(file);
     } else if (cmd == "background") {
-        m_views->setActive(false);
-        if (m_drawn) m_drawn->views().setActive(false);
-        if (m_app) m_app->deactivate();
+        // The root tells the views (the recorder and the drawn views behind it).
+        if (m_app)
+            m_app->deactivate();
+        else
+            m_views->setActive(false);
     } else if (cmd == "foreground") {
-        m_views->setActive(true);
-        if (m_drawn) m_drawn->views().setActive(true);
-        if (m_app) m_app->activate();
+        if (m_app)
+            m_app->activate();
+        else
+            m_views->setActive(true);
+    } else if (cmd == "lint") {
+        m.text("mode");
+        if (!m.error().empty()) return m.error();
+        return lint(command);
     } else if (cmd == "restart") {
         restart();
     } else if (cmd == "quit") {

@@ -11,12 +11,14 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/RunLoop.h"
 #include "main/DrawnPresentation.h"
+#include "main/LayoutLint.h"
 #include "platform/notify/NotificationService.h"
 #include "velna/Config.h"
 
@@ -92,6 +94,13 @@ private:
     // Reports the overlays that the drawn views open and close on their own (menu, shop, call, picture).
     void reportOverlays();
     nlohmann::json state();
+    // The layout lint: every finding now; in the lint mode the findings after each drawn frame that
+    // have held for a while, each reported once (as an event "lint_finding").
+    std::string lint(const nlohmann::json& command);
+    nlohmann::json lintNow();
+    void lintFrame();
+    // The words only the other language uses, for the player's language of this run.
+    const LintLanguage* lintLanguage();
 
     Config& m_config;
     engine::core::ManualClock& m_clock;
@@ -104,6 +113,14 @@ private:
     std::unique_ptr<DriverNotifications> m_notifications;
     std::unique_ptr<DBConnection> m_db;
     std::unique_ptr<App> m_app;
+    // The language check's words, for the language they were made for.
+    std::optional<LintLanguage> m_lintLanguage;
+    std::string m_lintLanguageOf;
+    // The lint mode: the findings seen after the frames, with when each was first seen, and those
+    // already reported.
+    bool m_lintFrames = false;
+    std::map<std::string, int64_t> m_lintSince;
+    std::map<std::string, bool> m_lintReported;
 };
 
 }  // namespace velna

@@ -35,6 +35,9 @@ namespace velna {
 
 namespace {
 
+// How long a window size must hold before the views are laid out again for it.
+constexpr int64_t kRelayoutDelayMs = 400;
+
 // Hands texture uploads to a renderer made later. Nothing is uploaded before it is set: the asset
 // store only decodes until a load commits its files, and loads begin after the window is up.
 class LateTextureFactory final : public engine::display::TextureFactory {
@@ -166,14 +169,23 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     app.context().views = &views;
     windowViews.bind(app.context());
 
+    // The root marks itself active and then resumes the views' music and sounds.
     auto activation = input.activationChanged().connect([&](bool active) {
-        windowViews.setActive(active);
         if (active)
             app.activate();
         else
             app.deactivate();
     });
     auto quit = input.quitRequested().connect([&loop] { loop.quit(); });
+    // A new window size (a drag of its edge, F11) lays the views out again for the new screen
+    // metrics: once the size has held for a moment, the running chat reloads its views, as a
+    // language switch does.
+    engine::core::Timer relayout;
+    auto relayoutOnResize = stage.resized().connect([&](int, int) {
+        relayout = loop.setTimeout(kRelayoutDelayMs, [&app] {
+            if (app.chat()) app.reload();
+        });
+    });
 
     int exitCode = 0;
     engine::core::Timer capture, save;

@@ -501,6 +501,7 @@ void App::activateChatType() {
 }
 
 void App::deactivate() {
+    m_views.setActive(false);
     m_ctx.appActive = false;
     if (m_services.notifications) m_services.notifications->setAppInForeground(false);
 }
@@ -517,6 +518,8 @@ void App::activate() {
     // A fade that was running when the app left starts again from its beginning, with the same end.
     m_views.restartFade();
     m_ctx.appActive = true;
+    // Music and story sounds resume only now: they ask whether the app is active.
+    m_views.setActive(true);
 }
 
 bool App::isSoundActive() const {

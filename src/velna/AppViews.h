@@ -48,6 +48,9 @@ public:
     virtual double rootAlpha() const { return 1; }
     virtual double headerAlpha() const { return 1; }
     virtual bool rendering() const { return true; }
+    // The app left (false) or came back (true): what plays pauses or resumes. The root calls it once
+    // it counts as active again, so that the views' checks of the sound settings see it active.
+    virtual void setActive(bool) {}
 };
 
 }  // namespace velna

@@ -27,11 +27,11 @@ struct PlayOptions {
     bool gl = false;
     int width = 640, height = 1136;
     // With a server address the game talks to it; otherwise nothing is sent.
-    std::string serverUrl;
+    std::string serverUrl{};
     // The device's language ("de-DE" starts the game in German).
     std::string deviceLanguage = "en-GB";
     // Another application folder (a changed copy of the built one); empty: $VELNA_APP_DIR.
-    std::filesystem::path appDir;
+    std::filesystem::path appDir{};
 };
 
 struct Play {
@@ -160,7 +160,7 @@ struct Play {
 // Plays as a player would (starting, naming, answering, closing overlays) until pred holds. Answers
 // change every seventh step, so a choice that leads back to itself is left in the end.
 template <typename Pred>
-bool playUntil(Play& p, Pred pred, int maxSteps = 400) {
+bool playUntil(Play& p, Pred pred, int maxSteps = 400, int64_t waitMs = 60'000) {
     for (int step = 0; step < maxSteps; ++step) {
         if (pred()) return true;
         auto s = p.state();
@@ -173,7 +173,7 @@ bool playUntil(Play& p, Pred pred, int maxSteps = 400) {
         else if (s["bar"] == "decision" && !s["choices"].empty())
             p.cmd({{"cmd", "choose"}, {"index", (step / 7) % s["choices"].size()}});
         else
-            p.cmd({{"cmd", "advance"}, {"ms", 60'000}});
+            p.cmd({{"cmd", "advance"}, {"ms", waitMs}});
     }
     return pred();
 }

@@ -165,6 +165,38 @@ TEST(DriverMenu, StorySoundsFollowTheSoundSetting) {
     }
 }
 
+TEST(DriverMenu, MusicAndStorySoundsAreHeardAgainAfterAReturnFromTheBackground) {
+    Play p;
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    // The heartbeat of node 22 runs (looping) with the music.
+    auto heartbeat = [&p] {
+        auto sounds = p.state()["story_sounds"];
+        for (const auto& s : sounds)
+            if (s["file"] == "herzschlag") return s;
+        return json();
+    };
+    ASSERT_TRUE(p.advanceUntil([&] { return !heartbeat().is_null(); }, 60'000, 250));
+    const double full = p.state()["music"]["volume"].get<double>();
+    ASSERT_GT(full, 0.5);
+
+    ASSERT_EQ(p.cmd({{"cmd", "background"}}), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.state()["music"]["volume"].get<double>(), 0) << "silent in the background";
+    EXPECT_NEAR(heartbeat()["volume"].get<double>(), 0, 0.01);
+    ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
+    p.advance(100);
+    auto sound = heartbeat();
+    ASSERT_FALSE(sound.is_null());
+    EXPECT_GT(sound["volume"].get<double>(), 0.5) << "the story's sound is heard again";
+    p.advance(31'000);
+    auto music = p.state()["music"];
+    EXPECT_TRUE(music["playing"].get<bool>());
+    EXPECT_NEAR(music["volume"].get<double>(), full, 0.01) << "the music has faded in again";
+}
+
 TEST(DriverMenu, TheLanguageSwitchReloadsWithTheOtherLanguagesTexts) {
     Play p;
     p.toNameInput();
@@ -469,8 +501,18 @@ TEST(DriverScreens, LeavingDuringTheStartSequenceAndComingBackGoesOnToTheStory) 
     }
 }
 
-TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosed) {
-    Play p;
+TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosedAndTheChoiceComesBackUsable) {
+    // Closed after a long while or at once, on a phone and on a tall phone.
+    struct Case {
+        int width, height;
+        int64_t heldMs;
+    } cases[] = {{640, 1136, 15 * 60'000}, {640, 1136, 0}, {1080, 2340, 0}};
+    for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " held " + std::to_string(c.heldMs));
+    PlayOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    Play p(options);
     ASSERT_TRUE(playUntil(p, [&] {
         auto c = p.state()["choices"];
         return c.size() == 2 && c[0] == 61;
@@ -484,7 +526,7 @@ TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosed) {
     auto controls = p.state()["controls"];
     EXPECT_EQ(controls, json::array({"gameover_close"})) << "nothing else takes taps";
     size_t entries = p.entries().size();
-    p.advance(15 * 60'000);
+    p.advance(c.heldMs);
     EXPECT_EQ(p.currentId(), 64) << "the story is held";
     EXPECT_EQ(p.entries().size(), entries);
     ASSERT_EQ(p.tap("btn_close"), nullptr);
@@ -493,6 +535,39 @@ TEST(DriverScreens, AGameOverHoldsTheStoryUntilItIsClosed) {
     ASSERT_TRUE(p.advanceUntilBar("decision", 120'000));
     EXPECT_TRUE(p.sawText("That was a mistake", from)) << "the story goes on after the game over";
     EXPECT_EQ(p.state()["choices"], json::array({61, 62})) << "back at the choice";
+    // The repeated choice can be answered at once, without dragging the chat: its answers stand in
+    // view above the bar, drawn, and take the tap.
+    auto takesTaps = [&](const std::string& name) {
+        for (const auto& o : p.inspect(name))
+            if (o["shown"] == true && o["tappable"] == true) return o;
+        return json();
+    };
+    ASSERT_TRUE(p.advanceUntil([&] { return !takesTaps("decision_2").is_null(); }, 5'000, 250));
+    for (const char* answer : {"decision_1", "decision_2"}) {
+        auto o = takesTaps(answer);
+        ASSERT_FALSE(o.is_null()) << answer;
+        EXPECT_EQ(o["hit"], "bubble_button") << answer;
+        auto bar = p.shown("bottom_bg");
+        EXPECT_LE(o["y"].get<float>() + o["height"].get<float>(), bar["y"].get<float>()) << answer;
+    }
+    p.cmd({{"cmd", "lint"}});
+    EXPECT_EQ(p.eventsOf("lint").back()["findings"], json::array());
+    EXPECT_EQ(p.cmd({{"cmd", "choose"}, {"index", 1}}), nullptr);
+    }
+}
+
+TEST(DriverScreens, TheSocialOfferLeavesTheChatWhenThePlayerGoesOn) {
+    Play p;
+    ASSERT_TRUE(playUntil(p, [&] { return contains(p.state()["tappable"], "social"); }));
+    p.advance(1000);
+    ASSERT_FALSE(p.shown("social_weiter").is_null());
+    const int offer = p.currentId();
+    ASSERT_EQ(p.tap("social"), nullptr);
+    p.advance(1000);
+    for (const char* item : {"social_group", "social_bewertung", "social_facebook", "social_weiter"})
+        EXPECT_TRUE(p.inspect(item).empty()) << item << " is gone from the chat";
+    EXPECT_FALSE(contains(p.state()["tappable"], "social"));
+    EXPECT_NE(p.currentId(), offer) << "the story went on";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -576,6 +651,39 @@ TEST(DriverServer, AnOfferwallCreditReachesTheHeaderAndTheOpenShop) {
     p.advance(3 * 60'000);
     EXPECT_EQ(p.state()["balance"], 75);
     EXPECT_EQ(p.text("shop_balance"), "75");
+}
+
+TEST(DriverServer, ACreditThatComesWhileTheStorysQuestionShowsWaitsForItsAnswer) {
+    ServerRig rig(serverConfig(true));
+    Play p(PlayOptions{.serverUrl = rig.url()});
+    toFirstWait(p);
+    // The wait asks about notifications; the credit comes while that question is open.
+    auto question = p.state()["popup"];
+    ASSERT_FALSE(question.is_null());
+    ASSERT_EQ(question["title"], "Notifications");
+    auto devices = rig.server.store().devices();
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_TRUE(rig.server.store().credit(devices[0]["app_id"], 25, 0));
+    size_t from = p.events.size();
+    ASSERT_TRUE(p.advanceUntil([&] { return p.state()["balance"] == 75; }, 61'000, 5'000));
+    EXPECT_EQ(p.state()["popup"]["title"], "Notifications") << "the question stays until it is answered";
+    EXPECT_TRUE(p.eventsOf("popup", from).empty()) << "the credit's note waits";
+    EXPECT_NE(p.text("popup_title"), "Info");
+
+    ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", true}}), nullptr);
+    p.advance(1000);
+    auto note = p.state()["popup"];
+    ASSERT_FALSE(note.is_null()) << "the credit's note follows";
+    EXPECT_EQ(note["text"], "You have been credited 25 Duviduzos.");
+    EXPECT_EQ(p.text("popup_text"), "You have been credited 25 Duviduzos.");
+    ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", true}}), nullptr);
+    p.advance(1000);
+    EXPECT_TRUE(p.state()["popup"].is_null());
+
+    // The question's answer was taken: notifications are on.
+    ASSERT_EQ(p.tap("btn_menu"), nullptr);
+    p.advance(1000);
+    EXPECT_EQ(p.shown("mainmenu_push_on")["selected"], true);
 }
 
 namespace {
@@ -825,4 +933,133 @@ TEST(DriverChat, APictureOpensFullScreenOnATapAndClosesOnTheNext) {
     EXPECT_TRUE(p.inspect("picture_show*").empty());
     EXPECT_TRUE(contains(p.state()["controls"], "input_text"));
     EXPECT_EQ(p.state()["bar"], "input");
+}
+
+TEST(DriverChat, TheHistoryFadesInAndTheFogStandsStillOnceTheChatIsIn) {
+    Play p;
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    // A restart replays the history into a list that fades in over half a second.
+    ASSERT_EQ(p.cmd({{"cmd", "restart"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntil([&] { return !p.shown("chatlist").is_null(); }, 10'000, 50));
+    auto list = p.shown("chatlist");
+    EXPECT_LT(list["alpha"].get<double>(), 1.0) << "still fading in";
+    p.advance(1000);
+    EXPECT_NEAR(p.shown("chatlist")["alpha"].get<double>(), 1.0, 1e-6);
+    auto fog = p.shown("bg_fog1");
+    ASSERT_FALSE(fog.is_null());
+    p.advance(5000);
+    EXPECT_EQ(p.shown("bg_fog1")["x"], fog["x"]) << "the fog no longer drifts";
+}
+
+TEST(DriverCall, TheCallScreenAndTheTypingLineSpeakThePlayersLanguage) {
+    struct Case {
+        const char* device;
+        const char* phone;
+    } cases[] = {{"en-GB", "Mobile"}, {"de-DE", "Mobil"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        PlayOptions options;
+        options.deviceLanguage = c.device;
+        Play p(options);
+        toCall(p);
+        ASSERT_EQ(p.tap("phonecall_btn"), nullptr);
+        p.advance(1000);
+        EXPECT_EQ(p.text("phonecall_mobil"), c.phone);
+        p.cmd({{"cmd", "lint"}});
+        EXPECT_EQ(p.eventsOf("lint").back()["findings"], json::array());
+    }
+}
+
+TEST(DriverScreens, AfterAFadeTextTheDarkBackdropHoldsUntilTheChatTypeSwitch) {
+    Play p;
+    size_t from = p.events.size();
+    auto fading = [&] {
+        for (const auto& e : p.eventsOf("overlay", from))
+            if (e["name"] == "fadetext") return true;
+        return false;
+    };
+    // In steps of a second, to meet "The next morning" (node 55) as it begins.
+    ASSERT_TRUE(playUntil(p, fading, 20'000, 1'000));
+    const size_t fadeAt = p.events.size();
+    // From the moment the text is fully shown to the reload of the switch, the old chat and the
+    // header stay hidden behind the backdrop: never drawn again, never faded out a second time.
+    p.advance(3600);
+    bool reloaded = false;
+    for (int step = 0; step < 200 && !reloaded; ++step) {
+        reloaded = !p.eventsOf("run_started", fadeAt).empty();
+        if (reloaded) break;
+        for (const char* view : {"chatlist", "header"}) {
+            auto shown = p.shown(view);
+            if (!shown.is_null()) {
+                EXPECT_LT(shown["alpha"].get<double>(), 0.01) << view << " at step " << step;
+            }
+        }
+        p.advance(100);
+    }
+    EXPECT_TRUE(reloaded) << "the switch reloads the screens";
+}
+
+TEST(DriverChat, AMessageOfTheNextDayGetsItsSeparatorWhileTheChatIsOpen) {
+    Play p;
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    // Leave the app and come back two minutes before local midnight; the ten minutes' wait after the
+    // answer then ends on the next day while the chat is open.
+    ASSERT_EQ(p.cmd({{"cmd", "background"}}), nullptr);
+    std::time_t now = static_cast<std::time_t>(p.clock.nowMs() / 1000);
+    std::tm local = *std::localtime(&now);
+    const int64_t toMidnight = ((23 - local.tm_hour) * 3600 + (59 - local.tm_min) * 60 + (60 - local.tm_sec)) * 1000LL;
+    p.clock.advance(toMidnight - 120'000);
+    ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
+    size_t from = p.events.size();
+    ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("busy"));
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    ASSERT_TRUE(p.advanceUntil([&] { return p.state()["bar"] != "busy"; }, 15 * 60'000, 10'000));
+    p.advance(60'000);
+    int days = 0;
+    bool afterMidnight = false;
+    for (const auto& e : p.entries({}, from)) {
+        if (e["kind"] == "DayEntry") ++days;
+        if (e["kind"] == "ChatMessageVelna" && e["time"].is_number()) {
+            std::time_t t = static_cast<std::time_t>(e["time"].get<int64_t>() / 1000);
+            if (std::localtime(&t)->tm_mday != local.tm_mday) afterMidnight = true;
+            EXPECT_LE(e["time"].get<int64_t>(), p.clock.nowMs()) << "no time ahead of the clock";
+        }
+    }
+    ASSERT_TRUE(afterMidnight) << "the chat went on past midnight";
+    EXPECT_EQ(days, 1) << "the new day has its separator";
+}
+
+TEST(DriverServer, MessagesAfterASkippedWaitShowTheTimeTheyCame) {
+    ServerRig rig(serverConfig(false));
+    Play p(PlayOptions{.serverUrl = rig.url()});
+    toFirstWait(p);
+    if (!p.state()["popup"].is_null()) p.cmd({{"cmd", "popup"}, {"answer", false}});
+    p.advance(10'000);
+    ASSERT_EQ(p.cmd({{"cmd", "skip"}}), nullptr);
+    ASSERT_EQ(p.cmd({{"cmd", "popup"}, {"answer", true}}), nullptr);
+    size_t from = p.events.size();
+    p.advance(60'000);
+    const int64_t now = p.clock.nowMs();
+    size_t messages = 0;
+    for (const auto& e : p.entries("ChatMessageVelna", from)) {
+        ++messages;
+        EXPECT_LE(e["time"].get<int64_t>(), now) << "shown at most a minute ago, not at the planned time";
+        EXPECT_GE(e["time"].get<int64_t>(), now - 60'000);
+    }
+    ASSERT_GT(messages, 0u) << "the skip let the story go on";
+    // The history after a restart shows the same times.
+    std::vector<int64_t> shown;
+    for (const auto& e : p.entries("ChatMessageVelna", from)) shown.push_back(e["time"]);
+    size_t before = p.events.size();
+    ASSERT_EQ(p.cmd({{"cmd", "restart"}}), nullptr);
+    p.advance(5000);
+    std::vector<int64_t> replayed;
+    for (const auto& e : p.entries("ChatMessageVelna", before))
+        if (std::find(shown.begin(), shown.end(), e["time"].get<int64_t>()) != shown.end()) replayed.push_back(e["time"]);
+    EXPECT_EQ(replayed.size(), shown.size());
 }

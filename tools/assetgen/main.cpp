@@ -1,5 +1,5 @@
 // velna_assetgen: the build's tool for the assets that need more than a rasteriser or a sound tool.
-//   font   --ttf FILE --size PX --charset FILE --name NAME --out DIR
+//   font   --ttf FILE --size PX --charset FILE --name NAME --out DIR [--missing skip]
 //   atlas  --name NAME --out DIR [--format xml|json] [--names MAP.json] [--max PX] PICTURE.png...
 //   png    IN.png OUT.png              re-encode (drops every ancillary chunk: same pixels, same bytes)
 //   jpeg   IN.png OUT.jpg [QUALITY]
@@ -63,7 +63,8 @@ int fontCommand(const Args& a) {
     std::vector<uint32_t> missing;
     std::string error;
     if (!assetgen::bakeFont(job, missing, &error)) return fail(job.name + ": " + error);
-    if (!missing.empty()) {
+    // A fallback face is given ranges of characters: those it lacks are simply not in it.
+    if (!missing.empty() && option(a, "missing", "list") != "skip") {
         std::cerr << "velna_assetgen: " << job.name << " has no glyph for";
         for (uint32_t cp : missing) std::cerr << " U+" << std::hex << std::uppercase << cp << std::dec;
         std::cerr << '\n';

@@ -36,9 +36,17 @@ bool writeRows(SqlConnection& db, const Story& story, const std::string& modifie
     const std::string nodeSql = insertInto(
         "nodes", {"id", "chapter_id", "type", "payload", "status", "sort", "date_start", "date_delay", "read",
                   "chat_type_id", "modified"});
+    // The opening node belongs to the chat the story begins in (the active chat type), so that the
+    // replay of that chat's history finds it like every other node shown there.
+    nlohmann::json startChatType = nullptr;
+    for (const auto& c : story.chatTypes)
+        if (c.active) {
+            startChatType = c.id;
+            break;
+        }
     for (const auto& n : story.nodes) {
         Params p = {n.id, n.chapter, n.type, n.payload.dump(), n.type == "start" ? "open" : "closed", 0, -1, -1, 0,
-                    nullptr, modified};
+                    n.type == "start" ? startChatType : nlohmann::json(nullptr), modified};
         if (!run(db, nodeSql, p, error)) return false;
     }
     const std::string edgeSql = insertInto("nodes_parents", {"node_id", "parent_id"});

@@ -164,6 +164,10 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
             m_runLoop.advance(clock, std::min(frameAt, target) - now);
         } else {
             if (now >= target) break;
+            // Work that came back meanwhile (a database answer) may have set a timer or asked for a
+            // frame: it is taken in first, so the jump below stops at that timer and frames follow.
+            m_runLoop.advance(clock, 0);
+            if (wantsFrame()) continue;
             int64_t next = msUntilNextEvent();
             if (next < 0 || now + next >= target) {
                 m_runLoop.advance(clock, target - now);

@@ -19,6 +19,14 @@ void SoundChannel::setVolume(double volume) {
     if (m_system && m_playing) m_system->setChannelVolume(*this, volume);
 }
 
+void SoundChannel::pause() {
+    if (m_system && m_playing) m_system->pauseChannel(*this);
+}
+
+void SoundChannel::resume() {
+    if (m_system && m_playing) m_system->resumeChannel(*this);
+}
+
 void SoundChannel::stop() {
     if (m_system && m_playing) m_system->stopChannel(*this);
     m_playing = false;
@@ -101,6 +109,7 @@ bool SoundSystem::startOnDevice(SoundChannel& channel, const std::shared_ptr<pla
     channel.m_deviceChannel = dc;
     m_byDeviceChannel[dc] = channel.m_id;
     if (m_paused) m_device->pauseAll();
+    if (channel.m_paused) m_device->pause(dc);
     return true;
 }
 
@@ -179,6 +188,28 @@ void SoundSystem::setChannelVolume(SoundChannel& channel, double volume) {
     if (m_device && channel.m_deviceChannel >= 0) m_device->setVolume(channel.m_deviceChannel, volume);
 }
 
+void SoundSystem::pauseChannel(SoundChannel& channel) {
+    if (channel.m_paused || !m_channels.count(channel.m_id)) return;
+    channel.m_paused = true;
+    if (channel.m_deviceChannel >= 0) {
+        m_device->pause(channel.m_deviceChannel);
+    } else if (channel.m_endsAt >= 0) {
+        channel.m_remainingMs = std::max<int64_t>(0, channel.m_endsAt - m_loop.now());
+        channel.m_endsAt = -1;
+        channel.m_endTimer.cancel();
+    }
+}
+
+void SoundSystem::resumeChannel(SoundChannel& channel) {
+    if (!channel.m_paused || !m_channels.count(channel.m_id)) return;
+    channel.m_paused = false;
+    if (m_paused) return;  // everything holds; resumeAll lets it go on
+    if (channel.m_deviceChannel >= 0)
+        m_device->resume(channel.m_deviceChannel);
+    else if (channel.m_remainingMs >= 0 && channel.m_endsAt < 0)
+        armEndTimer(channel, channel.m_remainingMs);
+}
+
 void SoundSystem::pauseAll() {
     if (m_paused) return;
     m_paused = true;
@@ -196,6 +227,11 @@ void SoundSystem::resumeAll() {
     m_paused = false;
     if (m_device) m_device->resumeAll();
     for (auto& [id, ch] : m_channels) {
+        // A channel paused by itself keeps holding.
+        if (ch->m_paused) {
+            if (ch->m_deviceChannel >= 0) m_device->pause(ch->m_deviceChannel);
+            continue;
+        }
         if (ch->m_deviceChannel >= 0 || ch->m_remainingMs < 0) continue;
         armEndTimer(*ch, ch->m_remainingMs);
     }

@@ -60,6 +60,10 @@ public:
     // Stops at once; no end notice follows. Safe to call twice or after the end.
     void stop();
     bool playing() const { return m_playing; }
+    // Holds the sound where it is (its end moves on with the pause) and goes on from there.
+    void pause();
+    void resume();
+    bool paused() const { return m_paused; }
 
 private:
     friend class SoundSystem;
@@ -69,6 +73,7 @@ private:
     uint64_t m_id;
     double m_volume;
     bool m_playing = true;
+    bool m_paused = false;
     int m_deviceChannel = -1;
     int64_t m_remainingMs = -1;  // clock mode: time left when paused; -1 for endless
     int64_t m_endsAt = -1;       // clock mode: due time of the end, -1 for endless
@@ -115,6 +120,8 @@ public:
 private:
     friend class SoundChannel;
     void stopChannel(SoundChannel& channel);
+    void pauseChannel(SoundChannel& channel);
+    void resumeChannel(SoundChannel& channel);
     void setChannelVolume(SoundChannel& channel, double volume);
     void finish(uint64_t id);
     void onDeviceFinished(int deviceChannel);

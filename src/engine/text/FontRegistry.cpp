@@ -27,6 +27,13 @@ std::shared_ptr<BitmapFont> FontRegistry::get(const std::string& name) const {
     return it == m_fonts.end() ? nullptr : it->second;
 }
 
+void FontRegistry::setFallback(const std::string& name) {
+    m_fallback = name;
+    ++m_generation;
+}
+
+std::shared_ptr<BitmapFont> FontRegistry::fallback() const { return m_fallback.empty() ? nullptr : get(m_fallback); }
+
 void FontRegistry::setStyleFont(const std::string& family, bool bold, bool italic,
                                 const std::string& styleFont) {
     m_styles[styleKey(family, bold, italic)] = styleFont;

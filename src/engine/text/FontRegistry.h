@@ -31,12 +31,18 @@ class FontRegistry {
     void setStyleFont(const std::string& family, bool bold, bool italic, const std::string& styleFont);
     ResolvedFont resolve(const std::string& name, bool bold, bool italic) const;
 
+    // The font that draws the characters a label's font lacks (other alphabets, symbols, emoji);
+    // empty for none. The glyphs are drawn at the label's size on its baseline.
+    void setFallback(const std::string& name);
+    std::shared_ptr<BitmapFont> fallback() const;
+
     // Counts changes, so labels know to lay out again when a font arrives later.
     uint64_t generation() const { return m_generation; }
 
   private:
     std::map<std::string, std::shared_ptr<BitmapFont>> m_fonts;
     std::map<std::string, std::string> m_styles;  // "family|b|i" -> font name
+    std::string m_fallback;
     uint64_t m_generation = 1;
 };
 

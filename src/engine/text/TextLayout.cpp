@@ -28,6 +28,7 @@ bool isSpace(char32_t c) {
 std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& format,
                           const FontRegistry& fonts, bool& missing) {
     std::vector<Item> items;
+    const std::shared_ptr<BitmapFont> fallback = fonts.fallback();
     for (const TextRun& run : runs) {
         if (run.lineBreak) {
             items.push_back({U'\n', nullptr, nullptr, 1, 0, false, false, true, 0});
@@ -46,6 +47,16 @@ std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& fo
         for (char32_t cp : decodeUtf8(run.text)) {
             if (cp == U'\r') continue;
             if (cp == U'\t') cp = U' ';
+            // A character the font lacks comes from the fallback font, at the same size, if it has it;
+            // otherwise the font's own stand-in ("?") shows.
+            if (fallback && fallback != rf.font && cp != 0xA0 && !rf.font->hasGlyph(cp) && fallback->hasGlyph(cp)) {
+                const Glyph* g = fallback->glyph(cp);
+                float fbScale = size / fallback->size();
+                float adv = g->xAdvance * fbScale + boldExtra;
+                items.push_back(
+                    {cp, g, fallback.get(), fbScale, color, rf.syntheticBold, rf.syntheticItalic, false, adv});
+                continue;
+            }
             const Glyph* g = rf.font->glyph(cp);
             float adv = g ? g->xAdvance * scale + boldExtra : 0;
             items.push_back(

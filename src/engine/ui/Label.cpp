@@ -1,5 +1,8 @@
 #include "engine/ui/Label.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/display/Picture.h"
 
 namespace engine::ui {
@@ -111,6 +114,20 @@ float Label::measureOneLine() const {
     return text::measureLine(runs(), m_format, *m_fonts);
 }
 
+display::Rect Label::textBounds() const {
+    const auto& l = layout();
+    if (l.glyphs.empty()) return {};
+    float left = l.glyphs.front().rect.x, top = l.glyphs.front().rect.y;
+    float right = left + l.glyphs.front().rect.width, bottom = top + l.glyphs.front().rect.height;
+    for (const auto& g : l.glyphs) {
+        left = std::min(left, g.rect.x);
+        top = std::min(top, g.rect.y);
+        right = std::max(right, g.rect.x + g.rect.width);
+        bottom = std::max(bottom, g.rect.y + g.rect.height);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 display::Rect Label::localBounds() const {
     const auto& l = layout();
     return {0, 0, m_format.width > 0 ? m_format.width : l.width, l.height};
@@ -131,8 +148,17 @@ void Label::draw(const display::RenderState& state) const {
     if (l.glyphs.empty()) return;
     display::Rect box = display::transformRect(state.matrix, localBounds());
     state.renderer.annotateText(m_visibleText, box, state.alpha, m_format.color);
+    // Glyphs start on whole device pixels: sampled between two pixels, a thin stroke (the bar of a
+    // "7") would fade or vanish. Only where the text is not turned, so a rotation stays smooth.
+    const auto& m = state.matrix;
+    const bool upright = m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0;
     for (const auto& g : l.glyphs) {
-        const auto& r = g.rect;
+        display::Rect r = g.rect;
+        if (upright) {
+            const float x = m.a * r.x + m.tx, y = m.d * r.y + m.ty;
+            r.x += (std::round(x) - x) / m.a;
+            r.y += (std::round(y) - y) / m.d;
+        }
         float slant = g.syntheticItalic ? kItalicSlant * r.height : 0;
         display::Point c[4] = {{r.x + slant, r.y},
                                {r.x + r.width + slant, r.y},

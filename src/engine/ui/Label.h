@@ -43,6 +43,8 @@ class Label : public display::DisplayObject {
     // Width of the text on one line, whatever the wrapping (message bubbles size themselves by it).
     float measureOneLine() const;
     int lineCount() const;
+    // The box around the drawn glyphs in local pixels (empty when nothing is drawn).
+    display::Rect textBounds() const;
     // The runs the text parses to (HTML or plain).
     std::vector<text::TextRun> runs() const;
     // The text as the player reads it: markup removed, entities decoded, line breaks as "\n".

@@ -202,7 +202,13 @@ void ScrollContainer::onTouch(display::TouchEvent& e) {
 }
 
 void ScrollContainer::onFrame(double ms) {
-    if (ms <= 0 || (m_motion != Motion::Throw && m_motion != Motion::Animate)) return;
+    if (m_motion != Motion::Throw && m_motion != Motion::Animate) return;
+    // A frame that took no time moves nothing, but the movement still wants the next one: without
+    // it an animated scroll would stand still until something else asked for a frame.
+    if (ms <= 0) {
+        keepFramesComing();
+        return;
+    }
     if (m_motion == Motion::Throw) {
         float maxY = maxVerticalScrollPosition();
         float overshootLimit = m_throwElasticity * m_height;

@@ -171,6 +171,14 @@ void MixerDevice::pauseAll() {
     if (m_open) Mix_Pause(-1);
 }
 
+void MixerDevice::pause(int channel) {
+    if (m_open && channel >= 0) Mix_Pause(channel);
+}
+
+void MixerDevice::resume(int channel) {
+    if (m_open && channel >= 0) Mix_Resume(channel);
+}
+
 void MixerDevice::resumeAll() {
     if (m_open) Mix_Resume(-1);
 }

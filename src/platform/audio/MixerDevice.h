@@ -43,6 +43,9 @@ public:
     void release(int channel);
     void pauseAll();
     void resumeAll();
+    // One channel holds where it is and goes on from there.
+    void pause(int channel);
+    void resume(int channel);
     bool playing(int channel) const;
 
     // Called on the audio thread with the channel that ended (by itself or by stop()).

@@ -88,6 +88,8 @@ bool SdlInput::pollEvents(engine::display::Stage& stage) {
     return running;
 }
 
+float SdlInput::ratio() const { return m_window ? m_window->pixelRatio() : 1.f; }
+
 void SdlInput::setActive(bool active, engine::display::Stage& stage) {
     if (active == m_active) return;
     m_active = active;
@@ -103,20 +105,20 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             m_mouseDown = true;
-            stage.handleTouch(0, TouchPhase::Began, static_cast<float>(e.button.x),
-                              static_cast<float>(e.button.y));
+            stage.handleTouch(0, TouchPhase::Began, static_cast<float>(e.button.x) * ratio(),
+                              static_cast<float>(e.button.y) * ratio());
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) break;
-            stage.handleTouch(0, TouchPhase::Moved, static_cast<float>(e.motion.x),
-                              static_cast<float>(e.motion.y));
+            stage.handleTouch(0, TouchPhase::Moved, static_cast<float>(e.motion.x) * ratio(),
+                              static_cast<float>(e.motion.y) * ratio());
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseDown)
                 break;
             m_mouseDown = false;
-            stage.handleTouch(0, TouchPhase::Ended, static_cast<float>(e.button.x),
-                              static_cast<float>(e.button.y));
+            stage.handleTouch(0, TouchPhase::Ended, static_cast<float>(e.button.x) * ratio(),
+                              static_cast<float>(e.button.y) * ratio());
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -137,7 +139,7 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
             float dy = static_cast<float>(e.wheel.y) * kWheelStepPixels;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
             // Wheel up (positive) shows earlier content: the scroll position goes down.
-            stage.handleWheel(static_cast<float>(x), static_cast<float>(y), -dy);
+            stage.handleWheel(static_cast<float>(x) * ratio(), static_cast<float>(y) * ratio(), -dy);
             break;
         }
         case SDL_TEXTINPUT:
@@ -172,6 +174,10 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
                     break;
                 case SDLK_TAB:
                     stage.handleKey(Key::Tab);
+                    break;
+                case SDLK_F11:
+                    // Fullscreen and back; the size change that follows lays the game out again.
+                    if (m_window) m_window->toggleFullscreen();
                     break;
                 default:
                     break;

@@ -44,6 +44,8 @@ class SdlInput final : public engine::display::InputSource {
   private:
     void setActive(bool active, engine::display::Stage& stage);
 
+    // Stage pixels per mouse point (HiDPI).
+    float ratio() const;
     SdlWindow* m_window;
     bool m_canWait = false;
     bool m_noInputDevices = false;

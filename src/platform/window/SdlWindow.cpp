@@ -64,6 +64,19 @@ SdlWindow::~SdlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+float SdlWindow::pixelRatio() const {
+    int points = 0, pixels = 0, h = 0;
+    SDL_GetWindowSize(m_window, &points, &h);
+    SDL_GL_GetDrawableSize(m_window, &pixels, &h);
+    return points > 0 && pixels > 0 ? static_cast<float>(pixels) / static_cast<float>(points) : 1.f;
+}
+
+void SdlWindow::toggleFullscreen() {
+    SDL_SetWindowFullscreen(m_window, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlWindow::fullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
 Size SdlWindow::size() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);

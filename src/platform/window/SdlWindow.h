@@ -48,6 +48,11 @@ class SdlWindow {
     void setTitle(const std::string& title);
     // Screen density for distances measured in inches (96 when SDL does not know).
     float pixelsPerInch() const;
+    // Drawable pixels per window point (2 on a doubled HiDPI screen): mouse positions come in points.
+    float pixelRatio() const;
+    // Between a window and the whole screen (the desktop's size, no mode switch).
+    void toggleFullscreen();
+    bool fullscreen() const;
     SDL_Window* handle() const { return m_window; }
     uint32_t id() const;
 

@@ -279,6 +279,12 @@ void NodesModel::getFinishedNodes(std::function<void(const Rows&)> callback) {
                   });
 }
 
+void NodesModel::setArrivedAt(NodeRecord& node, int64_t ms) {
+    if (node.date_start <= ms) return;
+    node.date_start = ms;
+    writeColumns(node, {"date_start"});
+}
+
 void NodesModel::writeColumns(const NodeRecord& r, const std::vector<const char*>& columns,
                               std::function<void()> callback) {
     std::string sql = "UPDATE nodes SET ";

@@ -117,6 +117,10 @@ public:
     // Schedules the reminders again after the player granted permission.
     void resetCurrentNotification();
 
+    // A message came in before the time planned for it (a skipped wait): its time becomes the moment
+    // the player saw it, in memory and stored, so that the chat and its history show when it came.
+    void setArrivedAt(NodeRecord& node, int64_t ms);
+
     // Hooks of other modules: the sound module's lengths, and whether the chat controller stopped
     // the game (the model then refuses to advance).
     void setSoundLength(SoundLengthFn fn) { m_soundLength = std::move(fn); }

@@ -67,6 +67,8 @@ void Chat::build() {
     auto list = std::make_unique<ChatList>(app, views, listHeight);
     m_list = list.get();
     m_list->setY(m_headerHeight - sy(12));
+    // The history is laid out hidden; the list fades in when the chat is ready.
+    m_list->setAlpha(0);
     addChild(std::move(list));
     m_bottom->setY(static_cast<float>(config.stageHeight) - m_bottom->barHeight());
     addChild(std::move(bottom));
@@ -128,7 +130,20 @@ void Chat::addEntry(const ChatEntry& entry) {
     } else if (entry.kind == "Social") {
         SocialHooks hooks;
         int64_t id = entry.nodeId;
-        hooks.goOn = [this, id] {
+        auto self = std::make_shared<Social*>(nullptr);
+        hooks.goOn = [this, id, self] {
+            // The offer leaves the chat: hidden and deaf at once, out of the list on the next frame
+            // (its own tap is still running), and the story goes on.
+            if (Social* social = *self) {
+                social->setVisible(false);
+                social->setTouchable(false);
+                auto life = social->lifetime();
+                if (views.juggler)
+                    m_removals.push_back(views.juggler->delayedCall(0, [this, social, life] {
+                        if (life.expired() || !m_list) return;
+                        if (auto owned = m_list->removeItem(social)) owned->dispose();
+                    }));
+            }
             if (m_flow) m_flow->socialFinished(id);
         };
         hooks.openStore = m_hooks.openStore;
@@ -136,8 +151,26 @@ void Chat::addEntry(const ChatEntry& entry) {
         hooks.playSound = m_hooks.playSound;
         auto social = std::make_unique<Social>(app, views, entry.sound, hooks);
         social->setGap(static_cast<float>(entry.gap));
+        *self = social.get();
         m_list->addItem(std::move(social));
     }
+}
+
+void Chat::chatReady() {
+    if (!m_list || m_listIn) return;
+    auto listIn = [this] {
+        m_listIn = true;
+        // The fog drifts only while the chat loads: from now on nothing moves behind the list.
+        if (m_background) m_background->stopAnimations();
+        if (m_nextBackground) m_nextBackground->stopAnimations();
+        if (m_list) m_list->refreshList();
+    };
+    if (!views.juggler || m_list->alpha() >= 1) {
+        m_list->setAlpha(1);
+        listIn();
+        return;
+    }
+    m_listFade = views.juggler->tween(*m_list, LIST_FADE_SECONDS, {.alpha = 1.f, .onComplete = listIn});
 }
 
 void Chat::finishDecisionList(int64_t) {
@@ -161,6 +194,7 @@ ChatBackground* Chat::placeBackground(std::unique_ptr<ChatBackground> bg) {
     // Index 1: right above the transparent base picture, below the list and the bar.
     auto* placed = bg.get();
     addChildAt(std::move(bg), std::min<size_t>(1, numChildren()));
+    if (m_listIn) placed->stopAnimations();
     if (m_bottom) placed->setY(m_bottom->y() - sy(Config::defaultHeight));
     return placed;
 }

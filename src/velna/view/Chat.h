@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/anim/Juggler.h"
 #include "velna/view/ChatFlow.h"
 #include "velna/view/MainView.h"
 
@@ -33,6 +34,7 @@ class Chat : public MainView, public ChatScreen {
 public:
     static constexpr double TRANSITION_BG_OUT = 1.5;
     static constexpr double TRANSITION_BG_IN = 1.2;
+    static constexpr double LIST_FADE_SECONDS = 0.5;
 
     Chat(AppContext& app, ViewServices& views, float headerHeight, ChatHooks hooks);
     ~Chat() override;
@@ -48,7 +50,10 @@ public:
     void setBottomMode(const std::string& kind, const nlohmann::json& payload) override;
     void setCurrentBg(const std::string& wanted, bool heroineChat) override;
     void setBgBrightness(const nlohmann::json& value) override;
+    void chatReady() override;
     void dispose() override;
+    // Whether the list has faded in after the history (the background stands still from then on).
+    bool listIn() const { return m_listIn; }
 
     ChatList* chatList() const { return m_list; }
     ChatBottom* bottom() const { return m_bottom; }
@@ -78,6 +83,9 @@ private:
     std::vector<engine::core::Connection> m_connections;
     bool m_built = false;
     bool m_disposed = false;
+    bool m_listIn = false;
+    engine::anim::AnimHandle m_listFade;
+    std::vector<engine::anim::AnimHandle> m_removals;
 };
 
 }  // namespace velna

@@ -54,15 +54,17 @@ int ChatFlow::getCurrentGap(const std::string& kind) {
 
 void ChatFlow::checkDay(const NodeRecord& node) {
     if (!m_app.dateUtil) return;
-    std::string day = m_app.dateUtil->getFormattedDay(node.date_start);
-    if (day == m_latestDay) return;
+    // Days are told apart by their date: two days both called "today" when they came are two days.
+    const auto date = m_app.dateUtil->localDate(node.date_start);
+    const int64_t key = date.year * 10'000 + date.month * 100 + date.day;
+    if (key == m_latestDay) return;
     ChatEntry entry;
     entry.kind = "DayEntry";
-    entry.text = day;
+    entry.text = m_app.dateUtil->getFormattedDay(node.date_start);
     entry.time = node.date_start;
     entry.gap = getCurrentGap("DayEntry");
     m_screen.addEntry(entry);
-    m_latestDay = day;
+    m_latestDay = key;
 }
 
 void ChatFlow::flushDecisionList(int gap, bool sound) {
@@ -104,6 +106,8 @@ void ChatFlow::loadMessage(NodeRecord& node, bool sound, double delaySeconds) {
     m_afterAnswer = false;
     const auto& p = node.nodePayload;
     const std::string& type = node.type;
+    // A live message shows the time it came; planned times lie ahead after a skipped wait.
+    if (sound && m_app.nodesModel && node.date_start > m_app.now()) m_app.nodesModel->setArrivedAt(node, m_app.now());
     checkDay(node);
     // Payment and social nodes count as the decision kind for gaps.
     int gap = getCurrentGap(type == "payment" || type == "social" ? "decision" : type);
@@ -193,6 +197,7 @@ void ChatFlow::chatIsReady() {
     if (status == "online") m_services.setHeaderOnline(true);
     if (status == "offline") m_services.setHeaderOnline(false);
     m_ready = true;
+    m_screen.chatReady();
     events.dispatchEvent(CHAT_IS_READY);
 }
 

@@ -50,6 +50,8 @@ public:
     virtual void setBottomMode(const std::string& kind, const nlohmann::json& payload) = 0;
     virtual void setCurrentBg(const std::string& wanted, bool heroineChat) = 0;
     virtual void setBgBrightness(const nlohmann::json& value) = 0;
+    // The history is in: the list fades in, and once it is in the background stands still.
+    virtual void chatReady() {}
     virtual void dispose() = 0;
 };
 
@@ -107,7 +109,7 @@ private:
     ChatServices& m_services;
     ChatScreen& m_screen;
     std::string m_latestMessageType;
-    std::string m_latestDay;
+    int64_t m_latestDay = -1;  // year, month and day of the newest entry (20260105)
     // The decision list being built from replayed or handed-over answers, or the live choice.
     std::vector<NodeRecord*> m_decisionList;
     bool m_decisionListSound = true;

@@ -50,6 +50,7 @@ public:
     void setBottomMode(const std::string& k, const nlohmann::json& p) override { m_chat->setBottomMode(k, p); }
     void setCurrentBg(const std::string& w, bool h) override { m_chat->setCurrentBg(w, h); }
     void setBgBrightness(const nlohmann::json& v) override { m_chat->setBgBrightness(v); }
+    void chatReady() override { m_chat->chatReady(); }
     void dispose() override { m_chat->dispose(); }
     Chat* chat() const { return m_chat; }
 
@@ -57,6 +58,8 @@ private:
     Chat* m_chat;
     engine::display::Container* m_layer;
 };
+
+constexpr const char* kFallbackFont = "DejaVuSans";
 
 float headerHeightOf(const Config& config) { return static_cast<float>(130 * config.stageScaleY + config.getSafeSpace()); }
 
@@ -80,7 +83,8 @@ WindowViews::~WindowViews() = default;
 
 void WindowViews::registerFonts() {
     if (!m_views.assets) return;
-    for (const char* name : {"Lato-Light", "Lato-Regular"}) {
+    // DejaVu Sans draws what the Lato faces lack (other alphabets, symbols, emoji a player types).
+    for (const char* name : {"Lato-Light", "Lato-Regular", kFallbackFont}) {
         auto font = m_views.assets->getFont(name);
         if (!font) continue;
         try {
@@ -89,6 +93,7 @@ void WindowViews::registerFonts() {
             // A damaged font leaves its labels empty; the asset store has said which file it was.
         }
     }
+    engine::text::FontRegistry::shared().setFallback(kFallbackFont);
 }
 
 LoadingSink& WindowViews::loading() {
@@ -293,16 +298,47 @@ void WindowViews::showGameOverScreen(std::function<void()> closed) {
 
 void WindowViews::showFadeText(NodeRecord& node, std::function<void()> done) {
     std::string text = m_app->langModel ? m_app->langModel->getLang(node.nodePayload.value("text_id", nlohmann::json(""))) : "";
+    // A switch of chat type after the text reloads the screens behind the dark backdrop, which holds
+    // until then; any other node goes on in this chat, which comes back as the backdrop fades out.
+    bool switchFollows = false;
+    if (m_app->nodesModel)
+        for (int64_t id : story::childrenOf(node.nodePayload))
+            if (auto* next = m_app->nodesModel->getNodeById(id); next && next->type == "chattype") switchFollows = true;
     auto* layer = m_middleLayer;
     auto self = std::make_shared<FadeText*>(nullptr);
-    auto fade = std::make_unique<FadeText>(*m_app, m_views, text, nullptr, [this, layer, self, done] {
-        // The overlay leaves once it has faded out; then the story goes on.
+    auto textShown = [this] {
+        // Once the text is fully shown the header and the chat stand hidden behind it.
+        if (m_header) m_header->setAlpha(0);
+        if (m_chat) m_chat->setAlpha(0);
+    };
+    auto fade = std::make_unique<FadeText>(*m_app, m_views, text, textShown, [this, layer, self, done, switchFollows] {
         auto finished = done;  // this closure goes with the overlay
-        if (*self) removeLater(layer, *self);
+        if (!switchFollows && *self) {
+            FadeText* overlay = *self;
+            if (m_views.juggler) {
+                engine::anim::TweenProps out;
+                out.alpha = 0.f;
+                out.onComplete = [this, layer, overlay] { removeLater(layer, overlay); };
+                m_overlayTimers.push_back(m_views.juggler->tween(*overlay, kFadeTextBackSeconds, out));
+                for (engine::display::DisplayObject* back : {static_cast<engine::display::DisplayObject*>(m_header),
+                                                             static_cast<engine::display::DisplayObject*>(m_chat)}) {
+                    if (!back) continue;
+                    engine::anim::TweenProps in;
+                    in.alpha = 1.f;
+                    m_overlayTimers.push_back(m_views.juggler->tween(*back, kFadeTextBackSeconds, in));
+                }
+            } else {
+                removeLater(layer, overlay);
+                if (m_header) m_header->setAlpha(1);
+                if (m_chat) m_chat->setAlpha(1);
+            }
+        }
         if (finished) finished();
     });
     *self = layer->addChild(std::move(fade));
 }
+
+double WindowViews::headerAlpha() const { return m_header ? m_header->alpha() : 1; }
 
 void WindowViews::askPushPermissions() {
     if (m_root) m_root->askPushPermissions();
@@ -345,6 +381,7 @@ void WindowViews::showCurrencyShop() {
         App* root = m_root;
         hooks.isSoundActive = [root] { return root && root->isSoundActive(); };
         hooks.openShare = [this] { openShare(); };
+        hooks.canShare = [this] { return shareService().isSupported(); };
         hooks.gotoStore = [root] {
             if (root) root->gotoStore();
         };
@@ -382,13 +419,16 @@ void WindowViews::showPhoneCall() {
     m_call->show();
 }
 
-void WindowViews::openShare() {
-    // The desktop has no share dialog: the share reports failure and pays nothing.
-    App* root = m_root;
-    if (!m_share) m_share = std::make_unique<FbUtil>(nullptr, [root](bool ok) {
-        if (root) root->fbShareFinished(ok);
+FbUtil& WindowViews::shareService() {
+    // The desktop has no share dialog: the service reports itself unsupported.
+    if (!m_share) m_share = std::make_unique<FbUtil>(nullptr, [this](bool ok) {
+        if (m_root) m_root->fbShareFinished(ok);
     });
-    m_share->shareLink(m_app->langModel ? m_app->langModel->getLang("fb_link") : "",
+    return *m_share;
+}
+
+void WindowViews::openShare() {
+    shareService().shareLink(m_app->langModel ? m_app->langModel->getLang("fb_link") : "",
                        m_app->langModel ? m_app->langModel->getLang("fb_title") : "",
                        m_app->langModel ? m_app->langModel->getLang("fb_desc") : "");
     removeCurrencyShop();
@@ -404,9 +444,12 @@ void WindowViews::showFullscreenPicture(const nlohmann::json& data, double cx, d
 bool WindowViews::appActive() const { return m_app->appActive; }
 
 void WindowViews::setActive(bool active) {
+    if (m_call) m_call->setActive(active);
     if (active) {
         if (m_music) m_music->startMusic();
         if (m_sounds) m_sounds->startChatSounds();
+        // Back in the app the player sees the chat's newest entries.
+        if (m_chat) m_chat->scrollToEnd(0, true);
     } else {
         if (m_music) m_music->pauseMusic();
         if (m_sounds) m_sounds->pauseChatSounds();

@@ -57,6 +57,9 @@ public:
     void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
     double rootAlpha() const override;
     bool restartFade() override;
+    double headerAlpha() const override;
+    // After a fade text that the chat goes on from, the chat and header come back in this time.
+    static constexpr double kFadeTextBackSeconds = 1.0;
     bool rendering() const override { return m_rendering; }
     void setRendering(bool on) { m_rendering = on; }
 
@@ -81,13 +84,14 @@ public:
     bool appActive() const override;
 
     // The app left or came back: music and story sounds pause and resume.
-    void setActive(bool active);
+    void setActive(bool active) override;
 
     // Overlays the header and the shop open.
     void toggleCurrencyShop();
     void removeCurrencyShop();
     void showPhoneCall();
     void openShare();
+    FbUtil& shareService();
 
     // The services as the rest of the app sees them, when something stands in front of these views
     // (the driver's recorder); the views' own popups go through it so that it sees them too.

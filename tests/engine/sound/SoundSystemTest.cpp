@@ -75,6 +75,33 @@ TEST_F(Silent, pauseHoldsTheEndAndStopSilencesIt) {
     EXPECT_FALSE(stopped->playing());
 }
 
+TEST_F(Silent, aPausedChannelHoldsAloneAndThroughAPauseOfAll) {
+    auto sound = oneSecond();
+    int pausedEnded = 0, otherEnded = 0;
+    auto paused = sounds.play(sound);
+    auto other = sounds.play(sound);
+    auto c1 = paused->ended().connect([&] { ++pausedEnded; });
+    auto c2 = other->ended().connect([&] { ++otherEnded; });
+    loop.advance(clock, 400);
+    paused->pause();
+    EXPECT_TRUE(paused->paused());
+    loop.advance(clock, 600);
+    EXPECT_EQ(otherEnded, 1) << "the other channel plays on";
+    EXPECT_EQ(pausedEnded, 0);
+    // A pause and resume of everything leaves the paused channel holding.
+    sounds.pauseAll();
+    sounds.resumeAll();
+    loop.advance(clock, 10'000);
+    EXPECT_EQ(pausedEnded, 0);
+    paused->resume();
+    loop.advance(clock, 599);
+    EXPECT_EQ(pausedEnded, 0) << "it goes on from where it held";
+    loop.advance(clock, 1);
+    EXPECT_EQ(pausedEnded, 1);
+    paused->resume();  // after the end: nothing
+    EXPECT_FALSE(paused->playing());
+}
+
 TEST_F(Silent, endlessLoopsAndVolumes) {
     auto sound = oneSecond();
     int ended = 0;

@@ -205,3 +205,33 @@ TEST_F(TextTest, LabelLaysOutAgainWhenItsFontArrivesLater) {
 }
 
 }  // namespace
+
+TEST_F(TextTest, CharactersTheFontLacksComeFromTheFallbackAtTheSameSizeOnTheBaseline) {
+    auto widePage = display::NullRenderer::makeTexture(128, 64, "wide_0");
+    fonts.add("Wide", std::make_shared<BitmapFont>(readFixture("wide-font.xml"), widePage));
+    // Without a fallback the stand-in "?" shows; with it, the fallback's glyphs at the label's size
+    // (half of the fallback's own 40), standing on the mini font's baseline.
+    struct Case {
+        bool fallback;
+        float width;
+        size_t fallbackGlyphs;
+    } cases[] = {{false, 10 + 10 + 10, 0}, {true, 10 + 16 + 20, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fallback);
+        fonts.setFallback(c.fallback ? "Wide" : "");
+        TextRun run;
+        run.text = "a\xC3\x98\xF0\x9F\x98\x80";  // "aØ😀"
+        auto r = layoutText({run}, format(20), fonts);
+        EXPECT_FLOAT_EQ(r.width, c.width);
+        size_t fromWide = 0;
+        for (const auto& g : r.glyphs)
+            if (g.texture && g.texture->source() == widePage->source()) ++fromWide;
+        EXPECT_EQ(fromWide, c.fallbackGlyphs);
+        if (!c.fallback) continue;
+        ASSERT_EQ(r.glyphs.size(), 3u);
+        EXPECT_FLOAT_EQ(r.glyphs[0].rect.width, 10) << "a: the font's own, not the fallback's";
+        EXPECT_FLOAT_EQ(r.glyphs[1].rect.height, 18) << "Ø at half the fallback's size";
+        // Baselines: mini 18, the fallback's 36 at half size is 18: the tops meet.
+        EXPECT_FLOAT_EQ(r.glyphs[1].rect.y, r.glyphs[0].rect.y - 4);
+    }
+}

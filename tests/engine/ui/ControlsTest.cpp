@@ -4,6 +4,9 @@
 #include "engine/display/NullRenderer.h"
 #include "engine/display/Stage.h"
 #include "engine/ui/Button.h"
+#include "engine/text/BitmapFont.h"
+#include "engine/text/FontRegistry.h"
+#include "engine/ui/Label.h"
 #include "engine/ui/TextInput.h"
 #include "support/DisplayHarness.h"
 
@@ -141,3 +144,31 @@ TEST(DisplayHarnessTest, TapsByNameAndSeesTheFadeDrawn) {
 }
 
 }  // namespace
+
+TEST(LabelTest, GlyphsAreDrawnFromWholeDevicePixelsWhereverTheLabelStands) {
+    const std::string xml =
+        "<font><info face=\"Tiny\" size=\"20\"/><common lineHeight=\"24\" base=\"18\" scaleW=\"64\" scaleH=\"32\" "
+        "pages=\"1\"/><pages><page id=\"0\" file=\"tiny_0.png\"/></pages><chars count=\"2\">"
+        "<char id=\"55\" x=\"0\" y=\"0\" width=\"9\" height=\"15\" xoffset=\"1\" yoffset=\"3\" xadvance=\"11\" page=\"0\"/>"
+        "<char id=\"48\" x=\"10\" y=\"0\" width=\"9\" height=\"15\" xoffset=\"1\" yoffset=\"3\" xadvance=\"11\" page=\"0\"/>"
+        "</chars></font>";
+    text::FontRegistry fonts;
+    fonts.add("Tiny", std::make_shared<text::BitmapFont>(xml, NullRenderer::makeTexture(64, 32, "tiny_0")));
+    test_support::DisplayHarness h;
+    // Fractional places and a size that scales the glyph offsets to fractions.
+    for (auto [x, y, size] : {std::tuple{10.4f, 20.6f, 30.f}, {3.75f, 0.5f, 17.f}, {0.f, 0.f, 20.f}}) {
+        SCOPED_TRACE(x);
+        auto* label = h.stage.addNew<ui::Label>("7070", text::TextFormat{.font = "Tiny", .size = size});
+        label->setFontRegistry(&fonts);
+        label->setPosition(x, y);
+        h.stage.setNeedsRender();
+        h.advance(16);
+        auto draws = h.renderer.drawsOfTexture("tiny_0");
+        ASSERT_EQ(draws.size(), 4u);
+        for (const auto& d : draws) {
+            EXPECT_FLOAT_EQ(d.bounds.x, std::round(d.bounds.x));
+            EXPECT_FLOAT_EQ(d.bounds.y, std::round(d.bounds.y));
+        }
+        h.stage.removeChild(label);
+    }
+}

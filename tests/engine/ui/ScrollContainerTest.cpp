@@ -164,6 +164,17 @@ TEST_F(ScrollTest, ScrollToPositionAnimatesForItsDurationAndEnds) {
     EXPECT_EQ(tapCount, 0);
 }
 
+TEST_F(ScrollTest, AFrameThatTookNoTimeDoesNotStopAnAnimatedScroll) {
+    scroller->scrollToPosition(3000, 0.4);
+    frames.advance(clock, 100);
+    // Two frames at the same moment: the second moves nothing, but the scroll goes on afterwards.
+    stage.advanceFrame(0);
+    frames.advance(clock, 500);
+    EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 3000);
+    EXPECT_FALSE(scroller->isScrolling());
+    EXPECT_EQ(endCount, 1);
+}
+
 TEST_F(ScrollTest, ContentIsDrawnShiftedAndClippedAndHitTestedThere) {
     scroller->setVerticalScrollPosition(250);
     frames.advance(clock, 16);

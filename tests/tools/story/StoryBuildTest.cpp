@@ -69,6 +69,11 @@ TEST(StoryBuild, SeedDatabaseHoldsTheFreshStory) {
         edges += payload["children"].size();
     }
     EXPECT_EQ(starts, 1);
+    // The opening node belongs to the chat the story begins in; the others get theirs when reached.
+    auto activeType = rows(*db, "SELECT id FROM chat_types WHERE active = 1");
+    ASSERT_EQ(activeType.size(), 1u);
+    for (const auto& n : nodes)
+        EXPECT_EQ(n["chat_type_id"], n["type"] == "start" ? activeType[0]["id"] : nlohmann::json(nullptr)) << n["id"];
     EXPECT_EQ(rows(*db, "SELECT * FROM nodes_parents").size(), edges);
     auto edge = rows(*db, "SELECT parent_id FROM nodes_parents WHERE node_id = 11");
     ASSERT_EQ(edge.size(), 1u);

@@ -94,6 +94,9 @@ public:
         m_views.emit({{"event", "background_brightness"}, {"value", value}});
         if (m_inner) m_inner->setBgBrightness(value);
     }
+    void chatReady() override {
+        if (m_inner) m_inner->chatReady();
+    }
     void dispose() override {
         m_views.emit({{"event", "chat_closed"}});
         if (m_inner) m_inner->dispose();
@@ -130,6 +133,11 @@ void HeadlessViews::hidePreloader() {
     if (m_inner) m_inner->hidePreloader();
 }
 
+void HeadlessViews::setActive(bool active) {
+    m_active = active;
+    if (m_inner) m_inner->setActive(active);
+}
+
 void HeadlessViews::runStarted(App& app) {
     m_app = &app;
     if (m_inner) m_inner->runStarted(app);
@@ -146,6 +154,7 @@ void HeadlessViews::runEnded() {
     m_currency.disconnect();
     m_flow = nullptr;
     m_popup.reset();
+    m_popupQueue.clear();
     m_overlays.clear();
     m_decisionOptions.clear();
     m_timers.clear();
@@ -254,19 +263,38 @@ void HeadlessViews::setHeaderBattery(const std::string& level) {
 
 void HeadlessViews::showPopup(const std::string& text, const std::string& title, const std::string& mode,
                               std::function<void(bool)> answer) {
-    emit({{"event", "popup"}, {"text", text}, {"title", title}, {"mode", mode},
-          {"buttons", mode == "choice" ? nlohmann::json{"yes", "no"} : nlohmann::json{"ok"}}});
+    // One popup at a time: one that comes while another shows waits for it to be answered.
+    PendingPopup popup{text, title, mode, std::move(answer)};
+    if (m_popup)
+        m_popupQueue.push_back(std::move(popup));
+    else
+        openPopup(std::move(popup));
+}
+
+void HeadlessViews::openPopup(PendingPopup popup) {
+    emit({{"event", "popup"}, {"text", popup.text}, {"title", popup.title}, {"mode", popup.mode},
+          {"buttons", popup.mode == "choice" ? nlohmann::json{"yes", "no"} : nlohmann::json{"ok"}}});
     if (m_innerServices) {
         // The drawn popup takes the answer; the recorder only notes that it was given.
-        m_popup = PendingPopup{text, title, mode, nullptr};
-        m_innerServices->showPopup(text, title, mode, [this, answer](bool yes) {
+        auto answer = std::move(popup.answer);
+        m_popup = PendingPopup{popup.text, popup.title, popup.mode, nullptr};
+        m_innerServices->showPopup(popup.text, popup.title, popup.mode, [this, answer](bool yes) {
             m_popup.reset();
             emit({{"event", "popup_closed"}, {"answer", yes}});
             if (answer) answer(yes);
+            popupAnswered();
         });
         return;
     }
-    m_popup = PendingPopup{text, title, mode, std::move(answer)};
+    m_popup = std::move(popup);
+}
+
+void HeadlessViews::popupAnswered() {
+    // The answer may have opened the next popup itself; otherwise the first waiting one shows.
+    if (m_popup || m_popupQueue.empty()) return;
+    auto next = std::move(m_popupQueue.front());
+    m_popupQueue.pop_front();
+    openPopup(std::move(next));
 }
 
 void HeadlessViews::showGameOverScreen(std::function<void()> closed) {
@@ -391,6 +419,7 @@ std::string HeadlessViews::answerPopup(bool yes) {
     m_popup.reset();
     emit({{"event", "popup_closed"}, {"answer", yes}});
     if (popup.answer) popup.answer(popup.mode == "choice" ? yes : true);
+    popupAnswered();
     return {};
 }
 

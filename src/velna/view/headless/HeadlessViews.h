@@ -7,6 +7,8 @@
 // Owned by the driver; lives for the whole process, across reloads and restarts of the App.
 #pragma once
 
+#include <deque>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -83,7 +85,8 @@ public:
     std::string answerPopup(bool yes);
     std::string tap(const std::string& name);
     std::string skip();
-    void setActive(bool active) { m_active = active; }
+    // Noted, and handed on to the drawn views behind.
+    void setActive(bool active) override;
     // Whether a popup is open, and its kind ("info" / "choice").
     bool popupOpen() const { return m_popup.has_value(); }
     std::string popupMode() const { return m_popup ? m_popup->mode : std::string(); }
@@ -116,7 +119,11 @@ private:
         std::string text, title, mode;
         std::function<void(bool)> answer;
     };
+    void openPopup(PendingPopup popup);
+    void popupAnswered();
+    // The popup shown now, and those that came while it showed (they follow in their order).
     std::optional<PendingPopup> m_popup;
+    std::deque<PendingPopup> m_popupQueue;
     std::map<std::string, std::function<void()>> m_overlays;  // name -> what tapping its button does
     engine::core::Connection m_currency;  // the run's balance changes
     engine::core::Timer m_fade;

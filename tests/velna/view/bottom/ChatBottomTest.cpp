@@ -88,8 +88,9 @@ TEST_F(BarTest, BusyWithTextShowsCountdownAndSkipBlinksThenStays) {
     EXPECT_GT(alphaOf("skip_group"), 0.8f);
     EXPECT_TRUE(bar->skipGroup()->touchable());
     EXPECT_EQ(currencyShown, 1);
-    f.h.advance(1000);  // 4.9 s: fallen again
-    EXPECT_LT(alphaOf("skip_group"), 0.2f);
+    f.h.advance(1000);  // 4.9 s: fallen again, but never out of sight while it takes taps
+    EXPECT_LT(alphaOf("skip_group"), 0.45f);
+    EXPECT_GE(alphaOf("skip_group"), ChatBottom::kSkipBlinkLow);
     f.h.advance(4500);  // past 9.2 s: steady
     EXPECT_FLOAT_EQ(alphaOf("skip_group"), 1);
     f.h.tap("btn_skip");
@@ -237,4 +238,57 @@ TEST_F(BarTest, DecisionModeAppliesEveryTimeAndKeepsTheCursorBlinking) {
     EXPECT_EQ(bar->decisionLabel()->text(), "");
     EXPECT_FLOAT_EQ(alphaOf("input_blink"), 0);
     EXPECT_FALSE(f.h.juggler.containsTweens(&f.h.find("input_blink")));
+}
+
+TEST_F(BarTest, TheWaitLineFitsItsFieldAndKeepsTheCountdownReadable) {
+    // Each line as it comes: the size it is drawn at, its lines, and whether an ellipsis shortened it.
+    struct Case {
+        std::string text;
+        bool smaller, twoLines, shortened;
+    } cases[] = {
+        {"Bin gleich zurück.", false, false, false},
+        {"Ich sehe kurz nach. In %delay_countdown%.", true, false, false},
+        {"Ich sehe nach, was da los ist. Zurück in %delay_countdown%.", true, true, false},
+        {"Ich sehe nach, wer da vor der Tür steht und so laut klopft, dass das ganze Haus wach wird, und ich "
+         "weiß nicht, ob ich aufmachen soll oder nicht. Bin zurück in %delay_countdown%.",
+         true, true, true},
+    };
+    msLeft = 12 * 60'000;
+    int64_t node = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bar->setMode("busy", busyPayload(++node, c.text));
+        f.h.advance(3'500);
+        auto* line = bar->busyLabel();
+        const std::string& shown = line->text();
+        EXPECT_LE(line->textWidth(), bar->lineWidth() + 0.5f) << "within the field";
+        EXPECT_EQ(line->format().size < 30, c.smaller);
+        EXPECT_GE(line->format().size, 24) << "never below four fifths of its size";
+        EXPECT_EQ(line->lineCount(), c.twoLines ? 2 : 1);
+        EXPECT_EQ(shown.find("…") != std::string::npos, c.shortened);
+        if (c.text.find("%delay_countdown%") != std::string::npos) {
+            EXPECT_NE(shown.find("12 Minuten"), std::string::npos) << "the countdown stays";
+        }
+        if (c.shortened) {
+            EXPECT_NE(shown.find("… Bin zurück in 12 Minuten."), std::string::npos) << "with its sentence";
+        }
+        // The line lies inside the bar and clear of the skip button.
+        auto b = line->boundsIn(nullptr);
+        auto skip = f.h.find("btn_skip").boundsIn(nullptr);
+        EXPECT_LE(b.x + line->textWidth(), skip.x);
+        EXPECT_GE(b.y, bar->y());
+        EXPECT_LE(b.y + line->textHeight(), bar->y() + bar->barHeight());
+    }
+}
+
+TEST_F(BarTest, TheSkipWordStandsBelowTheIconInsideTheButton) {
+    auto* word = bar->skipLabel();
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->text(), "skip");
+    auto button = f.h.find("btn_skip").boundsIn(nullptr);
+    auto text = word->boundsIn(nullptr);
+    // The icon's circle ends at 52 of the button's 80 points; the word starts below it and ends inside.
+    EXPECT_GE(text.y, button.y + 52);
+    EXPECT_LE(text.y + word->textHeight(), button.y + button.height + 1);
+    EXPECT_FALSE(word->touchable()) << "taps reach the button";
 }

@@ -17,6 +17,8 @@ StoryBuilder optionsStory(int defaultType = 1) {
     s.text("o_long", "Eine sehr lange Antwort, die über mehrere Zeilen laufen muss, weil sie so viel sagt");
     for (int i = 1; i <= 3; ++i) s.node(20 + i, "decision", {{"text_id", "o" + std::to_string(i)}}, "open");
     s.node(24, "decision", {{"text_id", "o_long"}}, "open");
+    s.node(25, "decision", {{"text_id", "o1"}}, "open");
+    s.node(26, "decision", {{"text_id", "o2"}}, "open");
     s.node(31, "decision", {{"text_id", "o1"}}, "finished");
     s.node(32, "decision", {{"text_id", "o2"}}, "finished");
     return s;
@@ -42,30 +44,44 @@ struct ListTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ListTest, LaysOutByOptionCount) {
+TEST_F(ListTest, LaysOutByOptionCountAndWrapsMoreThanThreeIntoRowsOnTheStage) {
     struct Case {
         std::vector<int64_t> ids;
+        size_t columns;
         float width;
         float leastHeight;
         std::vector<std::string> backgrounds;
     } cases[] = {
-        {{21}, 630, 161, {"decision_long_1"}},
-        {{21, 22}, 311, 121, {"decision_long_1", "decision_long_2"}},
-        {{21, 22, 23}, 640.f / 3 - 8, 161, {"decision_short_1", "decision_short_2", "decision_short_3"}},
+        {{21}, 1, 630, 161, {"decision_long_1"}},
+        {{21, 22}, 2, 311, 121, {"decision_long_1", "decision_long_2"}},
+        {{21, 22, 23}, 3, 640.f / 3 - 8, 161, {"decision_short_1", "decision_short_2", "decision_short_3"}},
+        {{21, 22, 23, 25}, 2, 311, 121, {"decision_long_1", "decision_long_2", "decision_long_1", "decision_long_2"}},
+        {{21, 22, 23, 25, 26},
+         3,
+         640.f / 3 - 8,
+         161,
+         {"decision_short_1", "decision_short_2", "decision_short_3", "decision_short_1", "decision_short_2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ids.size());
         auto* list = make(c.ids);
         EXPECT_FALSE(list->visible()) << "hidden until the chat list shows it";
         ASSERT_EQ(list->decisions().size(), c.ids.size());
-        float x = 7;
         for (size_t i = 0; i < c.ids.size(); ++i) {
             auto* d = list->decisions()[i];
+            const size_t column = i % c.columns, row = i / c.columns;
             EXPECT_EQ(d->backgroundName(), c.backgrounds[i]);
             EXPECT_FLOAT_EQ(d->bubbleWidth(), c.width);
-            EXPECT_FLOAT_EQ(d->x(), x);
+            EXPECT_FLOAT_EQ(d->x(), 7 + column * (c.width + 5));
             EXPECT_GE(d->bubbleHeight(), c.leastHeight);
-            x += c.width + 5;
+            EXPECT_LE(d->x() + d->bubbleWidth(), 640.f) << "on the stage";
+            if (row == 0) {
+                EXPECT_FLOAT_EQ(d->y(), 0);
+            } else {
+                // Below the row above and its pointers, which overlap that row's bottom edge by half.
+                auto* above = list->decisions()[i - c.columns];
+                EXPECT_GE(d->y(), above->y() + above->bubbleHeight() + 37.f / 2);
+            }
         }
         f.h.stage.removeChild(list);
     }

@@ -248,12 +248,13 @@ TEST_F(ChatListTest, theCullingRunsEverySixthFrameWhileScrolling) {
     l->scrollToEnd(true, 0);
     auto* early = static_cast<FixedEntry*>(l->items()[5]);  // top 6 * 108 - 100 = 548
     ASSERT_FALSE(early->visible());
-    l->scrollContent()->scrollToPosition(0, 2.0);
+    // Counted in frames that moved the list (one advance may hold a frame or none).
     int framesUntilShown = 0;
-    while (!early->visible() && framesUntilShown < 200) {
-        h.advance(16);
-        ++framesUntilShown;
-    }
+    auto moved = l->scrollContent()->scrolled().connect([&] {
+        if (!early->visible()) ++framesUntilShown;
+    });
+    l->scrollContent()->scrollToPosition(0, 2.0);
+    for (int i = 0; i < 200 && !early->visible(); ++i) h.advance(16);
     ASSERT_TRUE(early->visible());
     EXPECT_EQ(framesUntilShown % ChatList::LIST_REFRESH, 0) << framesUntilShown;
 }

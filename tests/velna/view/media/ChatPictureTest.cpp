@@ -129,7 +129,7 @@ TEST(ChatPicture, PicksTheLanguageVariantAndFallsBackToBg) {
     }
 }
 
-TEST(ChatPicture, VisibleCutWidensANarrowPictureAndShiftsALargeOne) {
+TEST(ChatPicture, VisibleCutWidensANarrowPictureAndFitsALargeOneToTheFrame) {
     {
         // At scale 2 the frame (742 x 942) is wider than the 480 x 640 picture.
         PictureTest t(pictureStory(), 2);
@@ -139,12 +139,27 @@ TEST(ChatPicture, VisibleCutWidensANarrowPictureAndShiftsALargeOne) {
         EXPECT_NEAR(pic->picture()->x(), -74.2, 0.01);
         EXPECT_FLOAT_EQ(pic->picture()->y(), 0);
     }
-    {
+    // At scale 1 the 480 x 640 picture is larger than the 371 x 471 frame: it is scaled down, its
+    // proportions kept, until it just covers the frame with its shift.
+    struct Case {
+        double x, y;
+        float width, height, left, top;
+    } cases[] = {
+        {0, 0, 371, 371 / 0.75f, 0, 0},
+        {0.1, 0.2, 471 * 1.2f * 0.75f, 471 * 1.2f, -37.1f, -94.2f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
         PictureTest t(pictureStory());
-        auto* pic = t.add(40, {{"filename", "lichtung"}, {"x", 0.1}, {"y", 0.2}}, true);
-        EXPECT_FLOAT_EQ(pic->picture()->width(), 480) << "never scaled down";
-        EXPECT_NEAR(pic->picture()->x(), -48, 0.01);
-        EXPECT_NEAR(pic->picture()->y(), -128, 0.01);
+        auto* pic = t.add(40, {{"filename", "lichtung"}, {"x", c.x}, {"y", c.y}}, true);
+        auto* p = pic->picture();
+        EXPECT_NEAR(p->width(), c.width, 0.05);
+        EXPECT_NEAR(p->height(), c.height, 0.05);
+        EXPECT_NEAR(p->width() / p->height(), 0.75, 1e-3) << "proportions kept";
+        EXPECT_NEAR(p->x(), c.left, 0.01);
+        EXPECT_NEAR(p->y(), c.top, 0.01);
+        EXPECT_GE(p->x() + p->width(), 371 - 0.05) << "no empty band on the right";
+        EXPECT_GE(p->y() + p->height(), 471 - 0.05) << "none at the bottom";
     }
 }
 

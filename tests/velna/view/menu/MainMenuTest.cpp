@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
+#include "engine/ui/Label.h"
 #include "velna/view/components/header/menu/MainmenuShare.h"
+#include "velna/view/components/header/menu/MainmenuSwitchRow.h"
 
 using namespace velna;
 using namespace velna::testing;
@@ -299,4 +301,23 @@ TEST(MainMenu, LeavingTheStageStopsTheCountdownAndTheAnimations) {
     EXPECT_EQ(menu->state(), MainMenu::State::Hidden);
     for (const char* name : {"mainmenu_dim", "mainmenu_panel", "mainmenu_share"})
         EXPECT_FALSE(f.h.juggler.containsTweens(menu->findByName(name))) << name;
+}
+
+TEST(MainMenu, SwitchLabelsOfEitherLanguageStandAtTheRowsSizeOrCloseToIt) {
+    MenuFixture f;
+    MainmenuSwitchRow::Style style{nullptr, nullptr, 0xFFFFFF, 0x000000, 0x7D8FA3};
+    // The row labels of both languages and one longer than any of them.
+    for (const char* text : {"Ton", "Sound", "Sprache", "Language", "Mitteilungen", "Notifications",
+                             "Benachrichtigungen"}) {
+        SCOPED_TRACE(text);
+        auto* row = f.h.stage.addNew<MainmenuSwitchRow>("row", text, "On", "Off", "on", "off", style);
+        auto* label = dynamic_cast<engine::ui::Label*>(row->childByName("row_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->format().size, MainmenuSwitchRow::kLabelSize * MainmenuSwitchRow::kLeastLabelShare - 0.5f)
+            << "not much smaller than the other rows' labels";
+        auto first = row->childByName("row_on")->boundsIn(row);
+        EXPECT_LE(label->x() + label->textWidth(), first.x) << "clear of the buttons";
+        EXPECT_LE(label->textHeight(), MainmenuSwitchRow::kHeight + 6) << "within its row";
+        f.h.stage.removeChild(row);
+    }
 }

@@ -67,16 +67,26 @@ TEST_F(PopupTest, ChoiceAnswersAndADefaultInfoHasItsDefaults) {
     EXPECT_EQ(popup->state(), Popup::State::Hidden);
 }
 
-TEST_F(PopupTest, ANewPopupReplacesTheOpenOneWithoutAnsweringIt) {
+TEST_F(PopupTest, PopupsThatComeWhileOneShowsWaitAndEachIsAnsweredInTurn) {
     open("Erlauben?", "Push", "choice", "push");
     open("Name fehlt", "Info", "info", "name");
-    EXPECT_FALSE(shows("Erlauben?"));
+    open("Gutschrift", "Info", "info", "credit");
+    EXPECT_TRUE(shows("Erlauben?")) << "the open popup stays";
+    EXPECT_FALSE(shows("Name fehlt"));
+    EXPECT_EQ(popup->waiting(), 2u);
+    rig.h.tap("popup_confirm");
+    rig.h.advance(800);
+    EXPECT_EQ(popup->state(), Popup::State::Shown);
     EXPECT_TRUE(shows("Name fehlt"));
     EXPECT_TRUE(shows("Ok"));
-    EXPECT_FALSE(shows("Nein"));
+    EXPECT_FALSE(shows("Nein")) << "an info after a choice has only its Ok";
     rig.h.tap("popup_close");
     rig.h.advance(800);
-    EXPECT_EQ(answers, (std::vector<std::pair<std::string, bool>>{{"name", false}}));
+    EXPECT_TRUE(shows("Gutschrift"));
+    rig.h.tap("popup_close");
+    rig.h.advance(800);
+    EXPECT_EQ(popup->state(), Popup::State::Hidden);
+    EXPECT_EQ(answers, (std::vector<std::pair<std::string, bool>>{{"push", true}, {"name", false}, {"credit", false}}));
 
     // A choice after an info labels its close button "Nein" again.
     answers.clear();

@@ -218,3 +218,28 @@ TEST(PhoneCall, aReplacedOverlayStopsItsRecordingAndItsTimers) {
     EXPECT_EQ(s.f.sounds.playingCount(), 0u);
     EXPECT_TRUE(s.f.h.renderer.texts().empty());
 }
+
+TEST(PhoneCall, aCallHoldsWhileTheAppIsAwayAndGoesOnWhenThePlayerIsBack) {
+    // Left while dialling or while talking: nothing of the call passes meanwhile.
+    for (int64_t leaveAt : {kDialAt + 1000, kConnectedAt + 3050}) {
+        SCOPED_TRACE(leaveAt);
+        CallStage s;
+        s.show();
+        s.at(leaveAt);
+        const State before = s.call->state();
+        const auto timerBefore = s.f.textsStartingWith("00:");
+        s.call->setActive(false);
+        s.at(leaveAt + 60'000);
+        EXPECT_EQ(s.call->state(), before) << "a minute away hangs nothing up";
+        EXPECT_EQ(s.f.textsStartingWith("00:"), timerBefore) << "the timer holds";
+        s.call->setActive(true);
+        // Back: dialling goes on to connect, then the 10.8 s of the recording play in full.
+        const int64_t connected = before == State::Dialling ? leaveAt + 60'000 + 4'000 + 300 : leaveAt + 60'000 - 3'050;
+        s.at(connected + 1'050);
+        EXPECT_EQ(s.call->state(), State::Connected);
+        s.at(connected + 10'600);
+        EXPECT_EQ(s.call->state(), State::Connected) << "the recording is not over yet";
+        s.at(connected + 11'500);
+        EXPECT_NE(s.call->state(), State::Connected) << "it ends after its full length";
+    }
+}

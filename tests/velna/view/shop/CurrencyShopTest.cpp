@@ -93,10 +93,34 @@ TEST(CurrencyShop, theOfferwallCardAndTheLowerBalanceLineComeOnlyWithAnActiveOff
         s.open();
         EXPECT_EQ(s.f.h.stage.findByName("shop_card_offerwall") != nullptr, annecy == 1) << annecy;
         EXPECT_EQ(s.f.h.renderer.findText("shop_offerwall") != nullptr, annecy == 1) << annecy;
-        lineY[annecy] = s.f.text("25")->bounds.y;
+        // From the panel's top: the panel's height follows what it holds.
+        lineY[annecy] = s.f.text("25")->bounds.y - s.f.h.find("shop_bg").boundsIn(nullptr).y;
     }
     // 30 design units; the panel takes 94 % of a 640 x 1136 stage's width
     EXPECT_NEAR(lineY[1] - lineY[0], 30 * CurrencyShop::kMaxWidthShare, 0.5);
+}
+
+TEST(CurrencyShop, withoutAShareDialogTheShareCardIsLeftOutAndThePanelEndsBelowItsLastRow) {
+    for (bool canShare : {true, false}) {
+        SCOPED_TRACE(canShare);
+        ShopStage s;
+        CurrencyShop::Hooks hooks;
+        hooks.canShare = [canShare] { return canShare; };
+        s.make(hooks);
+        s.open();
+        EXPECT_EQ(s.f.h.stage.findByName("shop_card_share") != nullptr, canShare);
+        auto store = s.f.h.find("shop_card_store").boundsIn(nullptr);
+        auto panel = s.f.h.find("shop_bg").boundsIn(nullptr);
+        auto line = s.f.h.find("shop_balance_line").boundsIn(nullptr);
+        const float scale = panel.width / CurrencyShop::kPanelWidth;
+        // The first card stands where it always does, below the description.
+        EXPECT_NEAR(store.y - panel.y, (canShare ? 310 : 190) * scale, 1);
+        EXPECT_GT(line.y, store.y + store.height);
+        // No games to show: the panel ends a margin below the balance line, not at its full height.
+        EXPECT_NEAR(panel.y + panel.height, line.y + line.height + CurrencyShop::kPanelBottomMargin * scale, 4 * scale);
+        EXPECT_LT(panel.height, CurrencyShop::kPanelHeight * scale * 0.75f);
+        EXPECT_NEAR(panel.y + panel.height / 2, 1136 / 2.f, 1) << "centred";
+    }
 }
 
 TEST(CurrencyShop, theCardsShareRateAndOpenTheOfferwallThroughTheRoot) {

@@ -46,7 +46,10 @@ bool ChatList::isAnchorType(const std::string& type) {
 
 void ChatList::onAddedToStage() {
     if (!m_scroll) build();
-    m_frameConnection = enterFrame().connect([this](double) { onFrame(); });
+    // A frame that took no time moved nothing: it does not count towards the next culling.
+    m_frameConnection = enterFrame().connect([this](double ms) {
+        if (ms > 0) onFrame();
+    });
     m_endConnection = m_scroll->scrollEnded().connect([this] { movementEnded(); });
     if (!m_ready) {
         // The first page (the newest entries) is laid out before the list counts as ready.

@@ -32,6 +32,7 @@ void Popup::onAddedToStage() {
 
 void Popup::onRemovedFromStage() {
     m_callback = nullptr;
+    m_queue.clear();
     m_dimTween.cancel();
     m_boxTween.cancel();
     if (m_state != State::Hidden) {
@@ -88,10 +89,18 @@ void Popup::build() {
 
 void Popup::show(const std::string& text, const std::string& title, const std::string& mode,
                  std::function<void(bool)> callback) {
-    m_callback = std::move(callback);
-    m_text = text;
-    m_titleText = title;
-    m_mode = mode;
+    Request request{text, title, mode, std::move(callback)};
+    if (m_state == State::Opening || m_state == State::Shown)
+        m_queue.push_back(std::move(request));
+    else
+        open(std::move(request));
+}
+
+void Popup::open(Request request) {
+    m_callback = std::move(request.callback);
+    m_text = std::move(request.text);
+    m_titleText = std::move(request.title);
+    m_mode = std::move(request.mode);
     m_state = State::Opening;
     apply();
 }
@@ -146,6 +155,12 @@ void Popup::close(bool confirmed) {
     // The answer comes after the closing has begun, so that a caller who opens the next popup from
     // here gets it shown rather than closed by this tap.
     if (callback) callback(confirmed);
+    // Otherwise the first one that waited shows.
+    if (m_state == State::Closing && !m_queue.empty()) {
+        auto next = std::move(m_queue.front());
+        m_queue.pop_front();
+        open(std::move(next));
+    }
 }
 
 }  // namespace velna

@@ -1,11 +1,13 @@
 // The app's one modal dialog: a box with a title, a text and one or two buttons over a dimmed screen,
-// telling its caller through a callback whether the player confirmed. There is no queue: a new show()
-// replaces what is shown (the earlier callback is never called) and also cancels a closing.
+// telling its caller through a callback whether the player confirmed. One popup shows at a time: a
+// show() while another is open waits in a queue and follows once that one is answered (every caller's
+// callback runs); a show() during a closing replaces the closing at once.
 //
 // The root makes one per chat build and puts it into its top layer. It builds its children when it
 // joins the display and owns them; leaving the display forgets the callback and stops the animations.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +41,8 @@ class Popup : public MainView {
               const std::string& mode = "info", std::function<void(bool)> callback = nullptr);
 
     State state() const { return m_state; }
+    // How many popups wait behind the one shown.
+    size_t waiting() const { return m_queue.size(); }
     // The box scale, fixed by the first show().
     std::optional<float> boxScale() const { return m_boxScale; }
     engine::ui::Button* confirmButton() const { return m_confirm; }
@@ -65,6 +69,13 @@ class Popup : public MainView {
     engine::core::Connection m_confirmTap, m_closeTap;
     engine::anim::AnimHandle m_dimTween, m_boxTween;
 
+    struct Request {
+        std::string text, title, mode;
+        std::function<void(bool)> callback;
+    };
+    void open(Request request);
+
+    std::deque<Request> m_queue;
     std::function<void(bool)> m_callback;
     std::string m_text, m_titleText, m_mode = "info";
     std::optional<float> m_boxScale;

@@ -20,7 +20,8 @@ DefaultBg::~DefaultBg() { *m_alive = false; }
 
 void DefaultBg::onAddedToStage() {
     if (m_built) {
-        if (app.settingsModel && app.settingsModel->getInt("batterysave") == 0 && !fogCycleRunning()) waitForFog();
+        if (!m_still && app.settingsModel && app.settingsModel->getInt("batterysave") == 0 && !fogCycleRunning())
+            waitForFog();
         return;
     }
     if (texture("foreground_1")) {
@@ -49,7 +50,7 @@ void DefaultBg::onRemovedFromStage() {
 
 void DefaultBg::build() {
     m_built = true;
-    const bool moving = !app.settingsModel || app.settingsModel->getInt("batterysave") == 0;
+    const bool moving = !m_still && (!app.settingsModel || app.settingsModel->getInt("batterysave") == 0);
 
     auto* back = addNew<engine::display::Picture>(texture("breit"));
     back->setName("bg_breit");
@@ -95,6 +96,7 @@ void DefaultBg::setBrightness(double value) {
 }
 
 void DefaultBg::stopAnimations() {
+    m_still = true;  // also for layers built later
     m_fogWait.cancel();
     m_fogFade1.cancel();
     m_fogFade2.cancel();

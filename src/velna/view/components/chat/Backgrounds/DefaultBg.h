@@ -41,6 +41,7 @@ private:
     void switchFog();
 
     bool m_loading = false;
+    bool m_still = false;  // stopped for good
     ParallaxImage* m_fog1 = nullptr;
     ParallaxImage* m_fog2 = nullptr;
     engine::anim::AnimHandle m_fogWait, m_fogFade1, m_fogFade2;

@@ -103,21 +103,26 @@ void ChatBottom::build() {
     m_fieldBg->setPosition(left, mid - sy(49) / 2);
 
     TextFormat inputFormat{.font = kFont, .size = sy(34), .color = color("chatbottom_input")};
-    m_input = addNew<engine::ui::TextInput>(std::max(0.f, fieldW - sx(30)), sy(49), inputFormat);
+    m_inputWidth = std::max(0.f, fieldW - sx(30));
+    m_input = addNew<engine::ui::TextInput>(m_inputWidth, sy(49), inputFormat);
     m_input->setName("input_text");
     m_input->setPromptFormat({.font = kFont, .size = sy(30), .color = color("chatbottom_input_prompt")});
     m_input->setPosition(left + sx(15), mid - sy(49) / 2);
 
+    // The bar's lines stand inside the text field, clear of its rounded ends and of the buttons.
+    m_lineLeft = left + sx(12);
+    m_lineWidth = std::max(0.f, fieldW - sx(24));
+    m_lineMiddle = mid;
     m_decisionLabel = addNew<engine::ui::Label>("", TextFormat{.font = kFont, .size = sy(30), .color = color("decision_label")});
     m_decisionLabel->setName("decision_label");
-    m_decisionLabel->setPosition(left, mid - sy(18));
+    m_decisionLabel->setPosition(m_lineLeft, mid - sy(18));
     m_decisionLabel->setAlpha(0);
     m_busyLabel = addNew<engine::ui::Label>("", TextFormat{.font = kFont, .size = sy(30), .color = color("busy_label")});
     m_busyLabel->setName("busy_label");
     // The bar's lines lie over the text field: they show, they do not take the field's taps.
     m_decisionLabel->setTouchable(false);
     m_busyLabel->setTouchable(false);
-    m_busyLabel->setPosition(left, mid - sy(18));
+    m_busyLabel->setPosition(m_lineLeft, mid - sy(18));
     m_busyLabel->setAlpha(0);
 
     m_send = addNew<engine::ui::Button>(texture("btn_send"));
@@ -138,14 +143,19 @@ void ChatBottom::build() {
     m_skip = m_skipGroup->addNew<engine::ui::Button>(texture("btn_skip"));
     m_skip->setName("btn_skip");
     m_skip->setSize(sx(80), sy(80));
-    m_skip->setLabel("skip", {.font = kFont, .size = sy(22), .color = kSkipLabelColor, .align = Align::Center});
+    // The word stands below the icon, which leaves the button's lowest quarter free for it.
+    m_skipLabel = m_skipGroup->addNew<engine::ui::Label>(
+        "skip", TextFormat{.font = kFont, .size = sy(22), .color = kSkipLabelColor, .align = Align::Center, .width = sx(80)});
+    m_skipLabel->setName("skip_label");
+    m_skipLabel->setTouchable(false);
+    m_skipLabel->setY(std::round(sy(54)));
     m_skipGroup->setAlpha(0);
     m_skipGroup->setTouchable(false);
 
     m_cursor = addNew<Picture>(texture("input_blink"));
     m_cursor->setName("input_blink");
     fitSize(*m_cursor, sx(5), sy(36));
-    m_cursor->setPosition(left, mid - sy(18));
+    m_cursor->setPosition(m_lineLeft, mid - sy(18));
     m_cursor->setTouchable(false);
     m_cursor->setAlpha(0);
 
@@ -196,6 +206,9 @@ void ChatBottom::setMode(const std::string& mode, const nlohmann::json& payload)
     m_payload = payload;
     if (!m_built) return;  // applied once built
 
+    // The send button answers only in the input mode; elsewhere it is hidden and takes no taps.
+    m_send->setTouchable(mode == "input");
+
     m_fades.clear();
     detachInput();
     m_skipConn.disconnect();
@@ -215,10 +228,12 @@ void ChatBottom::setMode(const std::string& mode, const nlohmann::json& payload)
         std::string who;
         if (auto* type = app.chatTypesModel ? app.chatTypesModel->getActiveType() : nullptr)
             who = mode == "writing" ? type->username_left : type->username_right;
+        // A name that the language table knows (the player's "Du") is shown in the player's language.
+        who = transl(who);
         std::string text = transl("is_writing");
         if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, who);
         m_decisionLabel->setAlpha(0);
-        m_decisionLabel->setText(text);
+        setLine(*m_decisionLabel, text);
         m_node = nullptr;
         m_cbInput = nullptr;
         hide(m_photoIcon);
@@ -236,7 +251,7 @@ void ChatBottom::setMode(const std::string& mode, const nlohmann::json& payload)
         m_node = payload.is_object() && payload.contains("node") ? payload["node"] : nlohmann::json();
         m_cbInput = m_hooks.input;
         stopCursor();
-        if (!m_node.is_null()) m_input->setPrompt(transl(story::payloadText(rowPayload(m_node), "text_id")));
+        if (!m_node.is_null()) setPrompt(transl(story::payloadText(rowPayload(m_node), "text_id")));
         m_enterConn = m_input->enter().connect([this] { resolveInput(); });
         m_sendConn = m_send->triggered().connect([this] { resolveInput(); });
         for (DisplayObject* o : {(DisplayObject*)m_photoIcon, (DisplayObject*)m_busyIcon, (DisplayObject*)m_speechOn,
@@ -249,7 +264,7 @@ void ChatBottom::setMode(const std::string& mode, const nlohmann::json& payload)
         m_input->setFocus();
     } else if (mode == "decision") {
         m_cbInput = nullptr;
-        m_decisionLabel->setText(payload.is_null() ? "" : transl("decision_text"));
+        setLine(*m_decisionLabel, payload.is_null() ? "" : transl("decision_text"));
         m_decisionLabel->setAlpha(0);
         show(m_decisionLabel);
         m_cursor->setX(m_decisionLabel->x() + m_decisionLabel->textWidth() + sx(6));
@@ -263,7 +278,7 @@ void ChatBottom::setMode(const std::string& mode, const nlohmann::json& payload)
     } else if (mode == "busy") {
         setBusyMode();
     } else if (mode == "social") {
-        m_decisionLabel->setText("");
+        setLine(*m_decisionLabel, "");
         m_decisionLabel->setAlpha(0);
         show(m_decisionLabel);
         stopCursor();
@@ -294,7 +309,7 @@ void ChatBottom::setBusyMode() {
     const std::string text = story::payloadText(m_payload, "text");
     if (image && !fullyShown(m_photoIcon)) {
         std::string kind = story::payloadText(m_payload, "text_busy");
-        m_decisionLabel->setText(transl(kind == "image_busy_2" ? "sendet_foto" : "nutzt_kamera"));
+        setLine(*m_decisionLabel, transl(kind == "image_busy_2" ? "sendet_foto" : "nutzt_kamera"));
         show(m_photoIcon, kFade, DELAY_PHOTO);
         show(m_decisionLabel, kFade, DELAY_PHOTO);
         hide(m_speechOff, kFade, DELAY_PHOTO);
@@ -307,20 +322,20 @@ void ChatBottom::setBusyMode() {
         hide(m_speechOff, kFade, DELAY_BUSY);
         hide(m_sendOff, kFade, DELAY_BUSY);
         hide(m_decisionLabel);
-        // Three blinks of 2 s each, then steady; the button works from the moment it comes up.
+        // Three blinks of 2 s each, then steady; the button works from the moment it comes up, so it
+        // never blinks out entirely: a button that takes taps stays in sight.
         m_skipGroup->setAlpha(0);
-        m_fades.push_back(views.juggler->tween(
-            *m_skipGroup, 1.0,
-            {.alpha = 1.f, .delay = DELAY_BUSY, .repeatCount = 6, .reverse = true,
-             .onStart =
-                 [this] {
-                     m_skipConn = m_skip->triggered().connect([this] {
-                         if (m_hooks.skip) m_hooks.skip();
-                     });
-                     m_skipGroup->setTouchable(true);
-                     if (m_hooks.showCurrency) m_hooks.showCurrency();
-                 },
-             .onComplete = [this] { show(m_skipGroup); }}));
+        m_fades.push_back(views.juggler->delayedCall(DELAY_BUSY, [this] {
+            m_skipGroup->setAlpha(kSkipBlinkLow);
+            m_skipConn = m_skip->triggered().connect([this] {
+                if (m_hooks.skip) m_hooks.skip();
+            });
+            m_skipGroup->setTouchable(true);
+            if (m_hooks.showCurrency) m_hooks.showCurrency();
+            m_fades.push_back(views.juggler->tween(*m_skipGroup, 1.0,
+                                                   {.alpha = 1.f, .repeatCount = 6, .reverse = true,
+                                                    .onComplete = [this] { show(m_skipGroup); }}));
+        }));
     } else {
         show(m_speechOff);
         show(m_sendOff);
@@ -335,15 +350,87 @@ void ChatBottom::setBusyMode() {
 void ChatBottom::setBusyText() {
     const std::string text = story::payloadText(m_payload, "text");
     if (m_mode != "busy" || text.empty() || !app.langModel) {
-        m_busyLabel->setText(text.empty() || m_mode != "busy" ? "" : text);
+        setLine(*m_busyLabel, text.empty() || m_mode != "busy" ? "" : text);
         return;
     }
     int64_t left = m_hooks.busyCountdown ? m_hooks.busyCountdown() : -1;
     std::string filled = fillBusyText(text, left, *app.langModel);
-    m_busyLabel->setText(filled);
+    // The countdown stays readable however the line has to be shortened.
+    std::string keep;
+    if (filled != text) {
+        // The sentence that holds the countdown is kept whole when the line must be shortened.
+        std::string phrase = busyCountdownPhrase(left, *app.langModel);
+        size_t at = filled.rfind(phrase);
+        size_t start = at == std::string::npos ? std::string::npos : filled.find_last_of(".!?", at);
+        keep = at == std::string::npos ? phrase : filled.substr(start == std::string::npos || start + 2 > at ? at : start + 2);
+    }
+    setLine(*m_busyLabel, filled, keep);
     // A text with a countdown is rewritten every minute while the bar stays busy.
     if (filled != text && views.juggler)
         m_busyRewrite = views.juggler->delayedCall(kBusyRewriteSeconds, [this] { setBusyText(); });
+}
+
+void ChatBottom::setPrompt(const std::string& text) {
+    // The field holds one line: a long prompt is drawn smaller, down to four fifths of its size,
+    // and shortened at its end if it still does not fit.
+    TextFormat format{.font = kFont, .size = sy(30), .color = color("chatbottom_input_prompt")};
+    engine::ui::Label probe(text, format);
+    const float room = m_inputWidth;
+    std::string shown = text;
+    const float oneLine = probe.measureOneLine();
+    if (room > 0 && oneLine > room) {
+        format.size = std::max(sy(30) * 0.8f, std::floor(sy(30) * room / oneLine));
+        probe.setFontSize(format.size);
+        while (!shown.empty() && probe.measureOneLine() > room) {
+            size_t cut = shown.find_last_of(' ', shown.size() > 4 ? shown.size() - 4 : 0);
+            shown = cut == std::string::npos ? std::string() : shown.substr(0, cut);
+            while (!shown.empty() && std::string(",.;:").find(shown.back()) != std::string::npos) shown.pop_back();
+            probe.setText(shown + "…");
+            if (shown.empty()) break;
+        }
+        if (shown != text) shown += "…";
+    }
+    m_input->setPromptFormat(format);
+    m_input->setPrompt(shown);
+}
+
+void ChatBottom::setLine(engine::ui::Label& label, const std::string& text, const std::string& keep) {
+    fitLine(label, text, m_lineWidth, sy(30), keep);
+    label.setY(std::round(m_lineMiddle - (label.lineCount() > 1 ? label.textHeight() / 2 : sy(18))));
+}
+
+std::string ChatBottom::fitLine(engine::ui::Label& label, const std::string& text, float width, float size,
+                                const std::string& keep) {
+    label.setWordWrap(false);
+    label.setBoxWidth(0);
+    label.setFontSize(size);
+    label.setText(text);
+    if (width <= 0 || text.empty()) return text;
+    const float oneLine = label.measureOneLine();
+    if (oneLine <= width) return text;
+    const float least = size * 0.8f;
+    // The size at which the line just fits, rounded down to whole pixels, at least the least size.
+    const float fitted = std::max(least, std::floor(size * width / oneLine));
+    label.setFontSize(fitted);
+    if (label.measureOneLine() <= width) return text;
+    label.setFontSize(least);
+    label.setBoxWidth(width);
+    label.setWordWrap(true);
+    if (label.lineCount() <= 2) return text;
+    // Still too long: words go from the end of the part before keep (or of the whole text), an
+    // ellipsis stands where they were.
+    size_t keepAt = keep.empty() ? std::string::npos : text.rfind(keep);
+    std::string head = keepAt == std::string::npos ? text : text.substr(0, keepAt);
+    std::string tail = keepAt == std::string::npos ? std::string() : text.substr(keepAt);
+    while (!head.empty()) {
+        size_t cut = head.find_last_of(' ', head.size() > 1 ? head.size() - 2 : 0);
+        head = cut == std::string::npos ? std::string() : head.substr(0, cut);
+        std::string shortened = head + "…" + (tail.empty() ? "" : " " + tail);
+        label.setText(shortened);
+        if (label.lineCount() <= 2) return shortened;
+    }
+    label.setText(tail.empty() ? "…" : "… " + tail);
+    return label.text();
 }
 
 // --- input -------------------------------------------------------------------------------------------

@@ -52,6 +52,8 @@ public:
     static constexpr double DELAY_PHOTO = 3;
     static constexpr double kFade = 0.2;
     static constexpr double kBusyRewriteSeconds = 60;
+    // The skip button blinks between this and full opacity.
+    static constexpr float kSkipBlinkLow = 0.3f;
 
     ChatBottom(AppContext& app, ViewServices& views, ChatBottomHooks hooks = {});
     ~ChatBottom() override;
@@ -70,6 +72,15 @@ public:
     engine::ui::Label* decisionLabel() const { return m_decisionLabel; }
     engine::ui::Label* busyLabel() const { return m_busyLabel; }
     engine::display::Container* skipGroup() const { return m_skipGroup; }
+    engine::ui::Label* skipLabel() const { return m_skipLabel; }
+    // The width the bar's lines have inside the text field.
+    float lineWidth() const { return m_lineWidth; }
+
+    // Fits a line of the bar into width: at the bar's size when it fits, else at a smaller size down
+    // to four fifths, else on two lines at that size, else shortened with an ellipsis before keep (a
+    // tail of text, e.g. the countdown, that stays readable) or at its end. Returns the text set.
+    static std::string fitLine(engine::ui::Label& label, const std::string& text, float width, float size,
+                               const std::string& keep = {});
 
 protected:
     void onAddedToStage() override;
@@ -79,6 +90,10 @@ private:
     void build();
     void setBusyMode();
     void setBusyText();
+    // Sets a line of the bar (the decision or busy label) fitted into the field and centred on the bar.
+    void setLine(engine::ui::Label& label, const std::string& text, const std::string& keep = {});
+    // The input node's question as the field's prompt, fitted into the field's one line.
+    void setPrompt(const std::string& text);
     void resolveInput();
     void detachInput();
     void updateSendLook();
@@ -111,6 +126,8 @@ private:
     engine::display::Picture* m_sendOff = nullptr;
     engine::display::Container* m_skipGroup = nullptr;
     engine::ui::Button* m_skip = nullptr;
+    engine::ui::Label* m_skipLabel = nullptr;
+    float m_lineLeft = 0, m_lineWidth = 0, m_lineMiddle = 0, m_inputWidth = 0;
     engine::display::Picture* m_cursor = nullptr;
 
     std::vector<engine::anim::AnimHandle> m_fades;

@@ -38,19 +38,21 @@ void DecisionList::build() {
     m_group = addNew<engine::display::Container>();
     m_group->setName("decision_group");
 
+    // Up to three options stand in one row; more wrap into rows of two (four options) or three, so
+    // that every option lies on the stage.
     const size_t n = m_options.size();
+    const size_t columns = n <= 3 ? std::max<size_t>(n, 1) : n == 4 ? 2 : 3;
     const float stageW = static_cast<float>(app.config->stageWidth);
-    std::string prefix = n >= 3 ? "decision_short" : "decision_long";
-    float width = n <= 1 ? stageW - 10 : n == 2 ? stageW / 2 - 9 : stageW / 3 - 8;
-    float least = sy(n == 2 ? 121 : 161);
+    std::string prefix = columns >= 3 ? "decision_short" : "decision_long";
+    float width = columns <= 1 ? stageW - 10 : columns == 2 ? stageW / 2 - 9 : stageW / 3 - 8;
+    float least = sy(columns == 2 ? 121 : 161);
 
-    float x = 7;
     for (size_t i = 0; i < n; ++i) {
         NodeRecord& node = *m_options[i];
-        auto* d = m_group->addNew<Decision>(app, views, node, width, prefix + "_" + std::to_string(i + 1));
+        const size_t column = i % columns;
+        auto* d = m_group->addNew<Decision>(app, views, node, width, prefix + "_" + std::to_string(column + 1));
         d->setName("decision_" + std::to_string(i + 1));
-        d->setX(x);
-        x += width + 5;
+        d->setX(7 + static_cast<float>(column) * (width + 5));
         if (node.status == status::kFinished) {
             d->setAlpha(0.5f);
             d->setActive(false);
@@ -62,7 +64,12 @@ void DecisionList::build() {
     }
     float height = least;
     for (auto* d : m_decisions) height = std::max(height, d->bubbleHeight());
-    for (auto* d : m_decisions) d->setBubbleHeight(height);
+    // A further row starts below the pointers of the row above (they overlap its bottom edge by half).
+    const float rowStep = height + sy(37) / 2 + 6;
+    for (size_t i = 0; i < m_decisions.size(); ++i) {
+        m_decisions[i]->setBubbleHeight(height);
+        m_decisions[i]->setY(static_cast<float>(i / columns) * rowStep);
+    }
     for (auto* d : m_decisions)
         if (d->node().status != status::kOpen) d->setActive(false);
     // The list may have shown the entry before it reached the stage (a reload replays the chat before

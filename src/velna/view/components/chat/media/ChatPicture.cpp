@@ -101,7 +101,9 @@ void ChatPicture::build() {
     m_picture->setName("picture");
     m_picture->setAlpha(PICTURE_ALPHA);
 
-    // The visible cut: the picture covers the frame, shifted by the fractions x and y; never shrunk.
+    // The visible cut: the picture covers the frame, shifted by the fractions x and y. A picture
+    // larger than it needs is scaled down until it just covers the frame and its shift, so that the
+    // frame shows the whole picture's cut rather than its top left corner; a smaller one is widened.
     float pw = m_picture->texture() ? m_picture->texture()->width() : 0;
     float ph = m_picture->texture() ? m_picture->texture()->height() : 0;
     if (pw > 0 && ph > 0) {
@@ -109,19 +111,27 @@ void ChatPicture::build() {
         const float fy = static_cast<float>(story::payloadNumber(p, "y").value_or(0));
         const float r = pw / ph;
         float w = pw, h = ph, pX, pY;
-        if (m_frameW > w) {
+        const float cover = std::max(m_frameW * (1 + fx) / pw, m_frameH * (1 + fy) / ph);
+        if (cover < 1) {
+            w = pw * cover;
+            h = ph * cover;
             pX = m_frameW * fx;
-            w = m_frameW + pX;
-            h = w / r;
-        } else {
-            pX = w * fx;
-        }
-        if (m_frameH > h) {
             pY = m_frameH * fy;
-            h = m_frameH + pY;
-            w = h * r;
         } else {
-            pY = h * fy;
+            if (m_frameW > w) {
+                pX = m_frameW * fx;
+                w = m_frameW + pX;
+                h = w / r;
+            } else {
+                pX = w * fx;
+            }
+            if (m_frameH > h) {
+                pY = m_frameH * fy;
+                h = m_frameH + pY;
+                w = h * r;
+            } else {
+                pY = h * fy;
+            }
         }
         m_picture->setScaleX(w / pw);
         m_picture->setScaleY(h / ph);

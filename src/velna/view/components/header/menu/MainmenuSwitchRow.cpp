@@ -1,6 +1,9 @@
 // Layout and selection look of a settings row of the main menu.
 #include "velna/view/components/header/menu/MainmenuSwitchRow.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velna {
 
 namespace {
@@ -18,10 +21,19 @@ MainmenuSwitchRow::MainmenuSwitchRow(const std::string& name, const std::string&
     text->setName(name + "_label");
     text->setTouchable(false);
     const float secondX = kWidth - kRightMargin - kButtonWidth;
-    // A long label ("Benachrichtigungen") gets a smaller size rather than running under the buttons.
+    // A long label ("Notifications") gets a slightly smaller size, and then a second line, rather than
+    // running under the buttons or shrinking far below the other rows' labels.
     const float room = secondX - 2 * kButtonGap - kButtonWidth - kLabelX;
-    if (float w = text->measureOneLine(); w > room && w > 0) text->setFontSize(kLabelSize * room / w);
-    text->setPosition(kLabelX, (kHeight - text->height()) / 2);
+    if (float w = text->measureOneLine(); w > room && w > 0) {
+        const float least = kLabelSize * kLeastLabelShare;
+        text->setFontSize(std::max(least, std::floor(kLabelSize * room / w)));
+        if (text->measureOneLine() > room) {
+            text->setLineSpacing(-4);
+            text->setBoxWidth(room);
+            text->setWordWrap(true);
+        }
+    }
+    text->setPosition(kLabelX, std::round((kHeight - text->height()) / 2));
     m_first = makeButton(name + "_" + firstName, firstLabel, secondX - kButtonGap - kButtonWidth);
     m_second = makeButton(name + "_" + secondName, secondLabel, secondX);
     setSelectedFirst(true);

@@ -26,7 +26,10 @@ class MainmenuSwitchRow : public engine::display::Container {
 
     static constexpr float kWidth = 338;
     static constexpr float kHeight = 46;
-    static constexpr float kButtonWidth = 96;
+    // Wide enough for "Deu", "Eng", "On" and "Off" with room around them; the label gets the rest.
+    static constexpr float kButtonWidth = 76;
+    // A label is drawn at no less than this share of its size (then it takes two lines).
+    static constexpr float kLeastLabelShare = 0.85f;
     static constexpr float kButtonGap = 6;
     static constexpr float kRightMargin = 20;
     static constexpr float kLabelX = 25;

@@ -106,7 +106,7 @@ void PhoneCall::build() {
     m_hangUpTap = m_hangUp->triggered().connect([this] { hide(); });
 
     addLine("phonecall_name", "Velna", 72, 40)->setTouchable(false);
-    addLine("phonecall_mobil", "Mobil", 32, 140)->setTouchable(false);
+    addLine("phonecall_mobil", transl("Mobil"), 32, 140)->setTouchable(false);
     addLine("phonecall_desc", transl(m_call->text_id), 32, 630)->setTouchable(false);
     m_stateLine = addLine("phonecall_state", "", 36, kStateLineY);
     m_stateLine->setTouchable(false);
@@ -137,9 +137,36 @@ void PhoneCall::startDialling() {
     if (app.phonecallsModel) app.phonecallsModel->setClicked();
     if (m_hooks.callStarted) m_hooks.callStarted();
     m_lineFade = views.juggler->tween(*m_stateLine, 0.3, {.alpha = 1.f});
+    if (!m_held) dialTimers();
+}
+
+void PhoneCall::dialTimers() {
     m_dotTimer = views.juggler->delayedCall(
         0.3, [this] { dotTick(); }, 0);
     m_connectLater = views.juggler->delayedCall(kDialSeconds, [this] { connect(); });
+}
+
+void PhoneCall::setActive(bool active) {
+    if (active == !m_held) return;
+    m_held = !active;
+    if (!views.juggler) return;
+    if (m_held) {
+        if (m_state == State::Dialling) {
+            m_dotTimer.cancel();
+            m_connectLater.cancel();
+        } else if (m_state == State::Connected && m_recording) {
+            m_recording->pause();
+            m_secondTimer.cancel();
+        }
+        return;
+    }
+    if (m_state == State::Dialling) {
+        dialTimers();
+    } else if (m_state == State::Connected && m_recording) {
+        m_recording->resume();
+        m_secondTimer = views.juggler->delayedCall(
+            1.0, [this] { secondTick(); }, 0);
+    }
 }
 
 void PhoneCall::dotTick() {
@@ -167,11 +194,13 @@ void PhoneCall::startRecording() {
     }
     m_stateLine->setVisible(false);
     m_recordingEnded = m_recording->ended().connect([this] { hide(); });
+    if (m_held) m_recording->pause();
     m_seconds = 1;
     m_timerLine->setText(formatCallTime(m_seconds));
     m_timerLine->setVisible(true);
-    m_secondTimer = views.juggler->delayedCall(
-        1.0, [this] { secondTick(); }, 0);
+    if (!m_held)
+        m_secondTimer = views.juggler->delayedCall(
+            1.0, [this] { secondTick(); }, 0);
 }
 
 void PhoneCall::secondTick() {

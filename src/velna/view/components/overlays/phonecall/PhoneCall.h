@@ -45,6 +45,11 @@ class PhoneCall : public MainView {
     // Hangs up (also the hang-up button and the end of the recording).
     void hide();
 
+    // The app left (false) or came back: the call holds where it is (dialling, or the recording and
+    // its timer) and goes on from there, so no part of it passes unheard.
+    void setActive(bool active);
+    bool held() const { return m_held; }
+
     State state() const { return m_state; }
     bool hasCall() const { return m_call.has_value(); }
     // The call timer's reading of a count of seconds: "00:0" + n below 10, else "00:" + n (no minutes).
@@ -57,6 +62,7 @@ class PhoneCall : public MainView {
   private:
     void build();
     void startDialling();
+    void dialTimers();
     void dotTick();
     void connect();
     void startRecording();
@@ -71,6 +77,7 @@ class PhoneCall : public MainView {
     std::string m_diallingText;
     int m_dots = 0;
     int m_seconds = 0;
+    bool m_held = false;
 
     engine::ui::Label* m_stateLine = nullptr;
     engine::ui::Label* m_timerLine = nullptr;

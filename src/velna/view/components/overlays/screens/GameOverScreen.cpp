@@ -2,6 +2,7 @@
 
 #include "engine/display/Picture.h"
 #include "velna/Config.h"
+#include "velna/model/SettingsModel.h"
 
 namespace velna {
 
@@ -33,7 +34,10 @@ void GameOverScreen::build() {
     backdrop->setHeight(stageH);
     backdrop->setAlpha(0.9f);
 
-    auto* over = addNew<engine::display::Picture>(texture("over"));
+    // The picture carries its words: every language but German has its English variant.
+    const bool german = app.settingsModel && app.settingsModel->getString("language") == "de";
+    auto picture = german ? nullptr : texture("over_en");
+    auto* over = addNew<engine::display::Picture>(picture ? picture : texture("over"));
     over->setName("gameover_picture");
     if (app.config->stageScaleY > 1) over->setScale(sy(1));
     over->setPosition((stageW - over->width()) / 2, 0);

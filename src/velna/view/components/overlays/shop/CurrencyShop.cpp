@@ -89,6 +89,7 @@ void CurrencyShop::build() {
     bg->setName("shop_bg");
     bg->setWidth(kPanelWidth);
     bg->setHeight(kPanelHeight);
+    m_bg = bg;
 
     auto* desc = m_panel->addNew<engine::ui::Label>(transl("currencyshop_desc"),
                                                     lightFormat(30, Align::Center, 500, true));
@@ -102,16 +103,21 @@ void CurrencyShop::build() {
     m_close->setPosition(kPanelWidth - 55 - 20, 20);
     m_connections.push_back(m_close->triggered().connect([this] { hide(); }));
 
-    // The ways to earn Duviduzos, between the description and the balance line.
-    m_shareCard =
-        addEarnCard("shop_card_share", "social_facebook", "shop_share_desc", 190, &m_hooks.openShare);
-    m_storeCard =
-        addEarnCard("shop_card_store", "social_bewertung", "shop_store_desc", 310, &m_hooks.gotoStore);
+    // The ways to earn Duviduzos, between the description and the balance line. Sharing is offered
+    // only where there is a share dialog: elsewhere the card could only fail.
+    const bool share = !m_hooks.canShare || m_hooks.canShare();
+    float cardY = 190;
+    if (share) {
+        m_shareCard = addEarnCard("shop_card_share", "social_facebook", "shop_share_desc", cardY, &m_hooks.openShare);
+        cardY += kCardStep;
+    }
+    m_storeCard = addEarnCard("shop_card_store", "social_bewertung", "shop_store_desc", cardY, &m_hooks.gotoStore);
     if (offerwall)
-        addEarnCard("shop_card_offerwall", "shop_offerwall", "shop_offerwall_desc", 430,
+        addEarnCard("shop_card_offerwall", "shop_offerwall", "shop_offerwall_desc", cardY + kCardStep,
                     &m_hooks.redirectToAnnecy);
 
-    const float lineY = offerwall ? kBalanceYOfferwall : kBalanceY;
+    const float lineY = (offerwall ? kBalanceYOfferwall : kBalanceY) - (share ? 0 : kCardStep);
+    m_lineY = lineY;
     auto* line = m_panel->addNew<engine::display::Container>();
     line->setName("shop_balance_line");
     line->setY(lineY);
@@ -150,9 +156,25 @@ void CurrencyShop::build() {
     promos->setPosition((kPanelWidth - CurrencyShopShare::rowWidth()) / 2, lineY + 120);
     // A headline over no games would announce nothing.
     headline->setVisible(promos->cardCount() > 0);
-    promos->setChanged([headline, promos] { headline->setVisible(promos->cardCount() > 0); });
+    m_promos = promos;
+    promos->setChanged([this, headline, promos] {
+        headline->setVisible(promos->cardCount() > 0);
+        fitPanel();
+    });
 
+    fitPanel();
     readBalance();
+}
+
+void CurrencyShop::fitPanel() {
+    if (!m_panel || !m_bg) return;
+    // Down to the promotion row when it holds games, else to the balance line, and a margin below.
+    auto* promos = static_cast<CurrencyShopShare*>(m_promos);
+    float bottom = m_lineY + 46;
+    if (promos && promos->cardCount() > 0) bottom = promos->y() + promos->height();
+    m_panelHeight = std::min(kPanelHeight, bottom + kPanelBottomMargin);
+    m_bg->setHeight(m_panelHeight);
+    m_panel->setPivotY(m_panelHeight / 2);
 }
 
 void CurrencyShop::readBalance() {
@@ -160,7 +182,7 @@ void CurrencyShop::readBalance() {
     auto* s = app.settingsModel;
     m_balance->setText(std::to_string(std::max<int64_t>(0, s->getInt("premium_currency"))));
     // A reward already paid, or none offered, shows no amount on its card.
-    m_shareCard->setReward(s->getInt("fbshare_rewarded") == 0 ? s->getInt("reward_fbshare") : 0);
+    if (m_shareCard) m_shareCard->setReward(s->getInt("fbshare_rewarded") == 0 ? s->getInt("reward_fbshare") : 0);
     m_storeCard->setReward(s->getInt("storelink_rewarded") == 0 ? s->getInt("reward_storelink") : 0);
 }
 
@@ -181,7 +203,7 @@ void CurrencyShop::show() {
         // Centred, with a margin on each side: a panel as wide as the stage would lose its border.
         float scale = sy(1);
         if (kPanelWidth * scale > stageW * kMaxWidthShare) scale = stageW * kMaxWidthShare / kPanelWidth;
-        if (kPanelHeight * scale > stageH * 0.9f) scale = stageH / kPanelHeight * 0.9f;
+        if (m_panelHeight * scale > stageH * 0.9f) scale = stageH / m_panelHeight * 0.9f;
         m_panelScale = scale;
         m_panel->setPosition(stageW / 2, stageH / 2);
     }

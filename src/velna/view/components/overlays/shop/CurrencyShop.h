@@ -29,16 +29,22 @@ class CurrencyShop : public MainView {
     static constexpr float kBalanceBoxWidth = 120, kBalanceGap = 10, kPanelInset = 40;
     // The panel takes at most this share of the stage's width.
     static constexpr float kMaxWidthShare = 0.94f;
+    // From one earning card to the next, and the panel's margin below its last row.
+    static constexpr float kCardStep = 120, kPanelBottomMargin = 50;
+    float panelHeight() const { return m_panelHeight; }
 
     struct Hooks {
-        std::function<bool()> isSoundActive;
-        std::function<void()> openShare;
-        std::function<void()> gotoStore;
-        std::function<void()> redirectToAnnecy;
+        std::function<bool()> isSoundActive{};
+        std::function<void()> openShare{};
+        // Whether the platform has a share dialog; without one the share card is left out. Unset
+        // counts as supported.
+        std::function<bool()> canShare{};
+        std::function<void()> gotoStore{};
+        std::function<void()> redirectToAnnecy{};
         // Opens a store page of one of the maker's other games.
-        std::function<void(const std::string& url)> openUrl;
+        std::function<void(const std::string& url)> openUrl{};
         // The end of closing: the root's removeCurrencyShop without disposal. None: the shop hides itself.
-        std::function<void()> removeCurrencyShop;
+        std::function<void()> removeCurrencyShop{};
     };
 
     CurrencyShop(AppContext& app, ViewServices& views, Hooks hooks);
@@ -63,7 +69,14 @@ class CurrencyShop : public MainView {
     CurrencyShopEarnButton* addEarnCard(const std::string& name, const std::string& title,
                                         const std::string& desc, float y, std::function<void()>* action);
 
+    // Fits the panel's height to what it holds (the cross-promotion row may come and go).
+    void fitPanel();
+
     Hooks m_hooks;
+    float m_panelHeight = kPanelHeight;
+    float m_lineY = 0;
+    engine::display::Picture* m_bg = nullptr;
+    engine::display::Container* m_promos = nullptr;
     bool m_built = false;
     bool m_closing = false;
     float m_panelScale = 0;
