@@ -139,6 +139,9 @@ void Run::prepareFolder() {
     m_config.storageDir = m_dir / "storage";
     m_config.setSettings({{"server_url", "http://127.0.0.1:1"}, {"db_key", m_options.key}});
     m_config.setClock(&m_clock);
+    // The copy is thrown away after the run, and a simulated kill is no crash of the process: the
+    // database need not wait for the disk on every commit.
+    m_config.durableDatabase = m_options.durableDatabase;
 }
 
 void Run::setLanguage() {

@@ -31,6 +31,7 @@ struct Options {
     int64_t maxSteps = 200'000;
     int64_t maxVirtualMs = 400LL * 24 * 3'600'000;  // 400 days
     int64_t startMs = 1'767'254'400'000;             // 2026-01-01 08:00 UTC
+    bool durableDatabase = false;  // the run's throwaway copy syncs every commit to the disk
 };
 
 struct TranscriptLine {

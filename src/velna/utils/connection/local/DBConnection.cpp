@@ -93,6 +93,8 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
             callback(r);
             return;
         }
+        if (!m_config.durableDatabase)
+            m_queue.withConnection([](platform::sql::SqlConnection& con) { con.execute("PRAGMA synchronous = OFF"); });
         // A readable file that holds no game (no settings row) is refused the same way.
         m_queue.query("SELECT count(*) AS n FROM settings", [this, callback, path](std::optional<Rows> rows) {
             if (!rows || rows->empty() || (*rows)[0]["n"].get<int64_t>() < 1) {
