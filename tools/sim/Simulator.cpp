@@ -103,9 +103,11 @@ private:
         m_result.transcript.push_back({m_clock.nowMs() - m_options.startMs, line, nodeId});
         if (nodeId >= 0) m_shown.insert(nodeId);
     }
-    // A line of the chat for a node: once per node, however often a restart replays it.
+    // A line of the chat for a node. The history a start replays shows only what the transcript
+    // lacks (an answer picked just before a kill); what the story shows anew (a loop back after a
+    // game over) is a line again.
     void show(int64_t nodeId, const std::string& line) {
-        if (nodeId < 0 || m_shown.count(nodeId)) return;
+        if (nodeId < 0 || (m_replaying && m_shown.count(nodeId))) return;
         note(line, nodeId);
     }
     void error(const std::string& what) { m_result.errors.push_back(what); }
@@ -122,6 +124,7 @@ private:
     engine::core::Connection m_handOvers, m_failures;
 
     std::set<int64_t> m_shown;      // nodes with a line in the transcript
+    bool m_replaying = false;       // a start replays the chat's history until its first hand-over
     std::set<int64_t> m_waitsSeen;  // busy waits already measured
     bool m_lookForTaps = false;     // an overlay or a social entry came: something may take a tap
     bool m_killDue = false, m_backgroundDue = false;
@@ -223,8 +226,10 @@ void Run::onEntry(const nlohmann::json& event) {
     } else if (kind == "ChatMessageStatus") {
         show(id, "*: " + said);
     } else if (kind == "ChatMessageUser" || kind == "ChatMessageRight") {
+        // The answers to a choice are the player's own: noted as they are picked (the chat shows a
+        // picked answer again as history, as late as the next message after a reload).
         const NodeRecord* n = node(id);
-        show(id, (n && n->type == "decision" ? "> " : "Du: ") + said);
+        if (!n || n->type != "decision") show(id, "Du: " + said);
     } else if (kind == "ChatPicture") {
         show(id, "[picture " + event.value("filename", "") + "]");
     } else if (kind == "Social") {
@@ -235,6 +240,7 @@ void Run::onEntry(const nlohmann::json& event) {
 
 void Run::runStarted() {
     // Every start and every reload of the chat makes a new controller and new models.
+    m_replaying = true;
     m_handOvers.disconnect();
     m_failures.disconnect();
     if (auto* controller = app() ? app()->chatController() : nullptr)
@@ -243,6 +249,7 @@ void Run::runStarted() {
 }
 
 void Run::handedOver(const NodeRecord& n) {
+    m_replaying = false;
     ++m_result.steps;
     m_lastStepAt = m_clock.nowMs();
     if (n.type == "anruf") show(n.id, "[phone call " + story::payloadText(n.nodePayload, "filename") + "]");
@@ -284,13 +291,15 @@ bool Run::act() {
         }
     }
     if (views.barMode() == "decision") {
-        const size_t count = views.state().value("choices", nlohmann::json::array()).size();
+        const auto choices = views.state().value("choices", nlohmann::json::array());
+        const size_t count = choices.size();
         if (count == 0) return false;
         size_t index;
         if (m_nextChoice < m_options.choices.size())
             index = static_cast<size_t>(m_options.choices[m_nextChoice++]) % count;
         else
             index = std::uniform_int_distribution<size_t>(0, count - 1)(m_choiceRng);
+        if (NodeRecord* answer = node(choices[index].get<int64_t>())) note("> " + text(*answer, "text_id"), answer->id);
         command({{"cmd", "choose"}, {"index", index}});
         return true;
     }
