@@ -1,6 +1,11 @@
 #include "tools/sim/Simulator.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <deque>
 #include <map>
 #include <random>
 #include <sstream>
@@ -460,6 +465,123 @@ RunResult simulate(const Options& options, uint64_t seed) {
     }
     return result;
 }
+namespace {
+
+nlohmann::json toJson(const RunResult& r) {
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& l : r.transcript) lines.push_back({l.atMs, l.text, l.nodeId});
+    nlohmann::json waits = nlohmann::json::array();
+    for (const auto& w : r.longWaits) waits.push_back({w.nodeId, w.ms});
+    return {{"seed", r.seed},         {"transcript", lines},        {"chapters", r.chapters},
+            {"reached", r.reached},   {"never", r.neverReached},    {"total", r.totalNodes},
+            {"time", r.virtualMs},    {"waits", waits},             {"steps", r.steps},
+            {"kills", r.kills},       {"backgrounds", r.backgrounds}, {"ended", r.ended},
+            {"end", r.end},           {"dead_end", r.deadEnd ? nlohmann::json(*r.deadEnd) : nlohmann::json()},
+            {"errors", r.errors}};
+}
+
+RunResult fromJson(const nlohmann::json& j) {
+    RunResult r;
+    r.seed = j.at("seed").get<uint64_t>();
+    for (const auto& l : j.at("transcript")) r.transcript.push_back({l[0].get<int64_t>(), l[1].get<std::string>(), l[2].get<int64_t>()});
+    r.chapters = j.at("chapters").get<std::vector<int64_t>>();
+    r.reached = j.at("reached").get<std::set<int64_t>>();
+    r.neverReached = j.at("never").get<std::set<int64_t>>();
+    r.totalNodes = j.at("total").get<size_t>();
+    r.virtualMs = j.at("time").get<int64_t>();
+    for (const auto& w : j.at("waits")) r.longWaits.push_back({w[0].get<int64_t>(), w[1].get<int64_t>()});
+    r.steps = j.at("steps").get<int64_t>();
+    r.kills = j.at("kills").get<int>();
+    r.backgrounds = j.at("backgrounds").get<int>();
+    r.ended = j.at("ended").get<bool>();
+    r.end = j.at("end").get<std::string>();
+    if (!j.at("dead_end").is_null()) r.deadEnd = j.at("dead_end").get<int64_t>();
+    r.errors = j.at("errors").get<std::vector<std::string>>();
+    return r;
+}
+
+struct Child {
+    uint64_t seed;
+    pid_t pid;
+    int fd;
+};
+
+// Plays one run in a child process that writes its result to a pipe.
+Child spawn(const Options& options, uint64_t seed) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("no pipe for a run's process");
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw std::runtime_error("no process for a run");
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string out = toJson(simulate(options, seed)).dump();
+        size_t written = 0;
+        while (written < out.size()) {
+            ssize_t n = write(fds[1], out.data() + written, out.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(1);
+            written += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    return {seed, pid, fds[0]};
+}
+
+RunResult collect(const Child& child) {
+    std::string in;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(child.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        in.append(buf, static_cast<size_t>(n));
+    }
+    close(child.fd);
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    auto parsed = nlohmann::json::parse(in, nullptr, false);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && parsed.is_object()) {
+        try {
+            return fromJson(parsed);
+        } catch (const std::exception&) {
+        }
+    }
+    RunResult failed;
+    failed.seed = child.seed;
+    failed.end = "engine error";
+    failed.errors.push_back(WIFSIGNALED(status) ? "the run's process ended by signal " + std::to_string(WTERMSIG(status))
+                                                : "the run's process ended without a result");
+    return failed;
+}
+
+}  // namespace
+
+std::vector<RunResult> simulateAll(const Options& options, int jobs) {
+    const int runs = std::max(1, options.runs);
+    std::vector<RunResult> results;
+    if (jobs <= 1 || runs == 1) {
+        for (int r = 0; r < runs; ++r) results.push_back(simulate(options, options.seed + static_cast<uint64_t>(r)));
+        return results;
+    }
+    // A window of running children, collected in seed order.
+    std::deque<Child> running;
+    int next = 0;
+    while (next < runs || !running.empty()) {
+        while (next < runs && static_cast<int>(running.size()) < jobs)
+            running.push_back(spawn(options, options.seed + static_cast<uint64_t>(next++)));
+        results.push_back(collect(running.front()));
+        running.pop_front();
+    }
+    return results;
+}
+
 std::string report(const std::vector<RunResult>& runs) {
     std::ostringstream out;
     std::set<int64_t> neverReached;

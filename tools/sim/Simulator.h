@@ -70,6 +70,11 @@ struct RunResult {
 // Plays one run with the given seed (options.seed is ignored).
 RunResult simulate(const Options& options, uint64_t seed);
 
+// Plays options.runs runs with the seeds options.seed, options.seed + 1, ...; with jobs > 1 that many
+// runs at a time, each in a process of its own (the game is one per process). The results come in
+// seed order, the same whatever jobs is.
+std::vector<RunResult> simulateAll(const Options& options, int jobs = 1);
+
 // A readable report of several runs.
 std::string report(const std::vector<RunResult>& runs);
 

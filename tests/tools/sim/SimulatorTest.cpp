@@ -148,6 +148,22 @@ TEST_F(SimFixture, TheSameSeedGivesTheSameTranscriptToTheMillisecondAlsoWithKill
     }
 }
 
+TEST_F(SimFixture, RunsInProcessesOfTheirOwnGiveTheSameResultsInSeedOrder) {
+    options.runs = 4;
+    options.seed = 9;
+    options.killChance = 0.3;
+    options.backgroundChance = 0.2;
+    auto alone = sim::simulateAll(options, 1);
+    auto together = sim::simulateAll(options, 3);
+    ASSERT_EQ(together.size(), 4u);
+    EXPECT_EQ(sim::report(together), sim::report(alone));
+    for (size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(together[i].seed, 9 + i);
+        EXPECT_EQ(together[i].lines(), alone[i].lines());
+        EXPECT_EQ(together[i].transcript.size(), alone[i].transcript.size());
+    }
+}
+
 TEST(Simulator, ADeadEndFailsTheRun) {
     testing::TempDir dir;
     testing::StoryBuilder s;
