@@ -75,6 +75,11 @@ TEST(VelnaBinary, HelpVersionAndBadOptions) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.output.find("unknown option --frobnicate"), std::string::npos);
     EXPECT_EQ(runVelna({"--data-dir"}).exitCode, 1);
+    for (const char* seed : {"-1", "x", "12a"}) {
+        auto badSeed = runVelna({"--driver", "--seed", seed});
+        EXPECT_EQ(badSeed.exitCode, 1) << seed;
+        EXPECT_NE(badSeed.output.find("--seed needs a whole number"), std::string::npos) << badSeed.output;
+    }
 }
 
 TEST(VelnaBinary, FirstStartCopiesPatchesAndReportsTheWorkingDatabase) {

@@ -1,9 +1,9 @@
-// The story simulator: plays a story database headless on a manual clock, driving the node model the
-// way the chat controller and the chat view do (writing pauses, busy waits, choices, typed input,
-// chat type switches, stops that wait for the app to come back), with trips to the background and
-// kills with a restart at chosen or random steps. Each run works on a fresh copy of the database and
-// yields a transcript and what the writers need to know: coverage, chapters, virtual time, long
-// waits, dead ends and nodes no run reached.
+// The story simulator: a player of the real game. Each run starts the game in process under the
+// automation driver with the recorder presentation on a manual clock, and acts only through the
+// driver's commands (choose, type, popup, tap, background, foreground, restart), with a seeded policy
+// for answers, trips to the background and kills. The game's own controller and node model pace the
+// story. Each run works on a fresh copy of the database and yields a transcript and what the writers
+// need to know: coverage, chapters, story time, long waits, dead ends and nodes no run reached.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// velna-sim: plays a story database headless and reports what a writer needs to know. Exit status 0
+// velna-sim: plays a story database as a player of the game and reports what a writer needs to know. Exit status 0
 // when every run reached the end of the story, 1 on a dead end or an engine error, 2 on bad arguments.
 #include <cstdlib>
 #include <fstream>
