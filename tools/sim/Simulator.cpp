@@ -35,14 +35,14 @@ constexpr int64_t kRestingMs = 3'600'000;
 
 // The game server as far as the story is concerned: it hears the reported events.
 class EventLog : public RequestSender {
-public:
+  public:
     explicit EventLog(RunResult& result) : m_result(result) {}
     void sendRequest(const std::string& path, const nlohmann::json& data, Callback, bool, bool) override {
         if (path == "devices/saveEvent" && data.value("kind", "") == "chapter_reached")
             m_result.chapters.push_back(story::payloadInt(data, "chapter_id", 0));
     }
 
-private:
+  private:
     RunResult& m_result;
 };
 
@@ -59,10 +59,15 @@ std::string clockText(int64_t ms) {
 // clock, and a player who acts through the driver's commands as the seed and the options say. What
 // the recorder reports becomes the transcript; the game's pacing is the game's own.
 class Run {
-public:
+  public:
     Run(const Options& options, uint64_t seed, RunResult& result)
-        : m_options(options), m_seed(seed), m_result(result), m_clock(options.startMs), m_choiceRng(seed),
-          m_eventRng(seed * 31 + 7), m_events(result) {
+        : m_options(options),
+          m_seed(seed),
+          m_result(result),
+          m_clock(options.startMs),
+          m_choiceRng(seed),
+          m_eventRng(seed * 31 + 7),
+          m_events(result) {
         m_result.seed = seed;
     }
 
@@ -76,13 +81,15 @@ public:
 
     void play();
 
-private:
+  private:
     void prepareFolder();
     void setLanguage();
     void startGame();
     // A driver command; an error it answers is the simulator's own fault or the game's.
     void command(const nlohmann::json& cmd);
-    void advanceTo(int64_t at) { command({{"cmd", "advance"}, {"ms", std::max<int64_t>(0, at - m_clock.nowMs())}}); }
+    void advanceTo(int64_t at) {
+        command({{"cmd", "advance"}, {"ms", std::max<int64_t>(0, at - m_clock.nowMs())}});
+    }
     void onEvent(const nlohmann::json& event);
     void onEntry(const nlohmann::json& event);
     void runStarted();
@@ -140,7 +147,8 @@ private:
 
 void Run::prepareFolder() {
     std::random_device rd;
-    m_dir = std::filesystem::temp_directory_path() / ("velna-sim-" + std::to_string(rd()) + std::to_string(rd()));
+    m_dir =
+        std::filesystem::temp_directory_path() / ("velna-sim-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(m_dir / "app" / "assets" / "db");
     std::filesystem::copy_file(m_options.database, m_dir / "app" / "assets" / "db" / Config::DB_PROD);
     m_config.appDir = m_dir / "app";
@@ -160,7 +168,8 @@ void Run::setLanguage() {
     std::optional<DBConnection::OpenResult> opened;
     db.open([&](const DBConnection::OpenResult& r) { opened = r; });
     for (int i = 0; i < 1000 && !opened; ++i) loop.drain();
-    if (!opened || !opened->ok) throw std::runtime_error(opened ? opened->message : "the database never opened");
+    if (!opened || !opened->ok)
+        throw std::runtime_error(opened ? opened->message : "the database never opened");
     bool written = false;
     db.exec(Statement("UPDATE settings SET language = ?", {m_options.language}),
             [&](std::optional<int64_t>) { written = true; });
@@ -174,11 +183,14 @@ void Run::startGame() {
     options.drawn = false;
     options.seed = m_seed;
     options.requests = &m_events;
-    m_driver = std::make_unique<Driver>(m_config, m_clock, options, [this](const nlohmann::json& e) { onEvent(e); });
+    m_driver =
+        std::make_unique<Driver>(m_config, m_clock, options, [this](const nlohmann::json& e) { onEvent(e); });
     m_driver->start();
 }
 
-void Run::command(const nlohmann::json& cmd) { m_driver->handle(cmd); }
+void Run::command(const nlohmann::json& cmd) {
+    m_driver->handle(cmd);
+}
 
 void Run::onEvent(const nlohmann::json& event) {
     const std::string kind = event.value("event", "");
@@ -188,20 +200,25 @@ void Run::onEvent(const nlohmann::json& event) {
         runStarted();
     } else if (kind == "overlay") {
         if (event.value("name", "") == "fadetext") {
-            if (NodeRecord* n = node(event.value("node_id", int64_t{-1}))) show(n->id, "~ " + text(*n, "text_id"));
+            if (NodeRecord* n = node(event.value("node_id", int64_t{-1})))
+                show(n->id, "~ " + text(*n, "text_id"));
         }
         m_lookForTaps = true;
     } else if (kind == "popup") {
-        NodeRecord* front = nodes() && !nodes()->currentNodes().empty() ? nodes()->currentNodes().front() : nullptr;
+        NodeRecord* front =
+            nodes() && !nodes()->currentNodes().empty() ? nodes()->currentNodes().front() : nullptr;
         std::string line = "[popup " + event.value("title", "") + ": " + event.value("text", "") + "]";
         if (front && front->type == "popup")
             show(front->id, line);
         else
             note("-- " + line + " --");
     } else if (kind == "chattype_switch") {
-        NodeRecord* front = nodes() && !nodes()->currentNodes().empty() ? nodes()->currentNodes().front() : nullptr;
+        NodeRecord* front =
+            nodes() && !nodes()->currentNodes().empty() ? nodes()->currentNodes().front() : nullptr;
         auto* types = app() ? app()->context().chatTypesModel : nullptr;
-        const ChatType* target = front && types ? types->getTypeById(story::payloadInt(front->nodePayload, "type_id", -1)) : nullptr;
+        const ChatType* target =
+            front && types ? types->getTypeById(story::payloadInt(front->nodePayload, "type_id", -1))
+                           : nullptr;
         note("-- chat switches to " + (target ? target->username_left : std::string("?")) + " --");
     } else if (kind == "bar") {
         // Busy waits over an hour, measured as the node model measures them.
@@ -209,7 +226,8 @@ void Run::onEvent(const nlohmann::json& event) {
         if (event.value("mode", "") == "busy" && !m_waitsSeen.count(id)) {
             if (NodeRecord* n = node(id)) {
                 m_waitsSeen.insert(id);
-                if (int64_t busy = nodes()->getBusyTime(*n); busy > 3'600'000) m_result.longWaits.push_back({id, busy});
+                if (int64_t busy = nodes()->getBusyTime(*n); busy > 3'600'000)
+                    m_result.longWaits.push_back({id, busy});
             }
         }
     } else if (kind == "error") {
@@ -226,7 +244,9 @@ void Run::onEntry(const nlohmann::json& event) {
     if (kind == "TextToSpeech") {
         show(id, "~ " + said);
     } else if (kind == "ChatMessageVelna") {
-        const ChatType* active = app() && app()->context().chatTypesModel ? app()->context().chatTypesModel->getActiveType() : nullptr;
+        const ChatType* active = app() && app()->context().chatTypesModel
+                                     ? app()->context().chatTypesModel->getActiveType()
+                                     : nullptr;
         show(id, (active ? active->username_left : std::string("?")) + ": " + said);
     } else if (kind == "ChatMessageStatus") {
         show(id, "*: " + said);
@@ -250,7 +270,8 @@ void Run::runStarted() {
     m_failures.disconnect();
     if (auto* controller = app() ? app()->chatController() : nullptr)
         m_handOvers = controller->nodeHandedOver.connect([this](const NodeRecord& n) { handedOver(n); });
-    if (auto* model = nodes()) m_failures = model->failureCaught.connect([this](const std::string& what) { error(what); });
+    if (auto* model = nodes())
+        m_failures = model->failureCaught.connect([this](const std::string& what) { error(what); });
 }
 
 void Run::handedOver(const NodeRecord& n) {
@@ -262,7 +283,8 @@ void Run::handedOver(const NodeRecord& n) {
         (m_options.killChance > 0 && std::bernoulli_distribution(m_options.killChance)(m_eventRng)))
         m_killDue = true;
     if (m_options.backgroundAtSteps.count(m_result.steps) ||
-        (m_options.backgroundChance > 0 && std::bernoulli_distribution(m_options.backgroundChance)(m_eventRng)))
+        (m_options.backgroundChance > 0 &&
+         std::bernoulli_distribution(m_options.backgroundChance)(m_eventRng)))
         m_backgroundDue = true;
 }
 
@@ -304,7 +326,8 @@ bool Run::act() {
             index = static_cast<size_t>(m_options.choices[m_nextChoice++]) % count;
         else
             index = std::uniform_int_distribution<size_t>(0, count - 1)(m_choiceRng);
-        if (NodeRecord* answer = node(choices[index].get<int64_t>())) note("> " + text(*answer, "text_id"), answer->id);
+        if (NodeRecord* answer = node(choices[index].get<int64_t>()))
+            note("> " + text(*answer, "text_id"), answer->id);
         command({{"cmd", "choose"}, {"index", index}});
         return true;
     }
@@ -356,7 +379,8 @@ void Run::comeBack() {
 bool Run::atEnd() {
     if (!nodes()) return false;
     for (const auto& r : nodes()->nodes()) {
-        if (r->type == "chapterend" && r->status == status::kOpen && story::childrenOf(r->nodePayload).empty()) {
+        if (r->type == "chapterend" && r->status == status::kOpen &&
+            story::childrenOf(r->nodePayload).empty()) {
             m_result.ended = true;
             m_result.end = "end of the story at node " + std::to_string(r->id);
             return true;
@@ -417,7 +441,8 @@ void Run::play() {
                     int64_t at = !current.empty() ? current.front()->id : -1;
                     std::string what;
                     if (!current.empty()) what = " (a \"" + current.front()->type + "\" node)";
-                    if (auto* latest = nodes()->getLatestNodeCached(); current.empty() && latest) at = latest->id;
+                    if (auto* latest = nodes()->getLatestNodeCached(); current.empty() && latest)
+                        at = latest->id;
                     m_result.deadEnd = at;
                     m_result.end = "dead end at node " + std::to_string(at) + what;
                     break;
@@ -438,8 +463,10 @@ void Run::finish() {
     if (auto* model = nodes()) {
         m_result.totalNodes = model->nodes().size();
         for (const auto& r : model->nodes()) {
-            if (r->status == status::kClosed || r->status == "-1") m_result.neverReached.insert(r->id);
-            else m_result.reached.insert(r->id);
+            if (r->status == status::kClosed || r->status == "-1")
+                m_result.neverReached.insert(r->id);
+            else
+                m_result.reached.insert(r->id);
         }
     }
     if (m_result.end.empty()) m_result.end = m_result.errors.empty() ? "stopped" : "engine error";
@@ -472,18 +499,28 @@ nlohmann::json toJson(const RunResult& r) {
     for (const auto& l : r.transcript) lines.push_back({l.atMs, l.text, l.nodeId});
     nlohmann::json waits = nlohmann::json::array();
     for (const auto& w : r.longWaits) waits.push_back({w.nodeId, w.ms});
-    return {{"seed", r.seed},         {"transcript", lines},        {"chapters", r.chapters},
-            {"reached", r.reached},   {"never", r.neverReached},    {"total", r.totalNodes},
-            {"time", r.virtualMs},    {"waits", waits},             {"steps", r.steps},
-            {"kills", r.kills},       {"backgrounds", r.backgrounds}, {"ended", r.ended},
-            {"end", r.end},           {"dead_end", r.deadEnd ? nlohmann::json(*r.deadEnd) : nlohmann::json()},
+    return {{"seed", r.seed},
+            {"transcript", lines},
+            {"chapters", r.chapters},
+            {"reached", r.reached},
+            {"never", r.neverReached},
+            {"total", r.totalNodes},
+            {"time", r.virtualMs},
+            {"waits", waits},
+            {"steps", r.steps},
+            {"kills", r.kills},
+            {"backgrounds", r.backgrounds},
+            {"ended", r.ended},
+            {"end", r.end},
+            {"dead_end", r.deadEnd ? nlohmann::json(*r.deadEnd) : nlohmann::json()},
             {"errors", r.errors}};
 }
 
 RunResult fromJson(const nlohmann::json& j) {
     RunResult r;
     r.seed = j.at("seed").get<uint64_t>();
-    for (const auto& l : j.at("transcript")) r.transcript.push_back({l[0].get<int64_t>(), l[1].get<std::string>(), l[2].get<int64_t>()});
+    for (const auto& l : j.at("transcript"))
+        r.transcript.push_back({l[0].get<int64_t>(), l[1].get<std::string>(), l[2].get<int64_t>()});
     r.chapters = j.at("chapters").get<std::vector<int64_t>>();
     r.reached = j.at("reached").get<std::set<int64_t>>();
     r.neverReached = j.at("never").get<std::set<int64_t>>();
@@ -556,8 +593,9 @@ RunResult collect(const Child& child) {
     RunResult failed;
     failed.seed = child.seed;
     failed.end = "engine error";
-    failed.errors.push_back(WIFSIGNALED(status) ? "the run's process ended by signal " + std::to_string(WTERMSIG(status))
-                                                : "the run's process ended without a result");
+    failed.errors.push_back(WIFSIGNALED(status)
+                                ? "the run's process ended by signal " + std::to_string(WTERMSIG(status))
+                                : "the run's process ended without a result");
     return failed;
 }
 
@@ -567,7 +605,8 @@ std::vector<RunResult> simulateAll(const Options& options, int jobs) {
     const int runs = std::max(1, options.runs);
     std::vector<RunResult> results;
     if (jobs <= 1 || runs == 1) {
-        for (int r = 0; r < runs; ++r) results.push_back(simulate(options, options.seed + static_cast<uint64_t>(r)));
+        for (int r = 0; r < runs; ++r)
+            results.push_back(simulate(options, options.seed + static_cast<uint64_t>(r)));
         return results;
     }
     // A window of running children, collected in seed order.
@@ -595,13 +634,15 @@ std::string report(const std::vector<RunResult>& runs) {
         out << "\n  chapters";
         for (auto c : r.chapters) out << " " << c;
         out << "\n";
-        for (const auto& w : r.longWaits) out << "  wait over an hour: node " << w.nodeId << ", " << clockText(w.ms) << "\n";
+        for (const auto& w : r.longWaits)
+            out << "  wait over an hour: node " << w.nodeId << ", " << clockText(w.ms) << "\n";
         for (const auto& e : r.errors) out << "  error: " << e << "\n";
-        if (first) neverReached = r.neverReached, first = false;
+        if (first)
+            neverReached = r.neverReached, first = false;
         else {
             std::set<int64_t> both;
-            std::set_intersection(neverReached.begin(), neverReached.end(), r.neverReached.begin(), r.neverReached.end(),
-                                  std::inserter(both, both.begin()));
+            std::set_intersection(neverReached.begin(), neverReached.end(), r.neverReached.begin(),
+                                  r.neverReached.end(), std::inserter(both, both.begin()));
             neverReached = std::move(both);
         }
     }

@@ -10,7 +10,7 @@
 namespace velna {
 
 class RandomSource {
-public:
+  public:
     explicit RandomSource(uint64_t seed) : m_seed(seed), m_generator(seed) {}
     // A source seeded from the system's entropy.
     static RandomSource fromEntropy();
@@ -19,7 +19,7 @@ public:
     int64_t range(int64_t min, int64_t max);
     uint64_t seed() const { return m_seed; }
 
-private:
+  private:
     uint64_t m_seed;
     std::mt19937_64 m_generator;
 };
