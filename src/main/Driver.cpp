@@ -55,7 +55,8 @@ const std::map<std::string, std::string> kOwnOverlays = {
 }  // namespace
 
 Driver::Driver(Config& config, engine::core::ManualClock& clock, DriverOptions options, Emit emit)
-    : m_config(config), m_clock(clock), m_options(options), m_emit(std::move(emit)), m_loop(clock) {
+    : m_config(config), m_clock(clock), m_options(options), m_emit(std::move(emit)), m_loop(clock),
+      m_random(options.seed ? RandomSource(*options.seed) : RandomSource::fromEntropy()) {
     m_views = std::make_unique<HeadlessViews>(m_loop, m_emit);
     m_notifications = std::make_unique<DriverNotifications>(m_emit);
 }
@@ -82,7 +83,9 @@ void Driver::start() {
     services.db = m_db.get();
     services.assets = m_drawn ? &m_drawn->assets() : nullptr;
     services.useNetwork = m_options.network;
+    services.con = m_options.requests;
     services.notifications = m_notifications.get();
+    services.random = &m_random;
     // The driver reports addresses instead of opening a browser.
     services.openUrl = [this](const std::string& url) { m_emit({{"event", "open_url"}, {"url", url}}); };
     m_app = std::make_unique<App>(services, *m_views);

@@ -21,6 +21,7 @@
 #include "main/LayoutLint.h"
 #include "platform/notify/NotificationService.h"
 #include "velna/Config.h"
+#include "velna/utils/random/RandomSource.h"
 
 namespace velna {
 
@@ -54,6 +55,12 @@ struct DriverOptions {
     // Drawn views on a stage (true) or the recorder alone (false).
     bool drawn = true;
     DrawnOptions stage;
+    // Seeds the game's random source, so that the same commands give the same run; unset: the
+    // system's entropy.
+    std::optional<uint64_t> seed;
+    // In process, a host may take the game's requests to the game server itself (without network;
+    // nothing else sends them). Null: as network says.
+    RequestSender* requests = nullptr;
 };
 
 class Driver {
@@ -107,6 +114,8 @@ private:
     DriverOptions m_options;
     Emit m_emit;
     engine::core::RunLoop m_loop;
+    // Lives across restarts: a restarted game goes on drawing from the same sequence.
+    RandomSource m_random;
     std::unique_ptr<HeadlessViews> m_views;
     std::unique_ptr<DrawnPresentation> m_drawn;
     std::map<std::string, bool> m_overlaysShown;

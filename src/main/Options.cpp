@@ -68,6 +68,19 @@ Options parseOptions(const std::vector<std::string>& args) {
                 }
             }
         }
+        else if (a == "--seed") {
+            std::optional<std::filesystem::path> v;
+            value(v);
+            if (v) {
+                const std::string text = v->string();
+                try {
+                    if (text.find_first_not_of("0123456789") != std::string::npos) throw std::invalid_argument("digits");
+                    o.seed = std::stoull(text);
+                } catch (const std::exception&) {
+                    o.error = "--seed needs a whole number from 0";
+                }
+            }
+        }
         else if (a == "--data-dir")
             value(o.dataDir);
         else if (a == "--app-dir")
@@ -106,6 +119,8 @@ std::string usage() {
            "  --recorder        with --driver: no drawn views, only the recorder of what they would\n"
            "                    show (faster; taps by name only, no stage points or pictures)\n"
            "  --start-time MS   with --driver: where the manual clock starts (default: now)\n"
+           "  --seed N          with --driver: seeds the game's random draws (read delays, text\n"
+           "                    pools), so that the same commands give the same run\n"
            "  --offline         send nothing to the game server\n"
            "  --check           open and update the database, print where it lives, and end\n"
            "  --window WxH      window size in pixels (default: the design size fitted to the screen;\n"

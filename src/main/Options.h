@@ -17,6 +17,7 @@ struct Options {
     bool recorder = false;  // --recorder: the driver without drawn views
     bool gl = false;        // --gl: the driver draws with an off-screen GL context (screenshots)
     std::optional<int64_t> startTime;
+    std::optional<uint64_t> seed;  // --seed: the driver's game draws repeatable numbers
     // Window: saves a picture of the window after this many milliseconds, then ends.
     std::optional<std::filesystem::path> screenshot;
     int64_t screenshotAfterMs = 3000;

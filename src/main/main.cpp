@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     driverOptions.network = !options.offline;
     driverOptions.drawn = !options.recorder;
     driverOptions.stage.gl = options.gl;
+    driverOptions.seed = options.seed;
     if (options.windowWidth > 0) {
         driverOptions.stage.width = options.windowWidth;
         driverOptions.stage.height = options.windowHeight;

@@ -113,6 +113,8 @@ App::App(Services services, AppViews& views) : m_services(services), m_views(vie
     m_ctx.db = services.db;
     m_ctx.con = services.con;
     m_ctx.rootEvents = this;
+    if (!services.random) m_ownRandom = std::make_unique<RandomSource>(RandomSource::fromEntropy());
+    m_ctx.random = services.random ? services.random : m_ownRandom.get();
     if (!m_ctx.con && services.useNetwork) {
         m_network = std::make_unique<Network>(m_ctx);
         m_ctx.con = m_network.get();
@@ -458,6 +460,7 @@ void App::teardownRun() {
     fresh.loading = m_ctx.loading;
     fresh.views = m_ctx.views;
     fresh.http = m_ctx.http;
+    fresh.random = m_ctx.random;
     fresh.rootEvents = this;
     fresh.appActive = m_ctx.appActive;
     fresh.latestAppStart = m_ctx.latestAppStart;

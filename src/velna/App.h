@@ -15,6 +15,7 @@
 #include "engine/core/RunLoop.h"
 #include "velna/AppContext.h"
 #include "velna/AppViews.h"
+#include "velna/utils/random/RandomSource.h"
 
 namespace engine::assets {
 class AssetManager;
@@ -44,6 +45,8 @@ public:
         RequestSender* con = nullptr;                       // may be null: nothing is sent
         engine::assets::AssetManager* assets = nullptr;     // may be null: nothing is loaded
         platform::notify::NotificationService* notifications = nullptr;
+        // Every draw of the game; null: the App seeds a source of its own from the system's entropy.
+        RandomSource* random = nullptr;
         // Without a dispatcher of its own (con), App makes the real one when this is set.
         bool useNetwork = false;
         // Opens a web address outside the game (the browser); null: addresses are not opened.
@@ -126,6 +129,7 @@ private:
     int m_counter = 0;
 
     std::vector<std::unique_ptr<MainModel>> m_models;  // every model of the run, in creation order
+    std::unique_ptr<RandomSource> m_ownRandom;  // when the host gives none
     std::unique_ptr<DateUtil> m_dateUtil;
     std::unique_ptr<DBPatcher> m_patcher;
     std::unique_ptr<ChatController> m_controller;

@@ -31,6 +31,7 @@ class PhonecallsModel;
 class AdsModel;
 class AnnecyModel;
 class DateUtil;
+class RandomSource;
 struct ViewServices;
 
 // The loading view as the patcher and the update check drive it.
@@ -48,6 +49,7 @@ struct AppContext {
     DBConnection* db = nullptr;
     RequestSender* con = nullptr;  // may be null: requests are then not sent
     platform::http::HttpClient* http = nullptr;  // plain file downloads (content updates)
+    RandomSource* random = nullptr;  // every draw of the game; null: one seeded from entropy for the process
     LoadingSink* loading = nullptr;
 
     // Models of the current run; null until made.
@@ -74,6 +76,8 @@ struct AppContext {
     int64_t latestAppStart = 0;
 
     int64_t now() const { return loop->now(); }
+    // A whole number drawn evenly from min to max, both included, from the context's source.
+    int64_t randomRange(int64_t min, int64_t max) const;
     void currencyWasUpdated() const {
         if (rootEvents) rootEvents->dispatchEvent("currencyWasUpdated");
     }

@@ -52,6 +52,9 @@ public:
     std::filesystem::path storageDir;
     std::filesystem::path shippedDatabasePath() const;
     std::filesystem::path workingDatabasePath() const;
+    // False lets the working database skip its syncs to the disk (SQLite's synchronous = OFF): only for
+    // throwaway copies in a temporary folder (the story simulator), never for a player's game.
+    bool durableDatabase = true;
 
     std::string os() const;
     std::string device_string() const;

@@ -79,6 +79,11 @@ TEST(VelnaBinary, HelpVersionAndBadOptions) {
     EXPECT_EQ(badUrl.exitCode, 1);
     EXPECT_NE(badUrl.output.find("--server-url needs an address that starts with http://"), std::string::npos)
         << badUrl.output;
+    for (const char* seed : {"-1", "x", "12a"}) {
+        auto badSeed = runVelna({"--driver", "--seed", seed});
+        EXPECT_EQ(badSeed.exitCode, 1) << seed;
+        EXPECT_NE(badSeed.output.find("--seed needs a whole number"), std::string::npos) << badSeed.output;
+    }
 }
 
 TEST(VelnaBinary, FirstStartCopiesPatchesAndReportsTheWorkingDatabase) {

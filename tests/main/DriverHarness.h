@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,9 +33,16 @@ struct PlayOptions {
     std::string deviceLanguage = "en-GB";
     // Another application folder (a changed copy of the built one); empty: $VELNA_APP_DIR.
     std::filesystem::path appDir{};
+    // Seeds the game's random draws; unset: the system's entropy.
+    std::optional<uint64_t> seed;
 };
 
 struct Play {
+    static PlayOptions withViews(bool drawn) {
+        PlayOptions o;
+        o.drawn = drawn;
+        return o;
+    }
     PlayOptions options;
     bool drawn;
     TempDir dir;
@@ -43,7 +51,7 @@ struct Play {
     std::vector<json> events;
     std::unique_ptr<Driver> driver;
 
-    explicit Play(bool drawnViews = true) : Play(PlayOptions{.drawn = drawnViews}) {}
+    explicit Play(bool drawnViews = true) : Play(withViews(drawnViews)) {}
     explicit Play(PlayOptions opts) : options(std::move(opts)), drawn(options.drawn) {
         config.appDir = options.appDir.empty() ? std::filesystem::path(std::getenv("VELNA_APP_DIR")) : options.appDir;
         config.storageDir = dir.path();
@@ -65,6 +73,7 @@ struct Play {
         driverOptions.stage.gl = options.gl;
         driverOptions.stage.width = options.width;
         driverOptions.stage.height = options.height;
+        driverOptions.seed = options.seed;
         driver = std::make_unique<Driver>(config, clock, driverOptions, [this](const json& e) { events.push_back(e); });
         driver->start();
     }

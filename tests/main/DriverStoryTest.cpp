@@ -1,6 +1,8 @@
 // The story engine's rarer paths through the driver, on small stories written for each case: a choice
 // handed over twice, restarts at every moment of a choice's hand-on, answers behind a busy wait, the
 // player's own message after a choice, a return during a chat-type fade and the wait countdown.
+#include <set>
+
 #include "DriverHarness.h"
 #include "support/StoryFolder.h"
 
@@ -247,8 +249,11 @@ TEST_P(DriverViews, AnswersReachedThroughABusyWaitCanBePickedWhenItIsOver) {
 
 // ---- the player's own message after an answer ---------------------------------------------------
 
-TEST(DriverChoice, APlayersMessageRightAfterAnAnswerIsSentAtOnceWithTheReadTickLater) {
-    // After a choice (node 12's child) and after an input (node 21's child).
+namespace {
+
+// An input (21) followed by the player's message 22, then the choice, whose first answer (12) is
+// followed by the player's message 23.
+StoryFolder answersStory() {
     auto nodes = choiceStory();
     nodes[0] = storyNode(10, "start", {{"text_id", "t_start"}, {"children", children({21})}}, "open");
     nodes.push_back(
@@ -262,13 +267,25 @@ TEST(DriverChoice, APlayersMessageRightAfterAnAnswerIsSentAtOnceWithTheReadTickL
                               {{"text_id", "t_user"}, {"delay_writing", 1}, {"children", children({14})}}));
     auto variables = kCounter;
     variables.push_back({{"id", 1}, {"name", "username"}, {"value", ""}, {"type", "input"}});
-    StoryFolder story(nodes, variables, kTexts);
-    Play p(on(story));
+    return StoryFolder(nodes, variables, kTexts);
+}
+
+// Types a name, picks the first answer and plays on to the end.
+void playAnswers(Play& p) {
     ASSERT_TRUE(p.advanceUntilBar("input", 60'000, 100));
     ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
     toChoice(p);
     ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
     ASSERT_TRUE(p.advanceUntil([&] { return p.currentId() == 20; }, 60'000, 100));
+}
+
+}  // namespace
+
+TEST(DriverChoice, APlayersMessageRightAfterAnAnswerIsSentAtOnceWithTheReadTickLater) {
+    // After a choice (node 12's child) and after an input (node 21's child).
+    StoryFolder story = answersStory();
+    Play p(on(story));
+    playAnswers(p);
     for (int64_t id : {22, 23}) {
         SCOPED_TRACE(id);
         std::vector<json> entries;
@@ -283,6 +300,36 @@ TEST(DriverChoice, APlayersMessageRightAfterAnAnswerIsSentAtOnceWithTheReadTickL
             EXPECT_FALSE(bar["mode"] == "writing_user" && bar.value("node_id", json()) == id)
                 << "no writing pause";
     }
+}
+
+// ---- the game's own draws follow the seed --------------------------------------------------------
+
+TEST(DriverSeed, TheSameSeedAndCommandsGiveTheSameEventsAndTheDrawsFollowTheSeed) {
+    StoryFolder story = answersStory();
+    // The read ticks of the player's messages are the game's draws: the choice's answer and the
+    // two messages after an answer.
+    auto play = [&](uint64_t seed, std::vector<double>* readTicks) {
+        PlayOptions o = on(story);
+        o.seed = seed;
+        Play p(o);
+        playAnswers(p);
+        if (readTicks)
+            for (const auto& e : p.entries("ChatMessageUser"))
+                if (e["sound"] == true) readTicks->push_back(e["read_after"].get<double>());
+        return p.events;
+    };
+    std::vector<double> first, again;
+    auto events = play(5, &first);
+    EXPECT_EQ(play(5, &again), events) << "the same seed and commands, the same events";
+    EXPECT_EQ(again, first);
+    ASSERT_EQ(first.size(), 3u);
+    std::set<std::vector<double>> seen = {first};
+    for (uint64_t seed : {1, 2, 3, 4}) {
+        std::vector<double> ticks;
+        play(seed, &ticks);
+        seen.insert(ticks);
+    }
+    EXPECT_GT(seen.size(), 1u) << "other seeds draw other read ticks";
 }
 
 // ---- a return during a chat-type fade -----------------------------------------------------------

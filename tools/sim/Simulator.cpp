@@ -1,64 +1,61 @@
 #include "tools/sim/Simulator.h"
 
-#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cmath>
+#include <ctime>
+#include <deque>
 #include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "engine/core/RunLoop.h"
+#include "main/Driver.h"
+#include "velna/App.h"
 #include "velna/Config.h"
-#include "velna/model/StoryEngine.h"
+#include "velna/control/ChatController.h"
+#include "velna/model/ChatTypesModel.h"
+#include "velna/model/LanguageModel.h"
+#include "velna/model/NodesModel.h"
 #include "velna/model/StoryValue.h"
 #include "velna/utils/connection/external/RequestSender.h"
 #include "velna/utils/connection/local/DBConnection.h"
+#include "velna/view/headless/HeadlessViews.h"
 
 namespace velna::sim {
 
 namespace {
 
-namespace notify = platform::notify;
-
-// Notifications are counted, never shown: the simulated player is always reachable.
-class CountingNotifications : public notify::NotificationService {
-public:
-    int scheduled = 0;
-    bool isSupported() const override { return true; }
-    std::string authStatus() const override { return notify::kAuthorised; }
-    void setup(const notify::ServiceSetup&) override {}
-    void requestAuthorisation() override {}
-    void registerForNotifications() override {}
-    void schedule(const notify::LocalNotification&) override { ++scheduled; }
-    void cancel(int64_t) override {}
-    void cancelAll() override {}
-};
+// How long the story may rest with nothing running and nothing for the player to do before the run
+// counts it as resting for good. Every pause of the game that is not a writing pause or a busy wait
+// (an answer's read delay, a fade, a picture coming in) is far shorter.
+constexpr int64_t kRestingMs = 3'600'000;
 
 // The game server as far as the story is concerned: it hears the reported events.
 class EventLog : public RequestSender {
-public:
+  public:
     explicit EventLog(RunResult& result) : m_result(result) {}
     void sendRequest(const std::string& path, const nlohmann::json& data, Callback, bool, bool) override {
         if (path == "devices/saveEvent" && data.value("kind", "") == "chapter_reached")
             m_result.chapters.push_back(story::payloadInt(data, "chapter_id", 0));
     }
 
-private:
+  private:
     RunResult& m_result;
 };
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double cpuMs(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double wallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 std::string clockText(int64_t ms) {
@@ -70,129 +67,289 @@ std::string clockText(int64_t ms) {
     return buf;
 }
 
+// One run: the game itself under the automation driver with the recorder presentation on a manual
+// clock, and a player who acts through the driver's commands as the seed and the options say. What
+// the recorder reports becomes the transcript; the game's pacing is the game's own.
 class Run {
-public:
+  public:
     Run(const Options& options, uint64_t seed, RunResult& result)
-        : m_options(options), m_result(result), m_clock(options.startMs), m_loop(m_clock), m_choiceRng(seed),
-          m_timeRng(seed ^ 0x9E3779B97F4A7C15ULL), m_eventRng(seed * 31 + 7), m_events(result) {
+        : m_options(options),
+          m_seed(seed),
+          m_result(result),
+          m_clock(options.startMs),
+          m_choiceRng(seed),
+          m_eventRng(seed * 31 + 7),
+          m_events(result) {
         m_result.seed = seed;
-        MainModel::seedRandom(seed);
     }
 
     ~Run() {
-        m_engine.reset();
-        m_db.reset();
+        m_handOvers.disconnect();
+        m_failures.disconnect();
+        m_driver.reset();
         std::error_code ec;
         if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
     }
 
     void play();
 
-private:
-    // ---- the app around the story -------------------------------------------------------------
+  private:
     void prepareFolder();
-    void openDatabase();
-    void startModels();
+    void setLanguage();
+    void startGame();
+    // A driver command; an error it answers is the simulator's own fault or the game's.
+    void command(const nlohmann::json& cmd);
+    void advanceTo(int64_t at) {
+        command({{"cmd", "advance"}, {"ms", std::max<int64_t>(0, at - m_clock.nowMs())}});
+    }
+    void onEvent(const nlohmann::json& event);
+    void onEntry(const nlohmann::json& event);
+    void runStarted();
+    void handedOver(const NodeRecord& node);
+    // Does what the player can do now; false when there is nothing.
+    bool act();
     void killAndRestart();
-    void reload();
     void goToBackground();
     void comeBack();
+    // Whether the story rests on a chapter end without children (it ended there).
+    bool atEnd();
+    void finish();
 
-    // ---- the chat controller and chat view ------------------------------------------------------
-    NodesModel& nodes() { return *m_engine->nodes; }
-    void load(const NodeList& list);
-    void handle();
-    void passOn(NodeRecord* node);
-    void startWriting(NodeRecord* n);
-    void finishWriting(bool past);
-    void setBusy(NodeRecord* n);
-    void busyFinished();
-    void show(NodeRecord* n, const std::string& line);
-    void choose();
-    void type();
-    void note(const std::string& line) { m_result.transcript.push_back({m_clock.nowMs() - m_options.startMs, line}); }
+    App* app() const { return m_driver ? m_driver->app() : nullptr; }
+    NodesModel* nodes() const { return app() ? app()->context().nodesModel : nullptr; }
+    NodeRecord* node(int64_t id) const { return nodes() ? nodes()->getNodeById(id) : nullptr; }
+    std::string text(const NodeRecord& n, const char* key) const {
+        auto* lang = app() ? app()->context().langModel : nullptr;
+        if (!lang || !n.nodePayload.contains(key)) return {};
+        return lang->getLang(story::toText(n.nodePayload[key]));
+    }
+    void note(const std::string& line, int64_t nodeId = -1) {
+        m_result.transcript.push_back({m_clock.nowMs() - m_options.startMs, line, nodeId});
+        if (nodeId >= 0) m_shown.insert(nodeId);
+    }
+    // A line of the chat for a node. The history a start replays shows only what the transcript
+    // lacks (an answer picked just before a kill); what the story shows anew (a loop back after a
+    // game over) is a line again.
+    void show(int64_t nodeId, const std::string& line) {
+        if (nodeId < 0 || (m_replaying && m_shown.count(nodeId))) return;
+        note(line, nodeId);
+    }
     void error(const std::string& what) { m_result.errors.push_back(what); }
-    std::string text(const nlohmann::json& payload, const char* key) {
-        return m_engine->language->getLang(payload.contains(key) ? story::toText(payload[key]) : std::string());
-    }
-    NodesCallback loader() {
-        return [this](const NodeList& list) { load(list); };
-    }
 
     const Options& m_options;
+    uint64_t m_seed;
     RunResult& m_result;
     engine::core::ManualClock m_clock;
-    engine::core::RunLoop m_loop;
-    std::mt19937_64 m_choiceRng, m_timeRng, m_eventRng;
+    std::mt19937_64 m_choiceRng, m_eventRng;
     std::filesystem::path m_dir;
     Config m_config;
-    AppContext m_ctx;
-    engine::core::EventDispatcher m_rootEvents;
-    CountingNotifications m_notifications;
     EventLog m_events;
-    std::unique_ptr<DBConnection> m_db;
-    std::unique_ptr<StoryEngine> m_engine;
-    engine::core::Connection m_failures;
+    std::unique_ptr<Driver> m_driver;
+    engine::core::Connection m_handOvers, m_failures;
 
-    NodeList m_current;
-    engine::core::Timer m_writing, m_busy, m_handOn;
-    int64_t m_latestWritingDelay = 0;
-    std::string m_latestMessageType;
-    bool m_awaitingChoice = false, m_awaitingInput = false;
-    bool m_pendingReload = false;
+    std::set<int64_t> m_shown;      // nodes with a line in the transcript
+    bool m_replaying = false;       // a start replays the chat's history until its first hand-over
+    std::set<int64_t> m_waitsSeen;  // busy waits already measured
+    bool m_lookForTaps = false;     // an overlay or a social entry came: something may take a tap
     bool m_killDue = false, m_backgroundDue = false;
     int64_t m_backgroundUntil = -1;
-    enum class Suspended { Nothing, Busy, Writing } m_suspended = Suspended::Nothing;
+    int64_t m_lastStepAt = 0;
     size_t m_nextChoice = 0;
 };
 
 void Run::prepareFolder() {
     std::random_device rd;
-    m_dir = std::filesystem::temp_directory_path() / ("velna-sim-" + std::to_string(rd()) + std::to_string(rd()));
+    m_dir =
+        std::filesystem::temp_directory_path() / ("velna-sim-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(m_dir / "app" / "assets" / "db");
     std::filesystem::copy_file(m_options.database, m_dir / "app" / "assets" / "db" / Config::DB_PROD);
     m_config.appDir = m_dir / "app";
     m_config.storageDir = m_dir / "storage";
     m_config.setSettings({{"server_url", "http://127.0.0.1:1"}, {"db_key", m_options.key}});
     m_config.setClock(&m_clock);
-    m_ctx.loop = &m_loop;
-    m_ctx.config = &m_config;
-    m_ctx.con = &m_events;
-    m_ctx.rootEvents = &m_rootEvents;
+    // The copy is thrown away after the run, and a simulated kill is no crash of the process: the
+    // database need not wait for the disk on every commit.
+    m_config.durableDatabase = m_options.durableDatabase;
 }
 
-void Run::openDatabase() {
-    m_db = std::make_unique<DBConnection>(m_loop, m_config);
-    m_ctx.db = m_db.get();
+void Run::setLanguage() {
+    if (m_options.language.empty()) return;
+    // The game settles the language at its first start; the simulated player reads this one.
+    engine::core::RunLoop loop(m_clock);
+    DBConnection db(loop, m_config);
     std::optional<DBConnection::OpenResult> opened;
-    m_db->open([&](const DBConnection::OpenResult& r) { opened = r; });
-    for (int i = 0; i < 1000 && !opened; ++i) m_loop.drain();
-    if (!opened || !opened->ok) throw std::runtime_error(opened ? opened->message : "the database never opened");
-    if (!m_options.language.empty()) {
-        // The game settles the language at its first start; the simulated player reads this one.
-        bool written = false;
-        m_db->exec(Statement("UPDATE settings SET language = ?", {m_options.language}),
-                   [&](std::optional<int64_t>) { written = true; });
-        for (int i = 0; i < 1000 && !written; ++i) m_loop.drain();
+    db.open([&](const DBConnection::OpenResult& r) { opened = r; });
+    for (int i = 0; i < 1000 && !opened; ++i) loop.drain();
+    if (!opened || !opened->ok)
+        throw std::runtime_error(opened ? opened->message : "the database never opened");
+    bool written = false;
+    db.exec(Statement("UPDATE settings SET language = ?", {m_options.language}),
+            [&](std::optional<int64_t>) { written = true; });
+    for (int i = 0; i < 1000 && !written; ++i) loop.drain();
+    if (!written) throw std::runtime_error("the language could not be written");
+}
+
+void Run::startGame() {
+    DriverOptions options;
+    options.network = false;
+    options.drawn = false;
+    options.seed = m_seed;
+    options.requests = &m_events;
+    m_driver =
+        std::make_unique<Driver>(m_config, m_clock, options, [this](const nlohmann::json& e) { onEvent(e); });
+    m_driver->start();
+}
+
+void Run::command(const nlohmann::json& cmd) {
+    m_driver->handle(cmd);
+}
+
+void Run::onEvent(const nlohmann::json& event) {
+    const std::string kind = event.value("event", "");
+    if (kind == "entry") {
+        onEntry(event);
+    } else if (kind == "run_started") {
+        runStarted();
+    } else if (kind == "overlay") {
+        if (event.value("name", "") == "fadetext") {
+            if (NodeRecord* n = node(event.value("node_id", int64_t{-1})))
+                show(n->id, "~ " + text(*n, "text_id"));
+        }
+        m_lookForTaps = true;
+    } else if (kind == "popup") {
+        NodeRecord* front =
+            nodes() && !nodes()->currentNodes().empty() ? nodes()->currentNodes().front() : nullptr;
+        std::string line = "[popup " + event.value("title", "") + ": " + event.value("text", "") + "]";
+        if (front && front->type == "popup")
+            show(front->id, line);
+        else
+            note("-- " + line + " --");
+    } else if (kind == "chattype_switch") {
+        NodeRecord* front =
+            nodes() && !nodes()->currentNodes().empty() ? nodes()->currentNodes().front() : nullptr;
+        auto* types = app() ? app()->context().chatTypesModel : nullptr;
+        const ChatType* target =
+            front && types ? types->getTypeById(story::payloadInt(front->nodePayload, "type_id", -1))
+                           : nullptr;
+        note("-- chat switches to " + (target ? target->username_left : std::string("?")) + " --");
+    } else if (kind == "bar") {
+        // Busy waits over an hour, measured as the node model measures them.
+        const int64_t id = event.value("node_id", int64_t{-1});
+        if (event.value("mode", "") == "busy" && !m_waitsSeen.count(id)) {
+            if (NodeRecord* n = node(id)) {
+                m_waitsSeen.insert(id);
+                if (int64_t busy = nodes()->getBusyTime(*n); busy > 3'600'000)
+                    m_result.longWaits.push_back({id, busy});
+            }
+        }
+    } else if (kind == "error") {
+        std::string what = event.value("message", "");
+        if (event.contains("cmd")) what = "the game refused \"" + event.value("cmd", "") + "\": " + what;
+        error(what);
     }
 }
 
-void Run::startModels() {
-    m_engine = std::make_unique<StoryEngine>(m_ctx, &m_notifications);
-    for (int i = 0; i < 1000 && !m_engine->ready(); ++i) m_loop.drain();
-    if (!m_engine->ready()) throw std::runtime_error("the models never announced themselves");
-    m_failures = nodes().failureCaught.connect([this](const std::string& what) { error(what); });
-    // The chat view: replay the active chat type's history, then ask for the current node.
-    nodes().getFinishedNodes([this](const Rows& rows) {
-        m_latestMessageType = rows.empty() ? std::string() : story::toText(rows.back()["type"]);
-    });
-    nodes().getCurrentNode(loader());
-    m_loop.drain();
-    // The start-up check for a stalled story: nothing open or waiting, so the children of the latest
-    // passed node are reached without passing it again.
-    if (m_current.empty() && !nodes().getCurrentNodeCached()) {
-        if (auto* latest = nodes().getLatestNodeCached()) nodes().getNextNode(*latest, loader(), true);
+void Run::onEntry(const nlohmann::json& event) {
+    const std::string kind = event.value("kind", "");
+    const int64_t id = event.value("node_id", int64_t{-1});
+    const std::string said = event.value("text", "");
+    if (kind == "TextToSpeech") {
+        show(id, "~ " + said);
+    } else if (kind == "ChatMessageVelna") {
+        const ChatType* active = app() && app()->context().chatTypesModel
+                                     ? app()->context().chatTypesModel->getActiveType()
+                                     : nullptr;
+        show(id, (active ? active->username_left : std::string("?")) + ": " + said);
+    } else if (kind == "ChatMessageStatus") {
+        show(id, "*: " + said);
+    } else if (kind == "ChatMessageUser" || kind == "ChatMessageRight") {
+        // The answers to a choice are the player's own: noted as they are picked (the chat shows a
+        // picked answer again as history, as late as the next message after a reload).
+        const NodeRecord* n = node(id);
+        if (!n || n->type != "decision") show(id, "Du: " + said);
+    } else if (kind == "ChatPicture") {
+        show(id, "[picture " + event.value("filename", "") + "]");
+    } else if (kind == "Social") {
+        show(id, "[social: go on]");
+        m_lookForTaps = true;
     }
+}
+
+void Run::runStarted() {
+    // Every start and every reload of the chat makes a new controller and new models.
+    m_replaying = true;
+    m_handOvers.disconnect();
+    m_failures.disconnect();
+    if (auto* controller = app() ? app()->chatController() : nullptr)
+        m_handOvers = controller->nodeHandedOver.connect([this](const NodeRecord& n) { handedOver(n); });
+    if (auto* model = nodes())
+        m_failures = model->failureCaught.connect([this](const std::string& what) { error(what); });
+}
+
+void Run::handedOver(const NodeRecord& n) {
+    m_replaying = false;
+    ++m_result.steps;
+    m_lastStepAt = m_clock.nowMs();
+    if (n.type == "anruf") show(n.id, "[phone call " + story::payloadText(n.nodePayload, "filename") + "]");
+    if (m_options.killAtSteps.count(m_result.steps) ||
+        (m_options.killChance > 0 && std::bernoulli_distribution(m_options.killChance)(m_eventRng)))
+        m_killDue = true;
+    if (m_options.backgroundAtSteps.count(m_result.steps) ||
+        (m_options.backgroundChance > 0 &&
+         std::bernoulli_distribution(m_options.backgroundChance)(m_eventRng)))
+        m_backgroundDue = true;
+}
+
+bool Run::act() {
+    auto& views = m_driver->views();
+    if (views.popupOpen()) {
+        // Questions (the push permission, say) are answered yes, information is closed.
+        command({{"cmd", "popup"}, {"answer", true}});
+        return true;
+    }
+    if (m_lookForTaps) {
+        m_lookForTaps = false;
+        const auto state = views.state();
+        for (const auto& name : state.value("tappable", nlohmann::json::array())) {
+            const std::string control = name.get<std::string>();
+            if (control == "btn_close") {
+                // The game-over screen: the story ends here unless the node goes on.
+                const auto& current = nodes() ? nodes()->currentNodes() : NodeList{};
+                if (!current.empty() && current.front()->type == "gameover") {
+                    show(current.front()->id, "[game over]");
+                    if (story::childrenOf(current.front()->nodePayload).empty()) {
+                        m_result.ended = true;
+                        m_result.end = "game over at node " + std::to_string(current.front()->id);
+                        return true;
+                    }
+                }
+            }
+            command({{"cmd", "tap"}, {"name", control}});
+            m_lookForTaps = true;  // another may be offered after it
+            return true;
+        }
+    }
+    if (views.barMode() == "decision") {
+        const auto choices = views.state().value("choices", nlohmann::json::array());
+        const size_t count = choices.size();
+        if (count == 0) return false;
+        size_t index;
+        if (m_nextChoice < m_options.choices.size())
+            index = static_cast<size_t>(m_options.choices[m_nextChoice++]) % count;
+        else
+            index = std::uniform_int_distribution<size_t>(0, count - 1)(m_choiceRng);
+        if (NodeRecord* answer = node(choices[index].get<int64_t>()))
+            note("> " + text(*answer, "text_id"), answer->id);
+        command({{"cmd", "choose"}, {"index", index}});
+        return true;
+    }
+    if (views.barMode() == "input") {
+        const auto& current = nodes()->currentNodes();
+        note("> typed " + m_options.name, current.empty() ? -1 : current.front()->id);
+        command({{"cmd", "type"}, {"text", m_options.name}});
+        return true;
+    }
+    return false;
 }
 
 void Run::killAndRestart() {
@@ -203,31 +360,17 @@ void Run::killAndRestart() {
         const auto& line = m_result.transcript[i];
         if (line.text.rfind("-- killed", 0) == 0) break;
         if (line.nodeId < 0) continue;
-        if (NodeRecord* r = nodes().getNodeById(line.nodeId); r && r->isOpenOrWaiting())
+        if (NodeRecord* r = node(line.nodeId); r && r->isOpenOrWaiting()) {
+            m_shown.erase(line.nodeId);
             m_result.transcript.erase(m_result.transcript.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
     note("-- killed and restarted --");
-    m_ctx.appActive = true;
     m_backgroundUntil = -1;
-    m_suspended = Suspended::Nothing;
-    m_writing.cancel(), m_busy.cancel(), m_handOn.cancel();
-    m_current.clear();
-    m_awaitingChoice = m_awaitingInput = false;
-    m_latestWritingDelay = 0;
-    m_engine.reset();
-    m_db.reset();
-    openDatabase();
-    startModels();
-}
-
-void Run::reload() {
-    m_writing.cancel(), m_busy.cancel(), m_handOn.cancel();
-    m_current.clear();
-    m_awaitingChoice = m_awaitingInput = false;
-    m_latestWritingDelay = 0;
-    m_engine.reset();
-    m_loop.drain();
-    startModels();
+    m_lookForTaps = false;
+    m_handOvers.disconnect();
+    m_failures.disconnect();
+    command({{"cmd", "restart"}});
 }
 
 void Run::goToBackground() {
@@ -235,227 +378,40 @@ void Run::goToBackground() {
     int64_t away = m_options.backgroundMs;
     if (away < 0) away = std::uniform_int_distribution<int64_t>(60'000, 12 * 3'600'000)(m_eventRng);
     note("-- in the background for " + clockText(away) + " --");
-    m_ctx.appActive = false;
-    // The app is suspended: its pauses stop and are measured again on return.
-    m_suspended = m_busy.pending() ? Suspended::Busy : m_writing.pending() ? Suspended::Writing : Suspended::Nothing;
-    m_writing.cancel(), m_busy.cancel();
     m_backgroundUntil = m_clock.nowMs() + away;
+    command({{"cmd", "background"}});
 }
 
 void Run::comeBack() {
     m_backgroundUntil = -1;
-    m_ctx.appActive = true;
     note("-- back in the app --");
-    m_engine->notifications->cancelNotifications();
-    // The controller measures the pause that ran again against its date; a stop that waited for
-    // the player is handled again and passed on.
-    const Suspended was = std::exchange(m_suspended, Suspended::Nothing);
-    if (m_current.empty()) return;
-    NodeRecord* n = m_current.front();
-    if (was == Suspended::Busy) setBusy(n);
-    else if (was == Suspended::Writing) startWriting(n);
-    else if (story::payloadFlag(n->nodePayload, "is_stop")) handle();
+    command({{"cmd", "foreground"}});
 }
 
-// ---- the chat controller ------------------------------------------------------------------------
-
-void Run::load(const NodeList& list) {
-    m_current = list;
-    m_writing.cancel(), m_busy.cancel();
-    if (m_current.empty()) return;
-    handle();
-}
-
-void Run::passOn(NodeRecord* node) { nodes().getNextNode(*node, loader()); }
-
-void Run::show(NodeRecord* n, const std::string& line) {
-    m_latestMessageType = n->type;
-    m_result.transcript.push_back({m_clock.nowMs() - m_options.startMs, line, n->id});
-}
-
-void Run::handle() {
-    if (m_current.empty()) return;
-    NodeRecord* n = m_current.front();
-    const auto& p = n->nodePayload;
-    const bool waiting = n->status == status::kWaiting;
-    ++m_result.steps;
-    if (m_options.killAtSteps.count(m_result.steps) ||
-        (m_options.killChance > 0 && std::bernoulli_distribution(m_options.killChance)(m_eventRng)))
-        m_killDue = true;
-    if (m_options.backgroundAtSteps.count(m_result.steps) ||
-        (m_options.backgroundChance > 0 && std::bernoulli_distribution(m_options.backgroundChance)(m_eventRng)))
-        m_backgroundDue = true;
-
-    const auto& type = n->type;
-    if (type != "text") m_latestWritingDelay = 0;
-    if (waiting) {
-        // A choice or input reached through a wait is offered when the wait is over.
-        setBusy(n);
-        return;
-    }
-    if (type == "text" || type == "textstatus") {
-        startWriting(n);
-    } else if (type == "textuser") {
-        const ChatType* active = m_engine->chatTypes->getActiveType();
-        const bool answer = active && active->default_type == 1 &&
-                            (m_latestMessageType == "decision" || m_latestMessageType == "input");
-        if (!answer) {
-            startWriting(n);
-            return;
-        }
-        const int64_t d = std::uniform_int_distribution<int64_t>(1, 4)(m_timeRng);
-        show(n, "Du: " + text(p, "text_id"));
-        m_handOn = m_loop.setTimeout((d + 1) * 1000, [this, n] { passOn(n); });
-    } else if (type == "image") {
-        m_handOn = m_loop.setTimeout(600, [this, n] {
-            show(n, "[picture " + story::payloadText(n->nodePayload, "filename") + "]");
-            passOn(n);
-        });
-    } else if (type == "decision") {
-        m_awaitingChoice = true;
-    } else if (type == "input") {
-        m_awaitingInput = true;
-    } else if (type == "chattype") {
-        const int64_t target = story::payloadInt(p, "type_id", -1);
-        if (target != m_engine->chatTypes->activeTypeId() && m_engine->chatTypes->getTypeById(target)) {
-            note("-- chat switches to " + m_engine->chatTypes->getTypeById(target)->username_left + " --");
-            m_engine->chatTypes->setTypeActive(target, [this] { m_pendingReload = true; });
-        } else {
-            passOn(n);
-        }
-    } else if (type == "delay") {
-        // A stop waits for the player to be in the app.
-        if (!story::payloadFlag(p, "is_stop") || m_ctx.appActive) passOn(n);
-    } else if (type == "start") {
-        show(n, "~ " + text(p, "text_id"));
-        passOn(n);
-    } else if (type == "fadetext") {
-        note("~ " + text(p, "text_id"));
-        m_handOn = m_loop.setTimeout(3000, [this, n] { passOn(n); });
-    } else if (type == "popup") {
-        note("[popup " + text(p, "title_id") + ": " + text(p, "text_id") + "]");
-        passOn(n);
-    } else if (type == "gameover") {
-        note("[game over]");
-        if (story::childrenOf(p).empty()) {
+bool Run::atEnd() {
+    if (!nodes()) return false;
+    for (const auto& r : nodes()->nodes()) {
+        if (r->type == "chapterend" && r->status == status::kOpen &&
+            story::childrenOf(r->nodePayload).empty()) {
             m_result.ended = true;
-            m_result.end = "game over at node " + std::to_string(n->id);
+            m_result.end = "end of the story at node " + std::to_string(r->id);
+            return true;
         }
-        passOn(n);
-    } else if (type == "social") {
-        show(n, "[social: go on]");
-        passOn(n);
-    } else if (type == "anruf") {
-        m_engine->phonecalls->setCurrentPhonecall(p);
-        note("[phone call " + story::payloadText(p, "filename") + "]");
-        passOn(n);
-    } else if (type == "notification") {
-        std::string body = text(p, "text_id");
-        m_engine->notifications->sendNotification(n->id, "Velna", "Velna", body, {{"currencyshop", true}}, "",
-                                                  story::payloadInt(p, "delay_notification", 0));
-        passOn(n);
-    } else if (type == "chapterend") {
-        if (story::childrenOf(p).empty()) {
-            m_result.ended = true;
-            m_result.end = "end of the story at node " + std::to_string(n->id);
-            return;
-        }
-        passOn(n);
-    } else if (type == "sound" || type == "soundoff" || type == "bgsound" || type == "bgchange" || type == "payment") {
-        passOn(n);
-    } else {
-        error("node " + std::to_string(n->id) + " has the unknown type \"" + type + "\"");
     }
-}
-
-void Run::startWriting(NodeRecord* n) {
-    const int64_t own = nodes().getWritingDelay(*n);
-    const int64_t wd = std::max(m_latestWritingDelay, own);
-    const int64_t busy = nodes().getBusyTime(*n, false);
-    const int64_t due = n->date_start + wd + busy;
-    const int64_t now = m_clock.nowMs();
-    if (now >= due) {
-        finishWriting(true);
-        return;
-    }
-    m_latestWritingDelay = own;
-    m_writing = m_loop.setTimeout(std::min(wd, std::max<int64_t>(due - now, 300)), [this] { finishWriting(false); });
-}
-
-void Run::finishWriting(bool past) {
-    NodeRecord* n = m_current.front();
-    const ChatType* active = m_engine->chatTypes->getActiveType();
-    std::string who = n->type == "textstatus" ? "*" : n->type == "textuser" ? "Du" : (active ? active->username_left : "?");
-    // A message of the past comes without sound; the transcript reads the same.
-    (void)past;
-    if (n->type == "text") ++m_result.cost.heroineLines;
-    show(n, who + ": " + text(n->nodePayload, "text_id"));
-    passOn(n);
-}
-
-void Run::setBusy(NodeRecord* n) {
-    const int64_t busy = nodes().getBusyTime(*n);
-    const int64_t due = n->date_start + busy;
-    const int64_t now = m_clock.nowMs();
-    if (busy > 3'600'000) m_result.longWaits.push_back({n->id, busy});
-    if (now >= due) {
-        busyFinished();
-        return;
-    }
-    m_busy = m_loop.setTimeout(std::min(busy, std::max<int64_t>(due - now, 300)), [this] { busyFinished(); });
-}
-
-void Run::busyFinished() {
-    m_busy.cancel();
-    NodeRecord* n = m_current.front();
-    if (n->type == "decision")
-        for (auto* sibling : m_current)
-            if (sibling != n && sibling->type == "decision" && sibling->status == status::kWaiting)
-                nodes().saveNode(*sibling, {{"status", status::kOpen}});
-    nodes().saveNode(*n, {{"status", status::kOpen}}, [this] { handle(); });
-}
-
-void Run::choose() {
-    m_awaitingChoice = false;
-    NodeList options;
-    for (auto* n : m_current)
-        if (n->type == "decision") options.push_back(n);
-    if (options.empty()) return;
-    size_t index;
-    if (m_nextChoice < m_options.choices.size()) index = static_cast<size_t>(m_options.choices[m_nextChoice++]) % options.size();
-    else index = std::uniform_int_distribution<size_t>(0, options.size() - 1)(m_choiceRng);
-    NodeRecord* chosen = options[index];
-    m_latestMessageType = "decision";
-    note("> " + text(chosen->nodePayload, "text_id"));
-    // The pick is one unit (variables and statuses in one commit), then it is passed on.
-    nodes().pickAnswer(*chosen);
-    passOn(chosen);
-}
-
-void Run::type() {
-    m_awaitingInput = false;
-    NodeRecord* n = m_current.front();
-    nodes().submitInput(
-        *n, m_engine->variables->getVariableById(n->nodePayload.value("variable_id", nlohmann::json())),
-        m_options.name);
-    m_latestMessageType = "input";
-    note("> typed " + m_options.name);
-    passOn(n);
+    return false;
 }
 
 void Run::play() {
     prepareFolder();
-    double t0 = wallMs();
-    openDatabase();
-    m_result.cost.openMs = wallMs() - t0;
-    t0 = wallMs();
-    startModels();
-    m_result.cost.loadMs = wallMs() - t0;
-    const double wall0 = wallMs(), main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID),
-                 all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    setLanguage();
+    startGame();
+    m_lastStepAt = m_clock.nowMs();
     while (true) {
-        m_loop.drain();
         if (!m_result.errors.empty() || m_result.ended) break;
+        if (!app() || app()->phase() == App::Phase::Failed) {
+            error("the game did not start");
+            break;
+        }
         if (m_result.steps >= m_options.maxSteps) {
             error("gave up after " + std::to_string(m_result.steps) + " steps");
             break;
@@ -464,64 +420,65 @@ void Run::play() {
             error("gave up after " + clockText(m_clock.nowMs() - m_options.startMs) + " of story time");
             break;
         }
-        const bool quiet = m_db->queue().idle();
-        if (quiet && m_pendingReload) {
-            m_pendingReload = false;
-            reload();
-            continue;
-        }
-        if (quiet && m_killDue) {
+        const bool running = app()->phase() == App::Phase::Running && nodes();
+        // Kills and trips away happen once the database is quiet, as a phone would have finished its
+        // writes within milliseconds.
+        const bool quiet = app()->context().db && app()->context().db->queue().idle();
+        if (running && quiet && m_killDue) {
             m_killDue = false;
             killAndRestart();
             continue;
         }
-        if (quiet && m_backgroundDue && m_ctx.appActive) {
+        if (running && quiet && m_backgroundDue && m_backgroundUntil < 0) {
             m_backgroundDue = false;
             goToBackground();
             continue;
         }
-        if (m_awaitingChoice && m_ctx.appActive) {
-            choose();
-            continue;
-        }
-        if (m_awaitingInput && m_ctx.appActive) {
-            type();
-            continue;
-        }
-        int64_t next = m_loop.nextDueTime();
+        if (m_backgroundUntil < 0 && act()) continue;
+        if (m_result.ended) break;
+        const int64_t next = m_driver->loop().nextDueTime();
         if (m_backgroundUntil >= 0 && (next < 0 || next >= m_backgroundUntil)) {
-            m_loop.advance(m_clock, m_backgroundUntil - m_clock.nowMs());
+            advanceTo(m_backgroundUntil);
             comeBack();
             continue;
         }
-        if (next < 0) {
-            // Nothing will happen any more. Reaching a chapter end without children ends the story
-            // inside the node model, which hands nothing over: it rests there, open.
-            for (const auto& r : nodes().nodes()) {
-                if (r->type == "chapterend" && r->status == status::kOpen && story::childrenOf(r->nodePayload).empty()) {
-                    m_result.ended = true;
-                    m_result.end = "end of the story at node " + std::to_string(r->id);
+        if (running && m_backgroundUntil < 0) {
+            // Nothing is paced and the player has nothing to do: the story may rest for good.
+            auto* controller = app()->chatController();
+            const bool paced = controller && (controller->writing() || controller->busy());
+            if (!paced && !nodes()->stepPending()) {
+                if (atEnd()) break;
+                if (next < 0 || m_clock.nowMs() - m_lastStepAt >= kRestingMs) {
+                    const auto& current = nodes()->currentNodes();
+                    int64_t at = !current.empty() ? current.front()->id : -1;
+                    std::string what;
+                    if (!current.empty()) what = " (a \"" + current.front()->type + "\" node)";
+                    if (auto* latest = nodes()->getLatestNodeCached(); current.empty() && latest)
+                        at = latest->id;
+                    m_result.deadEnd = at;
+                    m_result.end = "dead end at node " + std::to_string(at) + what;
+                    break;
                 }
             }
-            if (m_result.ended) break;
-            // The story rests without having ended.
-            int64_t at = !m_current.empty() ? m_current.front()->id : -1;
-            if (auto* latest = nodes().getLatestNodeCached(); m_current.empty() && latest) at = latest->id;
-            m_result.deadEnd = at;
-            m_result.end = "dead end at node " + std::to_string(at);
+        }
+        if (next < 0) {
+            error("the game stopped before its chat ran");
             break;
         }
-        m_loop.advance(m_clock, std::max<int64_t>(0, next - m_clock.nowMs()));
+        advanceTo(next);
     }
+    finish();
+}
+
+void Run::finish() {
     m_result.virtualMs = m_clock.nowMs() - m_options.startMs;
-    m_result.cost.playWallMs = wallMs() - wall0;
-    m_result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
-    m_result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0;
-    if (m_engine) {
-        m_result.totalNodes = nodes().nodes().size();
-        for (const auto& r : nodes().nodes()) {
-            if (r->status == status::kClosed || r->status == "-1") m_result.neverReached.insert(r->id);
-            else m_result.reached.insert(r->id);
+    if (auto* model = nodes()) {
+        m_result.totalNodes = model->nodes().size();
+        for (const auto& r : model->nodes()) {
+            if (r->status == status::kClosed || r->status == "-1")
+                m_result.neverReached.insert(r->id);
+            else
+                m_result.reached.insert(r->id);
         }
     }
     if (m_result.end.empty()) m_result.end = m_result.errors.empty() ? "stopped" : "engine error";
@@ -539,13 +496,155 @@ std::vector<std::string> RunResult::lines() const {
 RunResult simulate(const Options& options, uint64_t seed) {
     RunResult result;
     try {
+        // What the run costs this process: the game's start (database open and story load) and the
+        // playthrough after it, in wall time and CPU time of this thread and of the whole process.
+        const double start0 = wallMs();
         Run run(options, seed, result);
+        result.cost.loadMs = wallMs() - start0;
+        const double wall0 = wallMs(), main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         run.play();
+        result.cost.playWallMs = wallMs() - wall0;
+        result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
+        result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0;
+        for (const auto& line : result.transcript) {
+            const auto& t = line.text;
+            const bool other = t.rfind("Du: ", 0) == 0 || t.rfind("--", 0) == 0 || t.rfind("*: ", 0) == 0 ||
+                               t.rfind("~ ", 0) == 0 || t.rfind("[", 0) == 0 || t.rfind("> ", 0) == 0;
+            if (!other) ++result.cost.heroineLines;
+        }
     } catch (const std::exception& e) {
         result.errors.push_back(e.what());
         if (result.end.empty()) result.end = "engine error";
     }
     return result;
+}
+namespace {
+
+nlohmann::json toJson(const RunResult& r) {
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& l : r.transcript) lines.push_back({l.atMs, l.text, l.nodeId});
+    nlohmann::json waits = nlohmann::json::array();
+    for (const auto& w : r.longWaits) waits.push_back({w.nodeId, w.ms});
+    return {{"seed", r.seed},
+            {"transcript", lines},
+            {"chapters", r.chapters},
+            {"reached", r.reached},
+            {"never", r.neverReached},
+            {"total", r.totalNodes},
+            {"time", r.virtualMs},
+            {"waits", waits},
+            {"steps", r.steps},
+            {"kills", r.kills},
+            {"backgrounds", r.backgrounds},
+            {"ended", r.ended},
+            {"end", r.end},
+            {"dead_end", r.deadEnd ? nlohmann::json(*r.deadEnd) : nlohmann::json()},
+            {"errors", r.errors}};
+}
+
+RunResult fromJson(const nlohmann::json& j) {
+    RunResult r;
+    r.seed = j.at("seed").get<uint64_t>();
+    for (const auto& l : j.at("transcript"))
+        r.transcript.push_back({l[0].get<int64_t>(), l[1].get<std::string>(), l[2].get<int64_t>()});
+    r.chapters = j.at("chapters").get<std::vector<int64_t>>();
+    r.reached = j.at("reached").get<std::set<int64_t>>();
+    r.neverReached = j.at("never").get<std::set<int64_t>>();
+    r.totalNodes = j.at("total").get<size_t>();
+    r.virtualMs = j.at("time").get<int64_t>();
+    for (const auto& w : j.at("waits")) r.longWaits.push_back({w[0].get<int64_t>(), w[1].get<int64_t>()});
+    r.steps = j.at("steps").get<int64_t>();
+    r.kills = j.at("kills").get<int>();
+    r.backgrounds = j.at("backgrounds").get<int>();
+    r.ended = j.at("ended").get<bool>();
+    r.end = j.at("end").get<std::string>();
+    if (!j.at("dead_end").is_null()) r.deadEnd = j.at("dead_end").get<int64_t>();
+    r.errors = j.at("errors").get<std::vector<std::string>>();
+    return r;
+}
+
+struct Child {
+    uint64_t seed;
+    pid_t pid;
+    int fd;
+};
+
+// Plays one run in a child process that writes its result to a pipe.
+Child spawn(const Options& options, uint64_t seed) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("no pipe for a run's process");
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw std::runtime_error("no process for a run");
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string out = toJson(simulate(options, seed)).dump();
+        size_t written = 0;
+        while (written < out.size()) {
+            ssize_t n = write(fds[1], out.data() + written, out.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(1);
+            written += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    return {seed, pid, fds[0]};
+}
+
+RunResult collect(const Child& child) {
+    std::string in;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(child.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        in.append(buf, static_cast<size_t>(n));
+    }
+    close(child.fd);
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    auto parsed = nlohmann::json::parse(in, nullptr, false);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && parsed.is_object()) {
+        try {
+            return fromJson(parsed);
+        } catch (const std::exception&) {
+        }
+    }
+    RunResult failed;
+    failed.seed = child.seed;
+    failed.end = "engine error";
+    failed.errors.push_back(WIFSIGNALED(status)
+                                ? "the run's process ended by signal " + std::to_string(WTERMSIG(status))
+                                : "the run's process ended without a result");
+    return failed;
+}
+
+}  // namespace
+
+std::vector<RunResult> simulateAll(const Options& options, int jobs) {
+    const int runs = std::max(1, options.runs);
+    std::vector<RunResult> results;
+    if (jobs <= 1 || runs == 1) {
+        for (int r = 0; r < runs; ++r)
+            results.push_back(simulate(options, options.seed + static_cast<uint64_t>(r)));
+        return results;
+    }
+    // A window of running children, collected in seed order.
+    std::deque<Child> running;
+    int next = 0;
+    while (next < runs || !running.empty()) {
+        while (next < runs && static_cast<int>(running.size()) < jobs)
+            running.push_back(spawn(options, options.seed + static_cast<uint64_t>(next++)));
+        results.push_back(collect(running.front()));
+        running.pop_front();
+    }
+    return results;
 }
 
 std::string report(const std::vector<RunResult>& runs) {
@@ -561,13 +660,15 @@ std::string report(const std::vector<RunResult>& runs) {
         out << "\n  chapters";
         for (auto c : r.chapters) out << " " << c;
         out << "\n";
-        for (const auto& w : r.longWaits) out << "  wait over an hour: node " << w.nodeId << ", " << clockText(w.ms) << "\n";
+        for (const auto& w : r.longWaits)
+            out << "  wait over an hour: node " << w.nodeId << ", " << clockText(w.ms) << "\n";
         for (const auto& e : r.errors) out << "  error: " << e << "\n";
-        if (first) neverReached = r.neverReached, first = false;
+        if (first)
+            neverReached = r.neverReached, first = false;
         else {
             std::set<int64_t> both;
-            std::set_intersection(neverReached.begin(), neverReached.end(), r.neverReached.begin(), r.neverReached.end(),
-                                  std::inserter(both, both.begin()));
+            std::set_intersection(neverReached.begin(), neverReached.end(), r.neverReached.begin(),
+                                  r.neverReached.end(), std::inserter(both, both.begin()));
             neverReached = std::move(both);
         }
     }

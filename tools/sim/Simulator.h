@@ -1,9 +1,9 @@
-// The story simulator: plays a story database headless on a manual clock, driving the node model the
-// way the chat controller and the chat view do (writing pauses, busy waits, choices, typed input,
-// chat type switches, stops that wait for the app to come back), with trips to the background and
-// kills with a restart at chosen or random steps. Each run works on a fresh copy of the database and
-// yields a transcript and what the writers need to know: coverage, chapters, virtual time, long
-// waits, dead ends and nodes no run reached.
+// The story simulator: a player of the real game. Each run starts the game in process under the
+// automation driver with the recorder presentation on a manual clock, and acts only through the
+// driver's commands (choose, type, popup, tap, background, foreground, restart), with a seeded policy
+// for answers, trips to the background and kills. The game's own controller and node model pace the
+// story. Each run works on a fresh copy of the database and yields a transcript and what the writers
+// need to know: coverage, chapters, story time, long waits, dead ends and nodes no run reached.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ struct Options {
     int64_t maxSteps = 200'000;
     int64_t maxVirtualMs = 400LL * 24 * 3'600'000;  // 400 days
     int64_t startMs = 1'767'254'400'000;             // 2026-01-01 08:00 UTC
+    bool durableDatabase = false;  // the run's throwaway copy syncs every commit to the disk
 };
 
 struct TranscriptLine {
@@ -61,7 +62,8 @@ struct RunResult {
     std::optional<int64_t> deadEnd;  // the node the story rests on without an end
     std::vector<std::string> errors;
 
-    // What the run cost this process: the story's first load (database open excluded) in wall time,
+    // What the run cost this process (one run at a time): the game's start, database open and story
+    // load together, in wall time (loadMs; openMs is not told apart and stays 0),
     // and the playthrough after it in wall time, CPU time of the main thread and CPU time of all
     // threads (the database worker included); heroineLines counts the messages of the left party.
     struct Cost {
@@ -78,6 +80,11 @@ struct RunResult {
 
 // Plays one run with the given seed (options.seed is ignored).
 RunResult simulate(const Options& options, uint64_t seed);
+
+// Plays options.runs runs with the seeds options.seed, options.seed + 1, ...; with jobs > 1 that many
+// runs at a time, each in a process of its own (the game is one per process). The results come in
+// seed order, the same whatever jobs is.
+std::vector<RunResult> simulateAll(const Options& options, int jobs = 1);
 
 // A readable report of several runs.
 std::string report(const std::vector<RunResult>& runs);

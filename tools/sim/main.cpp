@@ -1,12 +1,13 @@
-// velna-sim: plays a story database headless and reports what a writer needs to know. Exit status 0
+// velna-sim: plays a story database as a player of the game and reports what a writer needs to know. Exit status 0
 // when every run reached the end of the story, 1 on a dead end or an engine error, 2 on bad arguments.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/sim/Simulator.h"
 
@@ -28,8 +29,9 @@ const char* kUsage =
     "  --background-chance P  chance per step of a trip to the background\n"
     "  --background-ms MS     how long a trip lasts (default: drawn from 1 min to 12 h)\n"
     "  --max-steps N          give up after N steps (default 200000)\n"
+    "  --jobs N               play N runs at a time, each in a process of its own (default 1)\n"
     "  --transcript           print what the player reads and chooses\n"
-    "  --timing               print what each run cost (load, playthrough, CPU per message) to stderr\n";
+    "  --timing               print what each run cost (start, playthrough, CPU per heroine line) to stderr\n";
 
 template <typename T>
 std::vector<T> numbers(const std::string& list) {
@@ -58,6 +60,7 @@ std::string language(const std::string& value) {
 int main(int argc, char** argv) {
     velna::sim::Options options;
     bool transcript = false, timing = false;
+    int jobs = 1;
     std::filesystem::path config;
     const char* appDirEnv = std::getenv("VELNA_APP_DIR");
     std::filesystem::path appDir = appDirEnv ? appDirEnv : VELNA_DEFAULT_APP_DIR;
@@ -84,9 +87,9 @@ int main(int argc, char** argv) {
             else if (a == "--background-chance") options.backgroundChance = std::stod(value());
             else if (a == "--background-ms") options.backgroundMs = std::stoll(value());
             else if (a == "--max-steps") options.maxSteps = std::stoll(value());
+            else if (a == "--jobs") jobs = std::stoi(value());
             else if (a == "--transcript") transcript = true;
-            else if (a == "--timing")
-                timing = true;
+            else if (a == "--timing") timing = true;
             else if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
@@ -105,11 +108,13 @@ int main(int argc, char** argv) {
         std::cerr << "velna-sim: no database key (pass --key or --config)\n";
         return 2;
     }
-    std::vector<velna::sim::RunResult> runs;
+    if (jobs < 1) {
+        std::cerr << "velna-sim: --jobs needs a number from 1\n" << kUsage;
+        return 2;
+    }
+    std::vector<velna::sim::RunResult> runs = velna::sim::simulateAll(options, jobs);
     bool ok = true;
-    for (int r = 0; r < std::max(1, options.runs); ++r) {
-        runs.push_back(velna::sim::simulate(options, options.seed + static_cast<uint64_t>(r)));
-        const auto& run = runs.back();
+    for (const auto& run : runs) {
         if (transcript) {
             std::cout << "== run with seed " << run.seed << "\n";
             for (const auto& line : run.transcript) {

@@ -71,6 +71,7 @@ void ChatController::loadCurrentMessage(const NodeList& nodes) {
     clearTimeouts();
     if (nodes.empty()) return;
     NodeRecord& n = *nodes.front();
+    nodeHandedOver.emit(n);
     const auto& p = n.nodePayload;
     const bool waiting = n.status == status::kWaiting;
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/RunLoop.h"
+#include "engine/core/Signal.h"
 #include "velna/control/ChatHost.h"
 #include "velna/control/MainController.h"
 #include "velna/model/NodesModel.h"
@@ -26,6 +27,9 @@ public:
 
     // The callback of every getNextNode and getCurrentNode call.
     void loadCurrentMessage(const NodeList& nodes);
+    // Told of every node handed to the controller, before it is handled (the story simulator counts
+    // its steps by it).
+    engine::core::Signal<const NodeRecord&> nodeHandedOver;
     NodesCallback messageLoader();
 
     void checkCurrentDelay();

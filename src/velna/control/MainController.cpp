@@ -4,6 +4,6 @@
 
 namespace velna {
 
-int64_t MainController::randomRange(int64_t min, int64_t max) { return MainModel::drawRandomRange(min, max); }
+int64_t MainController::randomRange(int64_t min, int64_t max) { return app.randomRange(min, max); }
 
 }  // namespace velna

@@ -2,8 +2,6 @@
 // when made, then announces "modelWasInitiated" once; writes of its own announce "modelWasUpdated".
 #pragma once
 
-#include <random>
-
 #include "engine/core/EventDispatcher.h"
 #include "velna/AppContext.h"
 
@@ -17,12 +15,8 @@ public:
     explicit MainModel(AppContext& app) : app(app) {}
     virtual ~MainModel() = default;
 
-    // A whole number drawn evenly from min to max, both included.
-    int64_t randomRange(int64_t min, int64_t max) { return drawRandomRange(min, max); }
-    // The same, from the one generator that models, controllers and views share.
-    static int64_t drawRandomRange(int64_t min, int64_t max);
-    // Makes randomRange repeatable (simulator, tests).
-    static void seedRandom(uint64_t seed);
+    // A whole number drawn evenly from min to max, both included, from the run's random source.
+    int64_t randomRange(int64_t min, int64_t max) { return app.randomRange(min, max); }
 
 protected:
     AppContext& app;

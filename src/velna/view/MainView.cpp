@@ -8,7 +8,7 @@
 
 namespace velna {
 
-int64_t MainView::randomRange(int64_t min, int64_t max) { return MainModel::drawRandomRange(min, max); }
+int64_t MainView::randomRange(int64_t min, int64_t max) { return app.randomRange(min, max); }
 
 float MainView::sx(double designX) const { return static_cast<float>(designX * app.config->stageScaleX); }
 

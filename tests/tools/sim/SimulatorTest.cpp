@@ -125,6 +125,45 @@ TEST_F(SimFixture, KillsAtChosenSteps) {
     }
 }
 
+TEST_F(SimFixture, TheSameSeedGivesTheSameTranscriptToTheMillisecondAlsoWithKills) {
+    // The simulator's own draws and the game's (the player's read ticks) both follow the seed.
+    auto text = [](const sim::RunResult& run) {
+        std::string out;
+        for (const auto& l : run.transcript)
+            out += std::to_string(l.atMs) + " " + std::to_string(l.nodeId) + " " + l.text + "\n";
+        return out + "steps " + std::to_string(run.steps) + " time " + std::to_string(run.virtualMs);
+    };
+    struct Case {
+        double kills, backgrounds;
+    };
+    for (Case c : {Case{0, 0}, Case{0.35, 0}, Case{0.35, 0.25}}) {
+        for (uint64_t seed = 1; seed <= 3; ++seed) {
+            sim::Options o = options;
+            o.killChance = c.kills;
+            o.backgroundChance = c.backgrounds;
+            auto first = sim::simulate(o, seed);
+            ASSERT_TRUE(first.ok()) << first.end;
+            EXPECT_EQ(text(sim::simulate(o, seed)), text(first)) << "seed " << seed << ", kills " << c.kills;
+        }
+    }
+}
+
+TEST_F(SimFixture, RunsInProcessesOfTheirOwnGiveTheSameResultsInSeedOrder) {
+    options.runs = 4;
+    options.seed = 9;
+    options.killChance = 0.3;
+    options.backgroundChance = 0.2;
+    auto alone = sim::simulateAll(options, 1);
+    auto together = sim::simulateAll(options, 3);
+    ASSERT_EQ(together.size(), 4u);
+    EXPECT_EQ(sim::report(together), sim::report(alone));
+    for (size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(together[i].seed, 9 + i);
+        EXPECT_EQ(together[i].lines(), alone[i].lines());
+        EXPECT_EQ(together[i].transcript.size(), alone[i].transcript.size());
+    }
+}
+
 TEST(Simulator, ADeadEndFailsTheRun) {
     testing::TempDir dir;
     testing::StoryBuilder s;
@@ -165,6 +204,9 @@ TEST_F(SimFixture, TheProgramReportsAndFailsOnADeadEnd) {
     EXPECT_NE(out.find("Velna: Hallo Mia!"), std::string::npos) << out;
     EXPECT_NE(out.find("run with seed 4: end of the story at node 20"), std::string::npos) << out;
     EXPECT_NE(out.find("wait over an hour: node 9"), std::string::npos) << out;
+    auto again = runTool("--db " + path.string() + " --key " + testing::kTestKey +
+                         " --runs 2 --seed 4 --kill-chance 0.2 --transcript");
+    EXPECT_EQ(again.second, out) << "the same seed, byte for byte the same report";
 
     testing::StoryBuilder broken;
     broken.node(1, "start", {{"children", {2}}}, "open").node(2, "text", {{"children", {99}}});

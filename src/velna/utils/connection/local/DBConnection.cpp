@@ -127,6 +127,10 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
                     con.execute("PRAGMA journal_mode=WAL");
                     con.execute("PRAGMA synchronous=NORMAL");
                 });
+                // A throwaway game (the simulator's) does without syncs altogether.
+                if (!m_config.durableDatabase)
+                    m_queue.withConnection(
+                        [](platform::sql::SqlConnection& con) { con.execute("PRAGMA synchronous = OFF"); });
                 callback({true, {}, {}});
             });
         });

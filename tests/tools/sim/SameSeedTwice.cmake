@@ -1,0 +1,15 @@
+# Plays the same seeded runs twice and fails unless both reports, transcripts included, are byte for
+# byte the same. Arguments: SIM (the program) and ARGS (its options, a list).
+foreach(round 1 2)
+  execute_process(COMMAND ${SIM} ${ARGS} OUTPUT_VARIABLE out${round} RESULT_VARIABLE status${round})
+  if(NOT status${round} EQUAL 0)
+    message(FATAL_ERROR "round ${round} failed (${status${round}}):\n${out${round}}")
+  endif()
+endforeach()
+if(NOT out1 STREQUAL out2)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/same-seed-1.txt "${out1}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/same-seed-2.txt "${out2}")
+  message(FATAL_ERROR "the same seed gave two transcripts: see same-seed-1.txt and same-seed-2.txt")
+endif()
+string(LENGTH "${out1}" length)
+message(STATUS "the same transcripts twice (${length} bytes)")
