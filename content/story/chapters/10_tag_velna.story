@@ -217,8 +217,8 @@ node 1033 delay
 delay_busy: 1200
 online_status: 0
 battery: medium
-busy.de: Velna ist unterwegs zu Mira. Noch %delay_countdown%.
-busy.en: Velna is on her way to Mira's. %delay_countdown% to go.
+busy.de: Velna ist unterwegs zu Mira. Sie ist in %delay_countdown% da.
+busy.en: Velna is on her way to Mira's. She'll be there in %delay_countdown%.
 next: 1200
 
 # ---- Mira's flat -------------------------------------------------------------------------------
@@ -295,8 +295,8 @@ next: 1203 1204
 node 1216 delay
 delay_busy: 300
 online_status: 0
-busy.de: Velna wartet vor der Haustür. Noch %delay_countdown%.
-busy.en: Velna is waiting outside the front door. %delay_countdown% to go.
+busy.de: Velna wartet vor der Haustür. Sie schreibt in %delay_countdown%.
+busy.en: Velna is waiting outside the front door. She'll write in %delay_countdown%.
 next: 1217
 
 node 1217 text
@@ -356,8 +356,8 @@ next: 1228
 node 1228 delay
 delay_busy: 120
 online_status: 0
-busy.de: Velna sieht sich in der Wohnung um. Noch %delay_countdown%.
-busy.en: Velna is looking round the flat. %delay_countdown% to go.
+busy.de: Velna sieht sich in der Wohnung um. Sie schreibt in %delay_countdown%.
+busy.en: Velna is looking round the flat. She'll write in %delay_countdown%.
 next: 1229
 
 node 1229 text
@@ -422,8 +422,8 @@ next: 1239
 node 1239 delay
 delay_busy: 40
 online_status: 0
-busy.de: Velna kniet auf dem Boden. Noch %delay_countdown%.
-busy.en: Velna is on her knees on the floor. %delay_countdown% to go.
+busy.de: Velna kniet auf dem Boden. Sie schreibt in %delay_countdown%.
+busy.en: Velna is on her knees on the floor. She'll write in %delay_countdown%.
 next: 1240
 
 node 1240 text
@@ -527,8 +527,8 @@ next: 1258
 node 1258 delay
 delay_busy: 240
 online_status: 0
-busy.de: Velna ist still. Noch %delay_countdown%.
-busy.en: Velna has gone quiet. %delay_countdown% to go.
+busy.de: Velna ist still. Sie meldet sich in %delay_countdown%.
+busy.en: Velna has gone quiet. She'll be back in %delay_countdown%.
 next: 1259
 
 node 1259 sound
@@ -668,8 +668,8 @@ next: 1444
 node 1444 delay
 delay_busy: 90
 online_status: 0
-busy.de: Velna liest die alten Nachrichten noch einmal. Noch %delay_countdown%.
-busy.en: Velna is reading the old messages again. %delay_countdown% to go.
+busy.de: Velna liest die alten Nachrichten noch einmal. Sie schreibt in %delay_countdown%.
+busy.en: Velna is reading the old messages again. She'll write in %delay_countdown%.
 next: 1445
 
 # Sent only if the player is not in the app when the number writes.
@@ -1038,8 +1038,8 @@ next: 1705
 node 1705 delay
 delay_busy: 900
 online_status: 0
-busy.de: Velna ist auf dem Heimweg. Noch %delay_countdown%.
-busy.en: Velna is on her way home. %delay_countdown% to go.
+busy.de: Velna ist auf dem Heimweg. Sie ist in %delay_countdown% zu Hause.
+busy.en: Velna is on her way home. She'll be home in %delay_countdown%.
 next: 1706
 
 node 1706 text

@@ -272,8 +272,8 @@ next: 2045
 node 2045 delay
 delay_busy: 300
 online_status: 0
-busy.de: Velna läuft am Kai entlang. Noch %delay_countdown%.
-busy.en: Velna is walking along the quay. %delay_countdown% to go.
+busy.de: Velna läuft am Kai entlang. Sie schreibt in %delay_countdown%.
+busy.en: Velna is walking along the quay. She'll write in %delay_countdown%.
 next: 2046
 
 node 2046 image
@@ -410,8 +410,8 @@ delay_busy: 1080
 online_status: 0
 show_push: 1
 bg_brightness: -0.4
-busy.de: Velna wartet auf Jonas' Zeichen. Noch %delay_countdown%.
-busy.en: Velna is waiting for Jonas's signal. %delay_countdown% to go.
+busy.de: Velna wartet auf Jonas' Zeichen. Sie schreibt in %delay_countdown%.
+busy.en: Velna is waiting for Jonas's signal. She'll write in %delay_countdown%.
 next: 2073
 
 node 2073 sound
@@ -433,8 +433,8 @@ next: 2081
 node 2081 delay
 delay_busy: 420
 online_status: 0
-busy.de: Velna sucht einen anderen Eingang. Noch %delay_countdown%.
-busy.en: Velna is looking for another way in. %delay_countdown% to go.
+busy.de: Velna sucht einen anderen Eingang. Sie schreibt in %delay_countdown%.
+busy.en: Velna is looking for another way in. She'll write in %delay_countdown%.
 next: 2082
 
 node 2082 text
@@ -561,8 +561,8 @@ next: 2111
 node 2111 delay
 delay_busy: 90
 online_status: 0
-busy.de: Velna fotografiert die Fässer. Noch %delay_countdown%.
-busy.en: Velna is photographing the drums. %delay_countdown% to go.
+busy.de: Velna fotografiert die Fässer. Fertig in %delay_countdown%.
+busy.en: Velna is photographing the drums. Done in %delay_countdown%.
 next: 2112
 
 node 2112 text
@@ -594,8 +594,8 @@ next: 2123
 node 2123 delay
 delay_busy: 240
 online_status: 0
-busy.de: Velna versteckt sich zwischen den Kisten. Noch %delay_countdown%.
-busy.en: Velna is hiding between the crates. %delay_countdown% to go.
+busy.de: Velna versteckt sich zwischen den Kisten. Sie schreibt in %delay_countdown%.
+busy.en: Velna is hiding between the crates. She'll write in %delay_countdown%.
 next: 2124 2125
 
 # With Jonas helping (2063) the guard is lured away; without him he passes right by Velna.
@@ -1069,8 +1069,8 @@ next: 2404
 node 2404 delay
 delay_busy: 180
 online_status: 0
-busy.de: Velna und Mira rennen den Kai entlang. Noch %delay_countdown%.
-busy.en: Velna and Mira are running along the quay. %delay_countdown% to go.
+busy.de: Velna und Mira rennen den Kai entlang. Velna schreibt in %delay_countdown%.
+busy.en: Velna and Mira are running along the quay. Velna will write in %delay_countdown%.
 next: 2405
 
 node 2405 text
