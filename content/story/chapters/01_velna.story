@@ -43,6 +43,12 @@ node 16 input
 input: username
 de: Wie heißt du?
 en: What's your name?
+next: 70
+
+# The name the player typed, as their own message.
+node 70 textuser
+de: Ich heiße %username%.
+en: My name's %username%.
 next: 17
 
 node 17 text
