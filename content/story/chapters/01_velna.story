@@ -92,7 +92,7 @@ next: 24
 
 # A busy wait: Velna is away for ten minutes and the bottom bar counts down.
 node 24 delay
-delay_busy: 600
+delay_busy: 500
 online_status: 0
 show_push: 1
 bg_brightness: 0.6
@@ -154,7 +154,7 @@ en: I tried to call you. Listen to my message.
 next: 35
 
 node 35 notification
-delay_notification: 1800
+delay_notification: 3600
 de: Velna: Bist du noch da, %username%?
 en: Velna: Are you still there, %username%?
 next: 36
@@ -166,7 +166,7 @@ next: 37
 
 # A stopping wait: the story holds here until the player is back in the app.
 node 37 delay
-delay_busy: 3600
+delay_busy: 3000
 is_stop: 1
 online_status: 0
 busy.de: Velna schläft. Sie meldet sich in %delay_countdown%.

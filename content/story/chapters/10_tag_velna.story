@@ -214,7 +214,7 @@ en: I'm taking the tram. Twenty minutes to the fish market.
 next: 1033
 
 node 1033 delay
-delay_busy: 1200
+delay_busy: 1000
 online_status: 0
 battery: medium
 busy.de: Velna ist unterwegs zu Mira. Sie ist in %delay_countdown% da.
@@ -819,12 +819,12 @@ next: 1641
 
 node 1641 text
 delay_writing: 1
-de: Wenn ich in drei Stunden nicht zurück bin … Nein. Ich bin zurück.
-en: If I'm not back in three hours … No. I'll be back.
+de: Wenn ich heute Abend nicht zurück bin … Nein. Ich bin zurück.
+en: If I'm not back by tonight … No. I'll be back.
 next: 1642
 
 node 1642 delay
-delay_busy: 7200
+delay_busy: 6000
 online_status: 0
 show_push: 1
 busy.de: Velna ist auf der Polizeiwache. Zurück in %delay_countdown%.
@@ -954,7 +954,7 @@ next: 1320
 # Back from Tom (nodes 1320-1322).
 
 node 1673 delay
-delay_busy: 5400
+delay_busy: 4500
 online_status: 0
 show_push: 1
 busy.de: Velna ist im Archiv des Lindhavener Boten. Zurück in %delay_countdown%.
@@ -1163,8 +1163,8 @@ next: 1729
 
 node 1729 text
 delay_writing: 1
-de: Ich stell den Wecker auf eins. Dann bleibt mir eine Stunde bis zum Hafen.
-en: I'm setting the alarm for one. That leaves me an hour to get to the harbour.
+de: Ich stell den Wecker auf eins. Um zwei muss ich am Hafen sein.
+en: I'm setting the alarm for one. I have to be at the harbour by two.
 next: 1730
 
 node 1730 payment
@@ -1179,7 +1179,7 @@ next: 1732
 
 # The night: the story holds here until the player is back in the app.
 node 1732 delay
-delay_busy: 25200
+delay_busy: 21000
 is_stop: 1
 online_status: 0
 bg_brightness: 0.4

@@ -202,8 +202,8 @@ en: %codewort%. Good. I won't forget it.
 next: 2033
 
 node 2033 text
-de: Die letzte Bahn zum Hafen fährt in zwölf Minuten. Ich renne.
-en: The last tram to the harbour leaves in twelve minutes. I'm running.
+de: Die letzte Bahn zum Hafen fährt gleich. Ich renne.
+en: The last tram to the harbour is about to leave. I'm running.
 next: 2034
 
 node 2034 delay
@@ -406,7 +406,7 @@ en: Velna: The door's opening. Are you there?
 next: 2072
 
 node 2072 delay
-delay_busy: 1080
+delay_busy: 900
 online_status: 0
 show_push: 1
 bg_brightness: -0.4
@@ -814,7 +814,7 @@ next: 2207
 
 # The night ends: the background brightens again while Velna is away.
 node 2207 delay
-delay_busy: 14400
+delay_busy: 12000
 is_stop: 1
 online_status: 0
 bg_brightness: 0
@@ -1127,7 +1127,7 @@ next: 2415
 
 # The night ends: the background brightens again while Velna is away.
 node 2415 delay
-delay_busy: 10800
+delay_busy: 9000
 is_stop: 1
 online_status: 0
 bg_brightness: 0
