@@ -5,8 +5,8 @@
 # update folder, and also compiles the new story into a database for the simulated runs.
 #
 # usage: build-update.sh VELNA_STORY RELEASED_STORY UPDATE_SRC CONFIG ASSETS OUT_DIR [velna-story update options]
-# Writes OUT_DIR/story (the new story's sources), OUT_DIR/VERSION (the update folder) and
-# OUT_DIR/VelnaDB.db.
+# Writes OUT_DIR/VERSION (the update folder, named as velna-server publishes it), and beside it
+# OUT_DIR/VERSION.story (the new story's sources) and OUT_DIR/VERSION.db (its database).
 set -euo pipefail
 velna_story=$1 released=$2 update_src=$3 config=$4 assets=$5 out=$6
 shift 6
@@ -15,7 +15,7 @@ version=$(sed -n 's/^version=//p' "$update_src/update.conf")
 datetime=$(sed -n 's/^datetime=//p' "$update_src/update.conf")
 [ -n "$version" ] || { echo "build-update: $update_src/update.conf names no version" >&2; exit 1; }
 
-rm -rf "$out/story.new" "$out/$version.new"
+rm -rf "$out/story.new" "$out/$version"
 mkdir -p "$out"
 cp -r "$released" "$out/story.new"
 # The update's files are new files: one that would replace a released file is a mistake.
@@ -32,10 +32,9 @@ if [ -f "$update_src/join.sed" ]; then
 fi
 
 "$velna_story" update --old "$released" --new "$out/story.new" --version "$version" \
-  --out "$out/$version.new" --assets "$assets" ${datetime:+--datetime "$datetime"} "$@"
-"$velna_story" build --source "$out/story.new" --config "$config" --out "$out/VelnaDB.db" \
+  --out "$out/$version" --assets "$assets" ${datetime:+--datetime "$datetime"} "$@"
+"$velna_story" build --source "$out/story.new" --config "$config" --out "$out/$version.db" \
   --assets "$assets" ${datetime:+--modified "$datetime"}
 
-rm -rf "$out/story" "$out/$version"
-mv "$out/story.new" "$out/story"
-mv "$out/$version.new" "$out/$version"
+rm -rf "$out/$version.story"
+mv "$out/story.new" "$out/$version.story"

@@ -252,7 +252,7 @@ next: 3155
 node 3155 text
 de: Niemand hinter mir. Nur ein Radfahrer, und der hat es eilig.
 en: Nobody behind me. Just a cyclist, and he's in a hurry.
-next: 3159
+next: 3159 3161
 
 node 3156 text
 de: Dünen. Sand in den Schuhen, Sand in den Haaren, Sand überall.
@@ -267,7 +267,7 @@ next: 3158
 node 3158 text
 de: Hinter der letzten Düne sehe ich schon das Meer.
 en: Behind the last dune I can already see the sea.
-next: 3159
+next: 3159 3161
 
 node 3159 condition
 if: courage gt 0
@@ -466,7 +466,7 @@ next: 3236 3237 3238
 node 3236 decision
 de: Schreib Reuter. Sofort.
 en: Text Reuter. Now.
-next: 3240
+next: 3240 3242
 
 node 3237 decision
 de: Versteck die Karte und bleib ruhig.
