@@ -1,7 +1,12 @@
 #include "main/Driver.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "velna/App.h"
 #include "velna/control/ChatController.h"
@@ -312,8 +317,58 @@ bool Driver::handle(const nlohmann::json& command) {
 }
 
 int Driver::run(std::istream& in) {
-    std::string line;
-    while (std::getline(in, line)) {
+    // Lines are read on a thread of their own, so that a "quit" is seen even while a command waits
+    // for off-thread work. Commands still run in order (a script that ends with "quit" runs whole),
+    // but once a quit has been read and the loop makes no progress for a second (it only waits, for
+    // a server that does not answer, say), the loop is told to quit: the waiting stops, the commands
+    // in progress end where they are and the game ends. The reader stops after the quit line or at the
+    // end of the input, so it is done with the stream when it is joined.
+    struct Lines {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::string> queue;
+        bool ended = false;
+        bool quitReached = false;  // the main thread took the quit line
+    } lines;
+    std::thread reader([&] {
+        std::string line;
+        bool quit = false;
+        while (!quit && std::getline(in, line)) {
+            auto command = nlohmann::json::parse(line, nullptr, false);
+            quit = command.is_object() && command.value("cmd", nlohmann::json()) == "quit";
+            {
+                std::lock_guard lock(lines.mutex);
+                lines.queue.push_back(line);
+            }
+            lines.ready.notify_one();
+        }
+        std::unique_lock lock(lines.mutex);
+        lines.ended = true;
+        lines.ready.notify_one();
+        if (!quit) return;
+        uint64_t seen = m_loop.progress();
+        auto since = std::chrono::steady_clock::now();
+        while (!lines.quitReached) {
+            lines.ready.wait_for(lock, std::chrono::milliseconds(100));
+            if (lines.quitReached) break;
+            if (uint64_t now = m_loop.progress(); now != seen) {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since >= std::chrono::seconds(1)) {
+                m_loop.quit();
+                break;
+            }
+        }
+    });
+    for (;;) {
+        std::string line;
+        {
+            std::unique_lock lock(lines.mutex);
+            lines.ready.wait(lock, [&] { return !lines.queue.empty() || lines.ended; });
+            if (lines.queue.empty()) break;
+            line = std::move(lines.queue.front());
+            lines.queue.pop_front();
+        }
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         auto command = nlohmann::json::parse(line, nullptr, false);
         if (command.is_discarded()) {
@@ -322,6 +377,12 @@ int Driver::run(std::istream& in) {
         }
         if (!handle(command)) break;
     }
+    {
+        std::lock_guard lock(lines.mutex);
+        lines.quitReached = true;
+    }
+    lines.ready.notify_all();
+    reader.join();
     return 0;
 }
 

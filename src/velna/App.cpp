@@ -39,6 +39,8 @@ public:
     StoryPlace storyPlace() const override {
         auto* nodes = m_app.m_ctx.nodesModel;
         if (!nodes) return StoryPlace::Resting;
+        // A picked answer or a step on its way counts: the story is not resting.
+        if (nodes->stepPending()) return StoryPlace::Running;
         bool atEnd = false;
         for (const auto& r : nodes->nodes()) {
             if (!r->isOpenOrWaiting()) continue;
@@ -397,7 +399,9 @@ void App::startApp() {
 void App::checkForNextNode() {
     auto* nodes = m_ctx.nodesModel;
     if (!nodes || !m_controller) return;
-    if (nodes->getCurrentNodeCached()) return;
+    // A node is open or waiting, or the story is moving already: an answer picked and not yet passed
+    // on, or a step waiting for its children. Reaching the children now would move it twice.
+    if (nodes->getCurrentNodeCached() || nodes->stepPending()) return;
     if (auto* latest = nodes->getLatestNodeCached()) nodes->getNextNode(*latest, m_controller->messageLoader(), true);
 }
 
@@ -482,6 +486,8 @@ void App::activate() {
     if (m_services.notifications) m_services.notifications->setAppInForeground(true);
     setLocalTime();
     if (m_controller && m_chat) m_controller->checkCurrentDelay();
+    // A fade that was running when the app left starts again from its beginning, with the same end.
+    m_views.restartFade();
     m_ctx.appActive = true;
 }
 

@@ -41,6 +41,10 @@ public:
     virtual void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) {
         if (done) done();
     }
+    // A fade of the root that is running starts again from its beginning (its start alpha, its
+    // delay), keeping its completion; nothing happens when none runs. The app does this on its
+    // return to the foreground. True when a fade was started anew.
+    virtual bool restartFade() { return false; }
     virtual double rootAlpha() const { return 1; }
     virtual double headerAlpha() const { return 1; }
     virtual bool rendering() const { return true; }

@@ -37,6 +37,20 @@ std::string Config::setting(const std::string& name) const {
     return it->get<std::string>();
 }
 
+int64_t Config::integer(const std::string& name, int64_t fallback) const {
+    auto it = m_settings.find(name);
+    if (it == m_settings.end()) return fallback;
+    if (it->is_number_unsigned()) {
+        auto v = it->get<uint64_t>();
+        return v > static_cast<uint64_t>(INT64_MAX) ? fallback : static_cast<int64_t>(v);
+    }
+    if (it->is_number_integer()) {
+        auto v = it->get<int64_t>();
+        return v < 0 ? fallback : v;
+    }
+    return fallback;
+}
+
 std::filesystem::path Config::shippedDatabasePath() const { return appDir / "assets" / "db" / DB_PROD; }
 
 std::filesystem::path Config::workingDatabasePath() const {

@@ -40,6 +40,8 @@ public:
     void setSettings(nlohmann::json settings) { m_settings = std::move(settings); }
     const nlohmann::json& settings() const { return m_settings; }
     std::string setting(const std::string& name) const;
+    // A whole-number setting of at least 0; fallback when it is missing or anything else.
+    int64_t integer(const std::string& name, int64_t fallback) const;
 
     void setClock(const engine::core::Clock* clock) { m_clock = clock; }
     void setDevice(platform::device::DeviceInfo device) { m_device = std::move(device); }

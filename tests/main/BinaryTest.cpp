@@ -1,14 +1,25 @@
 // Runs the game binary as a player or operator would, on folders the test prepares, and checks what it
 // prints and how it exits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
 
+#include "GameServer.h"
+#include "UpdateFixture.h"
+#include "net/RawServer.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/fs/Paths.h"
 #include "support/TestDatabase.h"
+#include "velna/net/UpdateSignature.h"
 
 using namespace velna::testing;
 
@@ -114,4 +125,107 @@ TEST(VelnaBinary, BadSetupsEndWithAMessageNamingTheFile) {
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
         }
     }
+}
+
+TEST(VelnaBinary, QuitEndsTheGameAtOnceWhileTheServerHangs) {
+    // The server takes every request and never answers; the transfer bounds are set far beyond this
+    // test's patience, so only the quit can end the game.
+    RawServer hung(RawServer::Mode::Hang);
+    TempDir dir;
+    auto settings = nlohmann::json::parse(*platform::fs::readFile(
+        std::filesystem::path(std::getenv("VELNA_APP_DIR")) / "config" / "velna.json"));
+    settings["server_url"] = hung.baseUrl();
+    settings["http_connect_timeout_ms"] = 600'000;
+    settings["http_timeout_ms"] = 600'000;
+    settings["http_low_speed_bytes"] = 0;
+    auto config = dir.path() / "velna.json";
+    platform::fs::writeFileAtomic(config, settings.dump());
+
+    int toGame[2];
+    ASSERT_EQ(::pipe(toGame), 0);
+    auto out = dir.path() / "events.txt";
+    // Everything the child needs is made before the fork (no allocation after it).
+    std::string bin = std::string(std::getenv("VELNA_BIN_DIR")) + "/velna";
+    std::string data = (dir.path() / "data").string();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(toGame[0], 0);
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(toGame[1]);
+        ::execl(bin.c_str(), bin.c_str(), "--driver", "--recorder", "--config", config.c_str(), "--data-dir",
+                data.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toGame[0]);
+    auto say = [&](const std::string& line) {
+        std::string l = line + "\n";
+        return ::write(toGame[1], l.data(), l.size()) == static_cast<ssize_t>(l.size());
+    };
+    // Two minutes of game time send the periodic calls; the first one hangs, and with it the command.
+    ASSERT_TRUE(say(R"({"cmd":"advance","ms":120000})"));
+    for (int i = 0; i < 600 && hung.requests() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(hung.requests(), 0) << *platform::fs::readFile(out);
+    ASSERT_TRUE(say(R"({"cmd":"quit"})"));
+
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 400 && ended == 0; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(toGame[1]);
+    ASSERT_NE(ended, 0) << "the game did not end within 20 s of the quit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << *platform::fs::readFile(out);
+    EXPECT_NE(platform::fs::readFile(out)->find(R"("cmd":"quit")"), std::string::npos);
+}
+
+TEST(VelnaBinary, AScriptEndingInQuitRunsWholeAndInstallsASignedUpdate) {
+    // A returning player's game against the reference server, which offers one signed update; the
+    // whole script, quit included, is written at once. Every command before the quit still waits for
+    // the network, so the update is installed before the game ends.
+    TempDir dir;
+    velna::server::GameServer server(dir.path() / "server");
+    ASSERT_FALSE(server.start().has_value());
+    auto key = *platform::crypto::generateEd25519();
+    UpdatePublisher publisher{dir.path() / "server", key.privatePem};
+    publisher.publish("u7", 7,
+                      {{"app_version", 7},
+                       {"datetime", "2026-02-01 10:00:00"},
+                       {"files", {{{"path", "a.png"}, {"target", "files/a.png"}}}},
+                       {"database", {"UPDATE texts SET modified = '2026-02-01 10:00:00' WHERE id = 1"}}},
+                      {{"a.png", "PNG"}});
+
+    const auto appDir = std::filesystem::path(std::getenv("VELNA_APP_DIR"));
+    auto settings = nlohmann::json::parse(*platform::fs::readFile(appDir / "config" / "velna.json"));
+    settings["server_url"] = server.baseUrl();
+    settings["update_public_key"] = velna::UpdateSignature::encodePublicKey(key.publicKey);
+    auto config = dir.path() / "velna.json";
+    platform::fs::writeFileAtomic(config, settings.dump());
+    auto data = dir.path() / "data";
+    auto working = data / "assets" / "db" / "VelnaDB.db";
+    std::filesystem::create_directories(working.parent_path());
+    std::filesystem::copy_file(appDir / "assets" / "db" / "VelnaDB.db", working);
+    ASSERT_TRUE(openDirect(working, settings["db_key"])->execute("UPDATE settings SET app_init = 1").ok);
+
+    std::string cmd = shellQuote(std::string(std::getenv("VELNA_BIN_DIR")) + "/velna") +
+                      " --driver --recorder --config " + shellQuote(config.string()) + " --data-dir " +
+                      shellQuote(data.string()) + " >/dev/null 2>&1";
+    FILE* game = popen(cmd.c_str(), "w");
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 10; ++i) std::fputs("{\"cmd\":\"advance\",\"ms\":2000}\n", game);
+    std::fputs("{\"cmd\":\"quit\"}\n", game);
+    EXPECT_EQ(pclose(game), 0);
+
+    auto version = openDirect(working, settings["db_key"])->execute("SELECT version FROM settings");
+    ASSERT_TRUE(version.ok);
+    EXPECT_EQ(version.rows.at(0)["version"], 7);
+    EXPECT_EQ(platform::fs::readFile(data / "assets" / "files" / "a.png"), "PNG");
 }

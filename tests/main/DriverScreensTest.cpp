@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "DriverHarness.h"
+#include "velna/net/UpdateSignature.h"
 #include "net/ServerRig.h"
 
 using namespace velna;
@@ -697,6 +698,14 @@ TEST(DriverServer, APlayerWaitingAtTheEndOfTheStoryReadsOnAfterAnUpdateWithoutAR
         {"connected_id", 3000},
         {"start_id", 3000}};
     platform::fs::writeFileAtomic(folder / "update.json", description.dump());
+    // Signed with the development key whose public half the shipped settings name.
+    auto devKey = platform::fs::readFile(std::filesystem::path(VELNA_TEST_SOURCE_DIR) /
+                                         "scripts/dev/update-signing-dev.pem");
+    ASSERT_TRUE(devKey);
+    std::string signError;
+    auto signature = velna::UpdateSignature::sign(*devKey, description.dump(), {}, signError);
+    ASSERT_TRUE(signature) << signError;
+    platform::fs::writeFileAtomic(folder / (std::string("update.json") + velna::UpdateSignature::kSuffix), *signature);
     platform::fs::writeFileAtomic(rig.dir.path() / "updates" / "prod" / "app_update.json",
                                   json::array({{{"app_version", 7},
                                                 {"update_path", "chapter4"},

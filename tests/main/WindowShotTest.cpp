@@ -1,11 +1,17 @@
 // Opens the game in a real (off-screen) window on a fresh storage folder, lets the story begin, and
 // checks the picture of the window by regions: the header, the heroine's first message, the bar.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
+#include "net/RawServer.h"
+#include "platform/fs/Paths.h"
 #include "platform/image/ImageCodec.h"
 #include "support/TestDatabase.h"
 #include "velna/Config.h"
@@ -86,4 +92,60 @@ TEST_P(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
     // The bar at the bottom is drawn.
     auto bar = measure(img, 0.0, 0.93, 1.0, 1.0);
     EXPECT_GT(bar.r + bar.g + bar.b, empty.r + empty.g + empty.b);
+}
+
+TEST(WindowClose, EndsTheGameAtOnceWhileTheServerHangs) {
+    // The window's loop is told to quit (here by the screenshot, as by closing the window) while the
+    // registration call hangs on a server that never answers; the bounds are far beyond the test's
+    // patience, so only an end that waits for no transfer passes.
+    velna::testing::RawServer hung(velna::testing::RawServer::Mode::Hang);
+    velna::testing::TempDir dir;
+    std::filesystem::path appDir = std::getenv("VELNA_APP_DIR");
+    auto settings = nlohmann::json::parse(*platform::fs::readFile(appDir / "config" / "velna.json"));
+    settings["server_url"] = hung.baseUrl();
+    settings["http_connect_timeout_ms"] = 600'000;
+    settings["http_timeout_ms"] = 600'000;
+    settings["http_low_speed_bytes"] = 0;
+    platform::fs::writeFileAtomic(dir.path() / "velna.json", settings.dump());
+    auto working = dir.path() / "data" / "assets" / "db" / "VelnaDB.db";
+    std::filesystem::create_directories(working.parent_path());
+    std::filesystem::copy_file(appDir / "assets" / "db" / "VelnaDB.db", working);
+    velna::testing::openDirect(working, settings["db_key"])->execute("UPDATE settings SET app_init = 1");
+
+    std::string bin = std::string(std::getenv("VELNA_BIN_DIR")) + "/velna";
+    std::string config = (dir.path() / "velna.json").string(), data = (dir.path() / "data").string();
+    std::string shot = (dir.path() / "shot.png").string(), log = (dir.path() / "log.txt").string();
+    // Everything the child needs is made before the fork (no allocation after it).
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(logFd, 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(logFd, 1);
+        ::dup2(logFd, 2);
+        ::execle(bin.c_str(), bin.c_str(), "--config", config.c_str(), "--data-dir", data.c_str(),
+                 "--screenshot", shot.c_str(), "--after", "6000", static_cast<char*>(nullptr), envp.data());
+        ::_exit(127);
+    }
+    ::close(logFd);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    auto logText = platform::fs::readFile(log).value_or("");
+    if (logText.find("no window can be opened") != std::string::npos) GTEST_SKIP() << logText;
+    ASSERT_NE(ended, 0) << "the game did not end within 30 s; " << logText;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << logText;
+    EXPECT_GT(hung.requests(), 0) << "a call was hanging when the window closed";
 }

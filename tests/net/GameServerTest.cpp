@@ -1,5 +1,6 @@
 // The reference game server on its own: the envelope it accepts and answers, offerwall credits reported
-// once, the static updates, its command line, and the program started as a child process.
+// once, the static updates, its command line, and the program started as a child process. The cases
+// that touch the store run once per store (SQLite file, PostgreSQL).
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -13,6 +14,7 @@
 #include "NetFixture.h"
 #include "ServerCli.h"
 #include "ServerRig.h"
+#include "StoreCases.h"
 #include "engine/net/Base64.h"
 #include "engine/net/FormEncoding.h"
 
@@ -52,10 +54,13 @@ int cli(const std::vector<std::string>& args, std::string* out = nullptr) {
     return rc;
 }
 
+class GameServerStores : public OnEachStore {};
+INSTANTIATE_TEST_SUITE_P(Stores, GameServerStores, ::testing::ValuesIn(kStoreKinds), storeName);
+
 }  // namespace
 
-TEST(GameServer, AnswersEveryCallInTheEnvelope) {
-    ServerRig rig(nlohmann::json{{"unserespiele", {{{"id", 4}, {"title_de", "Spiel"}}}}});
+TEST_P(GameServerStores, AnswersEveryCallInTheEnvelope) {
+    ServerRig rig(nlohmann::json{{"unserespiele", {{{"id", 4}, {"title_de", "Spiel"}}}}}, db);
     const std::string id = "0a1b2c3d4e";
     auto info = post(rig.url(), "/devices/saveInfo", user(id),
                      {{"app_id", id}, {"os", "win"}, {"language", "de-DE"}, {"device_string", "x"}, {"push_id", ""}});
@@ -117,8 +122,8 @@ TEST(GameServer, TheDefaultPromotionListServesItsPicturesFromTheDataFolder) {
     EXPECT_EQ(promo.answer["unserespiele"][0]["image_path"], "https://cdn.example/p.png");
 }
 
-TEST(GameServer, ReportsEveryOfferwallCreditExactlyOnce) {
-    ServerRig rig;
+TEST_P(GameServerStores, ReportsEveryOfferwallCreditExactlyOnce) {
+    ServerRig rig(nullptr, db);
     const std::string id = "00000000ff";
     post(rig.url(), "/devices/saveInfo", user(id), {{"app_id", id}});
     EXPECT_EQ(cli({"credit", id, "25", "--data", rig.dir.path().string()}), 0);
@@ -151,8 +156,8 @@ TEST(GameServer, OffersTheOfferwallPageForADevice) {
     EXPECT_EQ(bad->body.find("<script>"), std::string::npos);
 }
 
-TEST(GameServer, PublishesUpdateFoldersAndServesThem) {
-    ServerRig rig;
+TEST_P(GameServerStores, PublishesUpdateFoldersAndServesThem) {
+    ServerRig rig(nullptr, db);
     TempDir source;
     auto folder = source.path() / "chapter3";
     std::filesystem::create_directories(folder);
@@ -221,18 +226,26 @@ TEST(GameServer, CommandLineHelpAndMistakes) {
     EXPECT_EQ(cli({"frobnicate"}, &out), 2);
     EXPECT_EQ(cli({"serve", "--port", "seventy"}), 2);
     EXPECT_EQ(cli({"devices", "--bogus"}), 2);
+    EXPECT_EQ(cli({"serve", "--threads", "0"}), 2);
+    TempDir data;
+    EXPECT_EQ(cli({"serve", "--data", data.path().string(), "--db", "mysql://db/velna"}, &out), 1);
+    EXPECT_NE(out.find("postgresql://"), std::string::npos) << out;
 }
 
-TEST(GameServer, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {
+TEST_P(GameServerStores, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {
     TempDir data;
+    std::vector<std::string> args = {VELNA_SERVER_EXE, "serve", "--port", "0", "--data", data.path().string()};
+    for (const auto& a : dbArgs()) args.push_back(a);
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], 1);
         close(pipeFds[0]);
-        std::string exe = VELNA_SERVER_EXE;
-        execl(exe.c_str(), exe.c_str(), "serve", "--port", "0", "--data", data.path().c_str(), nullptr);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(pipeFds[1]);
@@ -253,7 +266,9 @@ TEST(GameServer, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {
     fclose(out);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::string> devices = {"devices", "--data", data.path().string()};
+    for (const auto& a : dbArgs()) devices.push_back(a);
     std::string listing;
-    cli({"devices", "--data", data.path().string()}, &listing);
+    cli(devices, &listing);
     EXPECT_NE(listing.find(id), std::string::npos);
 }

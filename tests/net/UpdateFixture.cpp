@@ -3,7 +3,9 @@
 
 #include <stdexcept>
 
+#include "platform/crypto/Crypto.h"
 #include "platform/fs/Paths.h"
+#include "velna/net/UpdateSignature.h"
 #include "velna/utils/connection/local/DBConnection.h"
 
 namespace velna::testing {
@@ -87,8 +89,25 @@ void UpdatePublisher::publish(const std::string& name, double version, const nlo
     std::filesystem::create_directories(folder);
     platform::fs::writeFileAtomic(folder / configName, description.dump());
     for (const auto& [path, content] : files) platform::fs::writeFileAtomic(folder / path, content);
+    std::vector<std::string> names;
+    for (const auto& f : description.value("files", nlohmann::json::array()))
+        if (f.is_object() && f.value("path", nlohmann::json()).is_string()) names.push_back(f["path"]);
+    if (!keyPem.empty()) sign(name, configName, names);
     appendEntry({{"app_version", version}, {"update_path", name}, {"update_config", configName},
                  {"restart_required", restart}});
+}
+
+void UpdatePublisher::sign(const std::string& name, const std::string& configName,
+                           const std::vector<std::string>& files) {
+    auto folder = dataDir / "updates" / "prod" / name;
+    std::map<std::string, std::string> hashes;
+    for (const auto& f : files)
+        if (auto hash = platform::crypto::sha256FileHex(folder / f)) hashes[f] = *hash;
+    std::string error;
+    auto description = platform::fs::readFile(folder / configName);
+    auto signature = UpdateSignature::sign(keyPem, description.value_or(""), hashes, error);
+    if (!signature) throw std::runtime_error(error);
+    platform::fs::writeFileAtomic(folder / (configName + UpdateSignature::kSuffix), *signature);
 }
 
 void UpdatePublisher::publishRaw(const std::string& name, double version, const std::string& descriptionText) {

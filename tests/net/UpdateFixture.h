@@ -46,16 +46,20 @@ private:
     AppContext& m_ctx;
 };
 
-// Writes updates into the game server's data folder: updates/prod/<name>/ with the description and
-// the files, and appends the entry to updates/prod/app_update.json.
+// Writes updates into the game server's data folder: updates/prod/<name>/ with the description, the
+// files and (with a key) the signature beside the description, as the story compiler signs it; and
+// appends the entry to updates/prod/app_update.json.
 struct UpdatePublisher {
     std::filesystem::path dataDir;
+    std::string keyPem;  // Ed25519 private key; empty: updates go out unsigned
     void publish(const std::string& name, double version, const nlohmann::json& description,
                  const std::map<std::string, std::string>& files, bool restart = false,
                  const std::string& configName = "update.json");
     // Writes the raw description text (for broken descriptions).
     void publishRaw(const std::string& name, double version, const std::string& descriptionText);
     void appendEntry(const nlohmann::json& entry);
+    // (Re)signs what an update folder holds now: its description and the named files.
+    void sign(const std::string& name, const std::string& configName, const std::vector<std::string>& files);
 };
 
 }  // namespace velna::testing

@@ -8,7 +8,9 @@
 #include "GameServer.h"
 #include "NetFixture.h"
 #include "UpdateFixture.h"
+#include "platform/crypto/Crypto.h"
 #include "platform/fs/Paths.h"
+#include "velna/net/UpdateSignature.h"
 #include "velna/net/UpdateUtil.h"
 
 using namespace velna;
@@ -59,13 +61,22 @@ struct UpdateRig {
           net(nlohmann::json{{"language", "de"}}, storyNodes(startStatus, endStatus)) {
         if (auto e = server.start()) throw std::runtime_error(*e);
         publisher.dataDir = serverData.path();
+        // A key pair of this run: the publisher signs with it, the game holds its public half.
+        key = *platform::crypto::generateEd25519();
+        publisher.keyPem = key.privatePem;
         net.setServer(server.baseUrl());
+        setSetting("update_public_key", UpdateSignature::encodePublicKey(key.publicKey));
         story = std::make_unique<FakeStory>(net.ctx());
         updater = std::make_unique<UpdateUtil>(net.ctx(), *story);
     }
     void check() {
         updater->fetchUpdateFile();
         net.app.drain();
+    }
+    void setSetting(const std::string& name, const nlohmann::json& value) {
+        auto settings = net.app.config.settings();
+        settings[name] = value;
+        net.app.config.setSettings(settings);
     }
     std::filesystem::path storage(const std::string& rel) const { return net.app.config.storageDir / rel; }
     nlohmann::json row(const std::string& sql) {
@@ -76,6 +87,7 @@ struct UpdateRig {
 
     TempDir serverData;
     server::GameServer server;
+    platform::crypto::Ed25519KeyPair key;
     UpdatePublisher publisher;
     NetApp net;
     std::unique_ptr<FakeStory> story;
@@ -201,7 +213,7 @@ TEST(UpdateUtil, ChainedUpdatesInOneCheckKeepTheirLinks) {
         SCOPED_TRACE(c.endStatus);
         UpdateRig rig(c.endStatus);
         rig.publisher.publish("u7", 7, newChapter(7), kFiles);
-        rig.publisher.publish("u12", 12, newChapter(12, /*lastId=*/10, /*firstNode=*/20, second), {});
+        rig.publisher.publish("u12", 12, newChapter(12, /*lastId=*/10, /*firstNode=*/20, second), kFiles);
         rig.check();
         EXPECT_EQ(rig.updater->currentVersion(), 12) << rig.updater->lastProblem();
         EXPECT_EQ(rig.row("SELECT payload FROM nodes WHERE id = 2")["payload"], "{\"children\":[10]}");
@@ -223,7 +235,7 @@ TEST(UpdateUtil, AnUpdateWhoseLinkCannotBeMadeIsRefusedWhole) {
     UpdateRig rig;
     rig.publisher.publish("u7", 7, newChapter(7), kFiles);
     rig.publisher.publish("u12", 12, newChapter(12, /*lastId=*/999, /*firstNode=*/20, "2026-03-01 00:00:00"),
-                          {});
+                          kFiles);
     rig.check();
     EXPECT_EQ(rig.updater->currentVersion(), 7);
     EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 7);
@@ -252,22 +264,31 @@ TEST(UpdateUtil, AnUnreadableDescriptionIsSkipped) {
     EXPECT_EQ(rig.row("SELECT status FROM nodes WHERE id = 10")["status"], "open");
 }
 
-TEST(UpdateUtil, AFailedDownloadEndsTheCheckAndKeepsWrittenFiles) {
+TEST(UpdateUtil, AFailedDownloadEndsTheCheckAndKeepsTheFetchedFilesAside) {
     UpdateRig rig;
     auto d = newChapter(7);
     nlohmann::json missing = {{"path", "missing.png"}, {"target", "files/missing.png"}};
     d["files"].insert(d["files"].begin(), missing);
     rig.publisher.publish("u7", 7, d, kFiles);
+    // Signed with the file that is published only later.
+    auto late = rig.serverData.path() / "updates/prod/u7/missing.png";
+    platform::fs::writeFileAtomic(late, "late");
+    rig.publisher.sign("u7", "update.json", {"missing.png", "a.png", "b.mp3"});
+    std::filesystem::remove(late);
     rig.check();
     EXPECT_EQ(rig.updater->currentVersion(), 6);
     EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
     EXPECT_TRUE(rig.updater->timerPending());
     EXPECT_FALSE(rig.updater->lastProblem().empty());
-    EXPECT_TRUE(std::filesystem::exists(rig.storage("assets/sounds/b.mp3"))) << "files written before stay";
+    EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/sounds/b.mp3")))
+        << "nothing is put in place before the whole update has passed";
     EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/missing.png")));
 
-    // Published later, the file arrives with the next check; the others are not fetched again.
-    platform::fs::writeFileAtomic(rig.serverData.path() / "updates/prod/u7/missing.png", "late");
+    // Published later, the file arrives with the next check; the files fetched before are kept aside
+    // and not fetched again (the server's copy of one of them changes meanwhile: fetched again, it
+    // would fail its signed hash).
+    platform::fs::writeFileAtomic(late, "late");
+    platform::fs::writeFileAtomic(rig.serverData.path() / "updates/prod/u7/b.mp3", "changed");
     rig.net.app.advance(UpdateUtil::UPDATE_INTERVALL);
     EXPECT_EQ(rig.updater->currentVersion(), 7) << rig.updater->lastProblem();
     EXPECT_EQ(rig.updater->writtenFiles(),
@@ -282,13 +303,28 @@ TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
         bool timerAfter;        // refused statements end like a failed transaction: no timer
     };
     const Case cases[] = {
-        {"two statements", "INSERT INTO texts (text) VALUES ('x'); UPDATE settings SET premium_currency = 999", "", false},
+        {"two statements",
+         "INSERT INTO texts (text) VALUES ('x'); UPDATE settings SET premium_currency = 999", "", false},
         {"settings write", "UPDATE settings SET premium_currency = 999", "", false},
         {"drop", "DROP TABLE nodes", "", false},
-        {"trigger", "CREATE TRIGGER t AFTER INSERT ON texts BEGIN UPDATE settings SET premium_currency = 999; END", "", false},
+        {"trigger",
+         "CREATE TRIGGER t AFTER INSERT ON texts BEGIN UPDATE settings SET premium_currency = 999; END", "",
+         false},
         {"attach", "ATTACH DATABASE 'evil.db' AS evil", "", false},
         {"pragma", "PRAGMA writable_schema = 1", "", false},
         {"statement that fails while running", "INSERT INTO nodes (id, type) VALUES (1, 'text')", "", false},
+        {"explain", "EXPLAIN UPDATE settings SET premium_currency = 999", "", false},
+        {"nul",
+         std::string("INSERT INTO texts (text) VALUES ('x')\0; UPDATE settings SET premium_currency = 999",
+                     82),
+         "", false},
+        {"database journal", "", "db/VelnaDB.db-journal", true},
+        {"database itself", "", "db/VelnaDB.db", true},
+        {"write-ahead log in an asset folder", "", "files/VelnaDB.db-wal", true},
+        {"no asset folder", "", "x.png", true},
+        {"no asset kind", "", "files/run.sh", true},
+        {"backslash", "", "files\\..\\..\\x.png", true},
+        {"control character", "", "files/a\nb.png", true},
         {"parent folder", "", "../x.png", true},
         {"absolute", "", "/tmp/velna-evil-target.png", true},
         {"link out of assets", "", "files/escape/x.png", true},
@@ -314,10 +350,138 @@ TEST(UpdateUtil, RefusesHostileUpdatesWithoutTouchingThePlayersData) {
         EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
         EXPECT_FALSE(std::filesystem::exists(rig.storage("x.png")));
         EXPECT_FALSE(std::filesystem::exists("/tmp/velna-evil-target.png"));
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/a.png"))) << "no file is put in place";
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/sounds/b.mp3")));
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/db/VelnaDB.db-journal")));
         if (!c.target.empty()) {
             EXPECT_TRUE(rig.updater->writtenFiles().empty()) << "targets are judged before any download";
         }
     }
+}
+
+TEST(UpdateUtil, RefusesUpdatesThatAreNotAsSignedOrListedWrongly) {
+    auto otherKey = *platform::crypto::generateEd25519();
+    auto folder = [](UpdateRig& rig) { return rig.serverData.path() / "updates/prod/u7"; };
+    auto list = [](UpdateRig& rig, const nlohmann::json& version) {
+        platform::fs::writeFileAtomic(
+            rig.serverData.path() / "updates/prod/app_update.json",
+            nlohmann::json::array(
+                {{{"app_version", version}, {"update_path", "u7"}, {"update_config", "update.json"}}})
+                .dump());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UpdateRig&)> tamper;  // after u7 was published and signed
+    };
+    const Case cases[] = {
+        {"unsigned", [&](UpdateRig& rig) { std::filesystem::remove(folder(rig) / "update.json.sig"); }},
+        {"signed with another key",
+         [&](UpdateRig& rig) {
+             rig.publisher.keyPem = otherKey.privatePem;
+             rig.publisher.sign("u7", "update.json", {"a.png", "b.mp3"});
+         }},
+        {"description changed after signing",
+         [&](UpdateRig& rig) {
+             auto d = newChapter(7);
+             d["database"].push_back("UPDATE variables SET value = '99'");
+             platform::fs::writeFileAtomic(folder(rig) / "update.json", d.dump());
+         }},
+        {"file changed after signing",
+         [&](UpdateRig& rig) { platform::fs::writeFileAtomic(folder(rig) / "a.png", "PNG-evil"); }},
+        {"file the signature does not name",
+         [&](UpdateRig& rig) { rig.publisher.sign("u7", "update.json", {"b.mp3"}); }},
+        {"unreadable signature",
+         [&](UpdateRig& rig) { platform::fs::writeFileAtomic(folder(rig) / "update.json.sig", "{}"); }},
+        {"no public key in the settings", [&](UpdateRig& rig) { rig.setSetting("update_public_key", ""); }},
+        {"listed above the signed version", [&](UpdateRig& rig) { list(rig, 9); }},
+        {"listed at 1e300", [&](UpdateRig& rig) { list(rig, 1e300); }},
+        {"listed at 7.5", [&](UpdateRig& rig) { list(rig, 7.5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRig rig;
+        rig.publisher.publish("u7", 7, newChapter(7), kFiles);
+        c.tamper(rig);
+        rig.check();
+        EXPECT_EQ(rig.updater->currentVersion(), 6);
+        EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
+        EXPECT_EQ(rig.row("SELECT count(*) AS n FROM nodes")["n"], 2);
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/a.png")));
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/sounds/b.mp3")));
+        EXPECT_TRUE(rig.updater->writtenFiles().empty());
+        EXPECT_FALSE(rig.updater->lastProblem().empty());
+    }
+}
+
+TEST(UpdateUtil, TheStoredVersionIsTheListedWholeNumber) {
+    // A description whose version is below the list's (2 under 7) was stored as it stood and made
+    // every later start run the patches again; the listed, signed version is what is stored.
+    UpdateRig rig;
+    auto d = newChapter(7);
+    rig.publisher.publish("u7", 7, d, kFiles);
+    rig.check();
+    EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 7);
+    EXPECT_EQ(rig.row("SELECT typeof(version) AS t FROM settings")["t"], "integer");
+
+    UpdateRig low;
+    low.publisher.publish("u7", 7, newChapter(2), kFiles);
+    low.check();
+    EXPECT_EQ(low.row("SELECT version FROM settings")["version"], 6);
+    EXPECT_NE(low.updater->lastProblem().find("version"), std::string::npos) << low.updater->lastProblem();
+}
+
+TEST(UpdateUtil, AStatementOverItsTimeBudgetOrTooMuchGrowthRefusesTheUpdate) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        int64_t value;
+        std::string statement;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"time", "update_statement_budget_ms", 50,
+         "UPDATE nodes SET payload = (SELECT count(*) FROM texts a, texts b, texts c, texts d, texts e, "
+         "texts f)",
+         "ran longer"},
+        {"growth", "update_max_growth_bytes", 64 * 1024,
+         "INSERT INTO texts (identifier, language, text) VALUES ('big', 'de', '" + std::string(300'000, 'x') +
+             "')",
+         "grows the database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRig rig;
+        for (int i = 0; i < 60; ++i)
+            rig.net.app.db->exec(
+                Statement("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', 'x')",
+                          {"k" + std::to_string(i)}),
+                [](std::optional<int64_t>) {});
+        rig.net.app.drain();
+        rig.setSetting(c.setting, c.value);
+        auto d = newChapter(7);
+        d["database"] = {c.statement};
+        rig.publisher.publish("u7", 7, d, kFiles);
+        rig.check();
+        EXPECT_EQ(rig.row("SELECT version FROM settings")["version"], 6);
+        EXPECT_EQ(rig.row("SELECT count(*) AS n FROM texts WHERE identifier = 'big'")["n"], 0);
+        EXPECT_NE(rig.updater->lastProblem().find(c.reason), std::string::npos) << rig.updater->lastProblem();
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("assets/files/a.png"))) << "a refused update puts no file in place";
+        EXPECT_FALSE(std::filesystem::exists(rig.storage("update-staging"))) << "nor keeps its files aside";
+    }
+}
+
+TEST(UpdateUtil, ACheckAgainstAHungServerEndsWithinItsTimeout) {
+    // The server takes the connection and never answers; the configured total timeout ends the check.
+    ScriptedServer hung;
+    hung.script("/updates/prod/app_update.json", {200, "[]", 3000});
+    UpdateRig rig;
+    rig.net.setServer(hung.baseUrl());
+    rig.setSetting("http_timeout_ms", 300);
+    rig.check();
+    EXPECT_FALSE(rig.updater->checking());
+    EXPECT_TRUE(rig.updater->timerPending());
+    EXPECT_NE(rig.updater->lastProblem().find("update list"), std::string::npos)
+        << rig.updater->lastProblem();
 }
 
 TEST(UpdateUtil, ADroppedUpdaterRunsNothingMore) {

@@ -61,11 +61,21 @@ TEST(UpdateValidator, RefusesHostileStatements) {
         "INSERT INTO texts (text) VALUES (load_extension('/tmp/evil.so'))",
         "UPDATE texts SET text = sqlcipher_export('main') WHERE id = 1",
         "INSERT INTO texts (text) SELECT fts3_tokenizer('simple')",
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) INSERT INTO texts (text) SELECT x FROM c",
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) INSERT INTO texts (text) SELECT x "
+        "FROM c",
         // Not SQL at all.
         "INSERT INTO",
+        // Statements that only describe a write, or return rows.
+        "EXPLAIN UPDATE settings SET premium_currency = 999",
+        "EXPLAIN INSERT INTO texts (text) VALUES ('x')",
+        " /* first */ explain query plan DELETE FROM texts",
+        "-- a comment\nExplain DELETE FROM texts",
     };
-    for (const char* sql : hostile) {
+    std::vector<std::string> statements(std::begin(hostile), std::end(hostile));
+    // SQLite stops reading at a NUL; the rest would run unjudged.
+    statements.push_back(std::string("INSERT INTO texts (text) VALUES ('x')\0; DROP TABLE nodes", 56));
+    statements.push_back(std::string("\0UPDATE settings SET premium_currency = 999", 43));
+    for (const auto& sql : statements) {
         auto verdict = UpdateValidator::check(*db.con, {sql});
         EXPECT_FALSE(verdict.ok) << sql;
     }
@@ -129,6 +139,47 @@ TEST(UpdateValidator, RunsAllOrNothing) {
     EXPECT_TRUE(db.con->execute("UPDATE settings SET premium_currency = 6").ok);
 }
 
+TEST(UpdateValidator, BoundsTheRunTimeAndTheGrowthOfTheDatabase) {
+    struct Case {
+        const char* name;
+        std::string statement;
+        UpdateValidator::RunLimits limits;
+        const char* reason;
+    };
+    UpdateValidator::RunLimits quick, small;
+    quick.statementBudgetMs = 50;
+    small.maxGrowthBytes = 32 * 1024;
+    const Case cases[] = {
+        {"slow",
+         "UPDATE nodes SET payload = (SELECT count(*) FROM texts a, texts b, texts c, texts d, texts e)",
+         quick, "ran longer than 50 ms"},
+        {"grows", "INSERT INTO texts (identifier, text) VALUES ('big', '" + std::string(200'000, 'x') + "')",
+         small, "grows the database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValidatorDb db;
+        for (int i = 0; i < 80; ++i)
+            ASSERT_TRUE(
+                db.con->execute("INSERT INTO texts (identifier, text) VALUES (?, 'x')", {std::to_string(i)})
+                    .ok);
+        auto result = UpdateValidator::checkAndRun(*db.con, {c.statement},
+                                                   {{"UPDATE settings SET version = ?", {7}}}, c.limits);
+        EXPECT_FALSE(result.committed);
+        EXPECT_TRUE(result.refused);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        EXPECT_EQ(db.count("SELECT version FROM settings"), 6);
+        EXPECT_EQ(db.count("SELECT count(*) FROM texts WHERE identifier = 'big'"), 0);
+        EXPECT_EQ(db.count("SELECT count(*) FROM nodes WHERE payload = '{}'"), 1);
+        // The connection is as it was for the game's own work: no handler, no page limit.
+        EXPECT_TRUE(db.con
+                        ->execute("INSERT INTO texts (identifier, text) VALUES ('own', ?)",
+                                  {std::string(200'000, 'y')})
+                        .ok);
+        EXPECT_EQ(db.count("SELECT count(*) FROM texts a, texts b, texts c"), 81 * 81 * 81);
+    }
+}
+
 TEST(UpdateValidator, RefusesTargetsOutsideAssets) {
     TempDir storage;
     TempDir outside;
@@ -138,9 +189,53 @@ TEST(UpdateValidator, RefusesTargetsOutsideAssets) {
     std::filesystem::create_symlink(storage.path() / "assets" / "inner", storage.path() / "assets" / "files" / "stay");
     std::filesystem::create_symlink(outside.path() / "f.png", storage.path() / "assets" / "files" / "f.png");
 
-    const char* refused[] = {"../x", "/etc/x", "files/../../x", "files/../../../etc/passwd", "", ".", "..",
-                             "files/./x", "files/escape/x.png", "files/escape", "files/f.png"};
+    const char* refused[] = {
+        // Out of assets/.
+        "../x",
+        "/etc/x",
+        "files/../../x",
+        "files/../../../etc/passwd",
+        "",
+        ".",
+        "..",
+        "files/./x",
+        "files/escape/x.png",
+        "files/escape",
+        "files/f.png",
+        // The database folder, the database and SQLite's side files wherever they are.
+        "db/VelnaDB.db-journal",
+        "db/VelnaDB.db",
+        "db/VelnaDB.db-wal",
+        "db/VelnaDB.db-shm",
+        "files/db/x.png",
+        "files/VelnaDB.db",
+        "files/x.png-journal",
+        "sounds/VELNADB.DB-WAL",
+        "files/x.sqlite",
+        // Folders and kinds content does not load.
+        "x",
+        "x.png",
+        "images/x.png",
+        "Files/x.png",
+        "files/run.sh",
+        "files/x",
+        "files/x.png.exe",
+        "files/",
+        // Backslashes and control characters.
+        "files\\..\\..\\x.png",
+        "files/a\\b.png",
+        "files/a\nb.png",
+        "files/a\tb.png",
+        "files/a\x7f.png",
+        "files/a\x01.png",
+    };
     for (const char* t : refused) EXPECT_FALSE(UpdateValidator::isSafeTarget(storage.path(), t)) << t;
-    const char* allowed[] = {"files/new.png", "images/deep/er/x.mp3", "files/stay/x.png", "x"};
+    const char* allowed[] = {"files/new.png",
+                             "sounds/deep/er/x.mp3",
+                             "files/stay/x.png",
+                             "graphics/content/pictures/p.JPG",
+                             "animations/a/a.json",
+                             "fonts/bitmap/f.fnt",
+                             "sounds/anrufe/call_de.mp3"};
     for (const char* t : allowed) EXPECT_TRUE(UpdateValidator::isSafeTarget(storage.path(), t)) << t;
 }

@@ -188,3 +188,29 @@ TEST(DBConnection, AnEarlyOpeningIsReportedToTheNextOpen) {
         else EXPECT_NE(result.message.find(app.shippedPath().string()), std::string::npos) << c.name;
     }
 }
+
+// Writes committed together are there whole or not at all, and without the begin delay: a query
+// queued behind them sees them with no time passing.
+TEST(DBConnection, WritesCommittedTogetherLandWholeOrNotAtAll) {
+    struct Case {
+        const char* what;
+        bool failSecond;
+        int64_t expected;  // the setting after both writes
+    } cases[] = {{"both succeed", false, 2}, {"the second fails", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp app;
+        createDatabase(app.shippedPath(), 6, {{"node_sort", 0}});
+        ASSERT_TRUE(app.open().ok);
+        std::vector<Statement> unit = {
+            Statement("UPDATE settings SET node_sort = 1"),
+            Statement(c.failSecond ? "UPDATE no_such_table SET x = 1"
+                                   : "UPDATE settings SET node_sort = node_sort + 1")};
+        bool done = false;
+        const int64_t before = app.clock.nowMs();
+        app.db->commitTogether(unit, [&] { done = true; });
+        EXPECT_EQ(settingValue(app, "SELECT node_sort FROM settings"), c.expected);
+        EXPECT_TRUE(done) << "the completion runs either way";
+        EXPECT_EQ(app.clock.nowMs(), before) << "no time had to pass";
+    }
+}

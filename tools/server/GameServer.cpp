@@ -3,7 +3,10 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdio>
 #include <regex>
 
 #include "engine/net/Base64.h"
@@ -83,6 +86,28 @@ nlohmann::json withAbsolutePictures(nlohmann::json records, const std::string& b
     return records;
 }
 
+// Connections waiting to be accepted; the library's own listen() asks for 5, which drops bursts of
+// new connections on the floor (SYN retries of a second and more).
+constexpr int kListenBacklog = 1024;
+
+// Text of a request for the access log: quotes, backslashes and control characters escaped.
+std::string logText(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 const char* kSettingNames[] = {"skipcosts_multiplier", "skipcosts_max",    "reward_fbshare",
                                "reward_storelink",     "annecy_active",    "ads_interval",
                                "premium_currency_start"};
@@ -96,6 +121,30 @@ GameServer::GameServer(const std::filesystem::path& dataDir) {
 }
 
 GameServer::~GameServer() { stop(); }
+
+ServerStore& GameServer::store() {
+    flushEvents();
+    return *m_store;
+}
+
+bool GameServer::flushEvents() { return m_events ? m_events->flush() : true; }
+
+std::string GameServer::accessLogLine(const httplib::Request& req, const httplib::Response& res, std::time_t when) {
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char time[40];
+    std::strftime(time, sizeof time, "%d/%b/%Y:%H:%M:%S +0000", &tm);
+    auto header = [&](const char* name) {
+        auto v = req.get_header_value(name);
+        return v.empty() ? std::string("-") : logText(v);
+    };
+    std::string line = (req.remote_addr.empty() ? std::string("-") : req.remote_addr) + " - - [" + time + "] \"" +
+                       logText(req.method + " " + req.target + " " + req.version) + "\" " +
+                       std::to_string(res.status) + " " +
+                       (res.body.empty() ? std::string("-") : std::to_string(res.body.size())) + " \"" +
+                       header("Referer") + "\" \"" + header("User-Agent") + "\"";
+    return line;
+}
 
 nlohmann::json GameServer::defaultConfig() {
     return {
@@ -134,7 +183,10 @@ std::optional<std::string> GameServer::loadConfig(const std::filesystem::path& d
         return file.string() + ": \"settings\" must be an object";
     if (parsed.contains("unserespiele") && !parsed["unserespiele"].is_array())
         return file.string() + ": \"unserespiele\" must be an array";
+    if (parsed.contains("db") && !parsed["db"].is_string())
+        return file.string() + ": \"db\" must be a text (postgresql://...)";
     out = defaultConfig();
+    if (parsed.contains("db")) out["db"] = parsed["db"];
     nlohmann::json settings = parsed.value("settings", nlohmann::json::object());
     for (auto& [k, v] : settings.items()) out["settings"][k] = v;
     if (parsed.contains("unserespiele")) out["unserespiele"] = parsed["unserespiele"];
@@ -166,9 +218,49 @@ nlohmann::json GameServer::config() const {
 std::optional<std::string> GameServer::reloadConfig() {
     nlohmann::json fresh;
     if (auto e = loadConfig(m_options.dataDir, fresh)) return e;
-    std::lock_guard lock(m_configMutex);
-    m_config = std::move(fresh);
+    return adoptConfig(fresh, true);
+}
+
+std::optional<std::string> GameServer::adoptConfig(const nlohmann::json& fileConfig, bool publish) {
+    if (!m_store || !m_store->sharesConfig()) {
+        std::lock_guard lock(m_configMutex);
+        m_config = fileConfig;
+        return std::nullopt;
+    }
+    nlohmann::json shareable = {{"settings", fileConfig["settings"]}, {"unserespiele", fileConfig["unserespiele"]}};
+    if (!m_store->putSharedConfig(shareable, !publish)) return "cannot store the settings in the database";
+    auto shared = m_store->sharedConfig();
+    if (!shared) return "cannot read the settings from the database";
+    applyShared(*shared);
     return std::nullopt;
+}
+
+void GameServer::applyShared(const SharedConfig& shared) {
+    nlohmann::json config = defaultConfig();
+    if (shared.body.contains("settings") && shared.body["settings"].is_object())
+        for (auto& [k, v] : shared.body["settings"].items()) config["settings"][k] = v;
+    if (shared.body.contains("unserespiele") && shared.body["unserespiele"].is_array())
+        config["unserespiele"] = shared.body["unserespiele"];
+    std::lock_guard lock(m_configMutex);
+    if (m_config.contains("db")) config["db"] = m_config["db"];
+    m_config = std::move(config);
+    m_configRevision = shared.revision;
+}
+
+void GameServer::watchConfig() {
+    std::unique_lock lock(m_watchMutex);
+    while (!m_watchWake.wait_for(lock, std::chrono::milliseconds(m_options.configPollMs), [&] { return m_watchStop; })) {
+        lock.unlock();
+        auto revision = m_store->sharedConfigRevision();
+        int64_t known;
+        {
+            std::lock_guard c(m_configMutex);
+            known = m_configRevision;
+        }
+        if (revision && *revision != known)
+            if (auto shared = m_store->sharedConfig()) applyShared(*shared);
+        lock.lock();
+    }
 }
 
 nlohmann::json GameServer::settingValues() const {
@@ -214,7 +306,7 @@ void GameServer::routes() {
                                 ? data["app_id"].get<std::string>()
                                 : "";
         if (!validAppId(appId)) return answer(res, {{"success", false}, {"message", false}});
-        if (!m_store.saveDevice(data, user, nowMs())) {
+        if (!m_store->saveDevice(data, user, nowMs())) {
             res.status = 500;
             return;
         }
@@ -227,8 +319,10 @@ void GameServer::routes() {
             data["kind"].get<std::string>().empty())
             return answer(res, {{"success", false}, {"message", false}});
         std::string appId = user.value("app_id", nlohmann::json()).is_string() ? user["app_id"].get<std::string>() : "";
-        if (!m_store.saveEvent(appId, data, nowMs())) {
-            res.status = 500;
+        // Acknowledged once queued: the queue is written in batches and on every clean stop.
+        if (!m_events->push(StoredEvent{appId, data, nowMs()})) {
+            res.status = 503;
+            res.set_content("too many events waiting for the database\n", "text/plain");
             return;
         }
         answer(res, settingValues());
@@ -249,7 +343,7 @@ void GameServer::routes() {
         if (!envelope(req, res, user, data)) return;
         std::string appId = user.value("app_id", nlohmann::json()).is_string() ? user["app_id"].get<std::string>() : "";
         if (!validAppId(appId)) return answer(res, {{"success", true}, {"message", false}, {"reward_sum", 0}});
-        auto sum = m_store.takeRewards(appId, nowMs());
+        auto sum = m_store->takeRewards(appId, nowMs());
         if (!sum) {
             res.status = 500;
             return;
@@ -268,6 +362,15 @@ void GameServer::routes() {
                             "</code>. Rewards credited to this device reach the game with its next check.</p>"
                             "</body></html>\n",
                         "text/html; charset=utf-8");
+    });
+    // For a load balancer: 200 while the store answers, 503 when it does not.
+    http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+        if (m_store->reachable()) {
+            res.set_content("ok\n", "text/plain");
+        } else {
+            res.status = 503;
+            res.set_content("database unreachable\n", "text/plain");
+        }
     });
     std::error_code ec;
     auto updates = m_options.dataDir / "updates" / "prod";
@@ -300,8 +403,22 @@ void GameServer::copyDefaultPromoPictures() {
 }
 
 std::optional<std::string> GameServer::start() {
-    if (auto err = m_store.open(m_options.dataDir)) return err;
-    if (auto err = reloadConfig()) return err;
+    nlohmann::json fileConfig;
+    if (auto err = loadConfig(m_options.dataDir, fileConfig)) return err;
+    std::string db = m_options.db;
+    if (db.empty() && fileConfig.value("db", nlohmann::json()).is_string()) db = fileConfig["db"].get<std::string>();
+    int threads = std::max(1, m_options.threads);
+    std::string error;
+    // One database connection per HTTP thread, the event writer and the settings watch.
+    m_store = ServerStore::open(m_options.dataDir, db, error, threads + 2);
+    if (!m_store) return error;
+    if (auto err = adoptConfig(fileConfig, false)) return err;
+    // Events a stop could not store are kept in the data folder; they go in first.
+    if (auto err = EventQueue::importSpilled(m_options.dataDir, *m_store)) return err;
+    auto eventOptions = m_options.events;
+    if (eventOptions.spillDir.empty()) eventOptions.spillDir = m_options.dataDir;
+    m_events = std::make_unique<EventQueue>(*m_store, eventOptions);
+    m_events->start();
     copyDefaultPromoPictures();
     if (!m_options.certFile.empty() || !m_options.keyFile.empty()) {
         if (m_options.certFile.empty() || m_options.keyFile.empty())
@@ -316,6 +433,18 @@ std::optional<std::string> GameServer::start() {
     m_http->set_keep_alive_timeout(1);
     // Headers and body go out in separate writes; without this every answer waits for a delayed ACK.
     m_http->set_tcp_nodelay(true);
+    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // The listening socket, to raise its backlog once the library has bound it.
+    auto listenFd = std::make_shared<int>(-1);
+    m_http->set_socket_options([listenFd](socket_t sock) {
+        httplib::default_socket_options(sock);
+        *listenFd = sock;
+    });
+    if (m_options.accessLog) {
+        m_http->set_logger([log = m_options.accessLog](const httplib::Request& req, const httplib::Response& res) {
+            log(accessLogLine(req, res, std::time(nullptr)));
+        });
+    }
     routes();
     int port = m_options.port == 0 ? m_http->bind_to_any_port(m_options.host)
                                    : (m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);
@@ -323,12 +452,14 @@ std::optional<std::string> GameServer::start() {
         return "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) +
                " (in use, or not an address of this machine)";
     }
+    if (*listenFd >= 0) ::listen(*listenFd, kListenBacklog);
     m_port = port;
     m_listening = true;
     m_thread = std::thread([this] {
         m_http->listen_after_bind();
         m_listening = false;
     });
+    if (m_store->sharesConfig()) m_watch = std::thread([this] { watchConfig(); });
     return std::nullopt;
 }
 
@@ -338,6 +469,14 @@ void GameServer::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (m_http) m_http->stop();
     if (m_thread.joinable()) m_thread.join();
+    // No request is answered any more: what was acknowledged goes to the store.
+    if (m_events) m_events->stop();
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watchStop = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watch.joinable()) m_watch.join();
 }
 
 void GameServer::wait() {

@@ -6,12 +6,20 @@
 // values sent with every registration and event answer, and the cross-promotion list; written with
 // defaults on the first start), promo/ (pictures of the cross-promotion records, served under
 // /promo/; the default records' pictures are copied there from the game's assets) and updates/prod/
-// (the published updates). The server owns its store
-// and its listening thread; stop() or the destructor ends both.
+// (the published updates). With a PostgreSQL database
+// (Options::db, or the "db" member of server.json) devices, events, credits and the settings live
+// there instead, shared by every process that names the same database; the first process stores its
+// server.json's settings, a reload stores them anew, and every process takes a change within
+// configPollMs. Events are queued and written in batches (EventQueue). The server owns its store, its
+// listening thread and its writer threads; stop() or the destructor ends them, writing every
+// acknowledged event first.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "EventQueue.h"
 #include "ServerStore.h"
 
 namespace httplib {
@@ -41,6 +50,12 @@ public:
         // Where the pictures of the default cross-promotion records are taken from when the data
         // folder's promo/ lacks them: the game's built assets (empty: none are copied).
         std::filesystem::path promoPictures = defaultPromoPictures();
+        std::string db;            // postgresql://...: that database; empty: server.json's "db", else server.db
+        int threads = 16;          // HTTP worker threads (also the database connections at most)
+        EventQueue::Options events;
+        int configPollMs = 1000;   // how often a shared store's settings are looked at
+        // Gets one line per answered request (Combined Log Format, no line end); nothing when unset.
+        std::function<void(const std::string&)> accessLog;
     };
     static std::filesystem::path defaultPromoPictures();
 
@@ -59,7 +74,10 @@ public:
     int port() const { return m_port; }
     std::string baseUrl() const;
 
-    ServerStore& store() { return m_store; }
+    // The store, with every event acknowledged so far written to it. Only after a successful start().
+    ServerStore& store();
+    // Writes the queued events now; false when the store failed.
+    bool flushEvents();
     nlohmann::json config() const;
     // Reads server.json of the data folder again (the command line does so on SIGHUP).
     std::optional<std::string> reloadConfig();
@@ -73,19 +91,35 @@ public:
     static std::string encodeAnswer(const nlohmann::json& answer);
     static std::optional<nlohmann::json> decodeField(const std::string& value);
 
+    // One access log line in the Combined Log Format: host ident user [time] "request" status bytes
+    // "referer" "user-agent". Quotes, backslashes and control characters of the request are escaped.
+    static std::string accessLogLine(const httplib::Request& req, const httplib::Response& res, std::time_t when);
+
 private:
     void copyDefaultPromoPictures();
     void routes();
     nlohmann::json settingValues() const;
     void answer(httplib::Response& res, const nlohmann::json& body);
     bool envelope(const httplib::Request& req, httplib::Response& res, nlohmann::json& userData, nlohmann::json& data);
+    // Takes a freshly read server.json: kept as it is for a store of one process; for a shared store
+    // its settings are stored (publish: replacing what is there; else only when none are) and the
+    // shared ones are used.
+    std::optional<std::string> adoptConfig(const nlohmann::json& fileConfig, bool publish);
+    void applyShared(const SharedConfig& shared);
+    void watchConfig();
 
     Options m_options;
     mutable std::mutex m_configMutex;
     nlohmann::json m_config;
-    ServerStore m_store;
+    int64_t m_configRevision = 0;
+    std::unique_ptr<ServerStore> m_store;
+    std::unique_ptr<EventQueue> m_events;
     std::unique_ptr<httplib::Server> m_http;
     std::thread m_thread;
+    std::thread m_watch;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false;
     std::atomic<int> m_port{0};
     std::atomic<bool> m_listening{false};
 };

@@ -3,8 +3,12 @@
 
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <regex>
 
 #include "GameServer.h"
@@ -20,16 +24,19 @@ const char* kHelp =
     "velna-server: the reference game server of Velna.\n"
     "\n"
     "Usage:\n"
-    "  velna-server serve [--port N] [--host ADDR] [--data DIR] [--cert FILE --key FILE]\n"
-    "      Serves the game's POST interface and the updates under /updates/prod/. Listens on\n"
-    "      127.0.0.1 unless --host says otherwise; --port 0 (the default) picks a free port.\n"
-    "      Prints the address it listens on. Stops on SIGINT or SIGTERM; reads server.json again\n"
-    "      on SIGHUP.\n"
-    "  velna-server credit APP_ID AMOUNT [--data DIR]\n"
+    "  velna-server serve [--port N] [--host ADDR] [--data DIR] [--db URL] [--cert FILE --key FILE]\n"
+    "                     [--threads N] [--access-log FILE]\n"
+    "      Serves the game's POST interface, the updates under /updates/prod/ and /healthz (200 while\n"
+    "      the database answers, else 503). Listens on 127.0.0.1 unless --host says otherwise;\n"
+    "      --port 0 (the default) picks a free port. Prints the address it listens on. Stops on\n"
+    "      SIGINT or SIGTERM after writing every acknowledged event; on SIGHUP reads server.json\n"
+    "      again and reopens the access log. --threads: HTTP worker threads (default 16). The access\n"
+    "      log (Combined Log Format) goes to standard output, to FILE (appended), or nowhere (off).\n"
+    "  velna-server credit APP_ID AMOUNT [--data DIR] [--db URL]\n"
     "      Credits AMOUNT Duviduzos to the device; its next offerwall check reports them once.\n"
-    "  velna-server devices [--data DIR]\n"
+    "  velna-server devices [--data DIR] [--db URL]\n"
     "      Lists the registered devices with their credits (total and not yet reported).\n"
-    "  velna-server events [--data DIR]\n"
+    "  velna-server events [--data DIR] [--db URL]\n"
     "      Lists the events the devices reported.\n"
     "  velna-server publish UPDATE_DIR [--data DIR] [--restart] [--config FILE] [--name NAME]\n"
     "      Copies the update folder to updates/prod/NAME (default: the folder's name) and appends it\n"
@@ -39,7 +46,14 @@ const char* kHelp =
     "\n"
     "DIR defaults to ./velna-server-data. It holds server.db, server.json (the setting values sent\n"
     "with every answer and the cross-promotion list \"unserespiele\"; written with defaults on the first\n"
-    "start, read at every serve) and updates/.\n";
+    "start, read at every serve) and updates/.\n"
+    "\n"
+    "URL (postgresql://USER@HOST:PORT/DATABASE, or the \"db\" member of server.json) puts devices,\n"
+    "events, credits and the settings in that PostgreSQL database instead of server.db, so that\n"
+    "several serve processes answer alike; give them one shared DIR for the updates. The first\n"
+    "process stores its server.json's settings in the database; SIGHUP to any process stores them\n"
+    "anew, and every process serves the change within a second. Keep the password out of the URL\n"
+    "(~/.pgpass or PGPASSWORD).\n";
 
 struct Parsed {
     std::vector<std::string> positional;
@@ -116,9 +130,74 @@ bool plainRelative(const std::string& p) {
     return true;
 }
 
+std::string option(const Parsed& p, const std::string& name) {
+    auto it = p.options.find(name);
+    return it == p.options.end() ? std::string() : it->second;
+}
+
+// The store a command works on: --db, else the "db" member of server.json, else server.db.
+std::unique_ptr<ServerStore> openStore(const Parsed& p, std::ostream& err) {
+    std::string db = option(p, "--db");
+    std::error_code ec;
+    if (db.empty() && stdfs::exists(stdfs::path(dataDir(p)) / "server.json", ec)) {
+        nlohmann::json config;
+        if (auto e = GameServer::loadConfig(dataDir(p), config)) {
+            err << "velna-server: " << *e << "\n";
+            return nullptr;
+        }
+        if (config.value("db", nlohmann::json()).is_string()) db = config["db"].get<std::string>();
+    }
+    std::string error;
+    auto store = ServerStore::open(dataDir(p), db, error, 1);
+    if (!store) err << "velna-server: " << error << "\n";
+    return store;
+}
+
+// Where serve writes its access log; reopened on SIGHUP so that a rotated file is let go.
+class AccessLog {
+public:
+    AccessLog(std::string target, std::ostream& out) : m_target(std::move(target)), m_out(out) {}
+    std::optional<std::string> reopen() {
+        if (m_target.empty() || m_target == "-" || m_target == "off") return std::nullopt;
+        auto file = std::make_unique<std::ofstream>(m_target, std::ios::app);
+        if (!*file) return "cannot open the access log " + m_target;
+        std::lock_guard lock(m_mutex);
+        m_file = std::move(file);
+        return std::nullopt;
+    }
+    bool enabled() const { return m_target != "off"; }
+    void write(const std::string& line) {
+        std::lock_guard lock(m_mutex);
+        std::ostream& o = m_file ? *m_file : m_out;
+        o << line << '\n';
+        o.flush();
+    }
+
+private:
+    std::string m_target;
+    std::ostream& m_out;
+    std::mutex m_mutex;
+    std::unique_ptr<std::ofstream> m_file;
+};
+
 int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     GameServer::Options options;
     options.dataDir = dataDir(p);
+    options.db = option(p, "--db");
+    if (p.options.count("--threads")) {
+        int64_t threads;
+        if (!parseInt(p.options.at("--threads"), threads) || threads < 1 || threads > 1024) {
+            err << "velna-server: --threads needs a number from 1 to 1024\n";
+            return 2;
+        }
+        options.threads = static_cast<int>(threads);
+    }
+    AccessLog accessLog(option(p, "--access-log"), out);
+    if (auto e = accessLog.reopen()) {
+        err << "velna-server: " << *e << "\n";
+        return 1;
+    }
+    if (accessLog.enabled()) options.accessLog = [&accessLog](const std::string& line) { accessLog.write(line); };
     if (p.options.count("--host")) options.host = p.options.at("--host");
     if (p.options.count("--port")) {
         int64_t port;
@@ -137,19 +216,26 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+    // The caller's mask comes back on every way out (serve also runs inside the tests' process).
+    struct Restore {
+        sigset_t mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{previous};
 
     GameServer server(options);
     if (auto e = server.start()) {
         err << "velna-server: " << *e << "\n";
         return 1;
     }
-    out << "velna-server listening on " << server.baseUrl() << " (data " << options.dataDir.string() << ")"
-        << std::endl;
+    out << "velna-server listening on " << server.baseUrl() << " (data " << options.dataDir.string() << ", store "
+        << server.store().describe() << ")" << std::endl;
     for (;;) {
         int sig = 0;
         sigwait(&set, &sig);
         if (sig != SIGHUP) break;
+        if (auto e = accessLog.reopen()) err << "velna-server: " << *e << std::endl;
         if (auto e = server.reloadConfig())
             err << "velna-server: server.json not reloaded: " << *e << std::endl;
         else
@@ -171,16 +257,13 @@ int credit(const Parsed& p, std::ostream& out, std::ostream& err) {
         err << "velna-server: AMOUNT must be a whole number above 0\n";
         return 2;
     }
-    ServerStore store;
-    if (auto e = store.open(dataDir(p))) {
-        err << "velna-server: " << *e << "\n";
-        return 1;
-    }
-    if (!store.hasDevice(appId)) {
+    auto store = openStore(p, err);
+    if (!store) return 1;
+    if (!store->hasDevice(appId)) {
         err << "velna-server: no device with the app_id " << appId << " (see velna-server devices)\n";
         return 1;
     }
-    auto id = store.credit(appId, amount, std::chrono::duration_cast<std::chrono::milliseconds>(
+    auto id = store->credit(appId, amount, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count());
     if (!id) {
@@ -192,13 +275,10 @@ int credit(const Parsed& p, std::ostream& out, std::ostream& err) {
 }
 
 int devices(const Parsed& p, std::ostream& out, std::ostream& err) {
-    ServerStore store;
-    if (auto e = store.open(dataDir(p))) {
-        err << "velna-server: " << *e << "\n";
-        return 1;
-    }
+    auto store = openStore(p, err);
+    if (!store) return 1;
     out << "app_id\tos\tlanguage\tlang\tdevice_string\tpush_id\tfirst_seen\tlast_seen\tcredited\tnot_reported\n";
-    for (const auto& d : store.devices()) {
+    for (const auto& d : store->devices()) {
         out << cell(d["app_id"]) << '\t' << cell(d["os"]) << '\t' << cell(d["language"]) << '\t' << cell(d["lang"])
             << '\t' << cell(d["device_string"]) << '\t' << cell(d["push_id"]) << '\t'
             << formatTime(d["first_seen"].is_number() ? d["first_seen"].get<int64_t>() : 0) << '\t'
@@ -209,13 +289,10 @@ int devices(const Parsed& p, std::ostream& out, std::ostream& err) {
 }
 
 int events(const Parsed& p, std::ostream& out, std::ostream& err) {
-    ServerStore store;
-    if (auto e = store.open(dataDir(p))) {
-        err << "velna-server: " << *e << "\n";
-        return 1;
-    }
+    auto store = openStore(p, err);
+    if (!store) return 1;
     out << "id\ttime\tapp_id\tkind\tmembers\n";
-    for (const auto& e : store.events()) {
+    for (const auto& e : store->events()) {
         out << cell(e["id"]) << '\t' << formatTime(e["created"].is_number() ? e["created"].get<int64_t>() : 0)
             << '\t' << cell(e["app_id"]) << '\t' << cell(e["kind"]) << '\t' << cell(e["members"]) << '\n';
     }
@@ -343,11 +420,11 @@ int ServerCli::run(const std::vector<std::string>& args, std::ostream& out, std:
     const auto& command = args[0];
     Parsed p;
     if (command == "serve")
-        p = parse(rest, {"--port", "--host", "--data", "--cert", "--key"}, {});
+        p = parse(rest, {"--port", "--host", "--data", "--db", "--cert", "--key", "--threads", "--access-log"}, {});
     else if (command == "publish")
         p = parse(rest, {"--data", "--config", "--name"}, {"--restart"});
     else if (command == "credit" || command == "devices" || command == "events")
-        p = parse(rest, {"--data"}, {});
+        p = parse(rest, {"--data", "--db"}, {});
     else {
         err << "velna-server: unknown command " << command << " (see velna-server --help)\n";
         return 2;

@@ -274,7 +274,8 @@ void Run::handle() {
 
     const auto& type = n->type;
     if (type != "text") m_latestWritingDelay = 0;
-    if (waiting && type != "decision" && type != "input") {
+    if (waiting) {
+        // A choice or input reached through a wait is offered when the wait is over.
         setBusy(n);
         return;
     }
@@ -392,6 +393,10 @@ void Run::setBusy(NodeRecord* n) {
 void Run::busyFinished() {
     m_busy.cancel();
     NodeRecord* n = m_current.front();
+    if (n->type == "decision")
+        for (auto* sibling : m_current)
+            if (sibling != n && sibling->type == "decision" && sibling->status == status::kWaiting)
+                nodes().saveNode(*sibling, {{"status", status::kOpen}});
     nodes().saveNode(*n, {{"status", status::kOpen}}, [this] { handle(); });
 }
 
@@ -407,17 +412,17 @@ void Run::choose() {
     NodeRecord* chosen = options[index];
     m_latestMessageType = "decision";
     note("> " + text(chosen->nodePayload, "text_id"));
-    nodes().resolveDecision(*chosen);
+    // The pick is one unit (variables and statuses in one commit), then it is passed on.
+    nodes().pickAnswer(*chosen);
     passOn(chosen);
 }
 
 void Run::type() {
     m_awaitingInput = false;
     NodeRecord* n = m_current.front();
-    if (auto* v = m_engine->variables->getVariableById(n->nodePayload.value("variable_id", nlohmann::json()))) {
-        v->value = m_options.name;
-        m_engine->variables->saveVariable(*v);
-    }
+    nodes().submitInput(
+        *n, m_engine->variables->getVariableById(n->nodePayload.value("variable_id", nlohmann::json())),
+        m_options.name);
     m_latestMessageType = "input";
     note("> typed " + m_options.name);
     passOn(n);

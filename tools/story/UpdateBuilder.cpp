@@ -7,7 +7,9 @@
 #include <map>
 #include <set>
 
+#include "platform/crypto/Crypto.h"
 #include "tools/story/SqlLiteral.h"
+#include "velna/net/UpdateSignature.h"
 #include "velna/utils/connection/local/Schema.h"
 
 namespace tools::story {
@@ -413,12 +415,12 @@ void UpdateBuilder::build(const Story& oldStory, const Story& newStory, const Op
         fs::copy_file(f.source, options.outFolder / f.path, fs::copy_options::overwrite_existing, ec);
         if (ec) m_diag.error({f.source.string(), 0}, "cannot be copied: " + ec.message());
     }
-    auto writeJson = [&](const fs::path& path, const ojson& j) {
+    auto writeText = [&](const fs::path& path, const std::string& text) {
         fs::path tmp = path;
         tmp += ".tmp";
         {
-            std::ofstream out(tmp);
-            out << j.dump(2) << "\n";
+            std::ofstream out(tmp, std::ios::binary);
+            out << text;
             if (!out) {
                 m_diag.error({path.string(), 0}, "cannot be written");
                 return;
@@ -427,7 +429,27 @@ void UpdateBuilder::build(const Story& oldStory, const Story& newStory, const Op
         fs::rename(tmp, path, ec);
         if (ec) m_diag.error({path.string(), 0}, "cannot be written: " + ec.message());
     };
-    writeJson(options.outFolder / "update.json", description(p, options));
+    auto writeJson = [&](const fs::path& path, const ojson& j) { writeText(path, j.dump(2) + "\n"); };
+    const std::string descriptionText = description(p, options).dump(2) + "\n";
+    writeText(options.outFolder / "update.json", descriptionText);
+    if (!options.signingKeyPem.empty()) {
+        // The hashes are taken of the copies in the update folder: what is signed is what ships.
+        std::map<std::string, std::string> hashes;
+        for (const auto& f : p.files) {
+            auto hash = platform::crypto::sha256FileHex(options.outFolder / f.path);
+            if (!hash)
+                m_diag.error({(options.outFolder / f.path).string(), 0}, "cannot be read to be signed");
+            else
+                hashes[f.path] = *hash;
+        }
+        std::string error;
+        auto signature = velna::UpdateSignature::sign(options.signingKeyPem, descriptionText, hashes, error);
+        if (!signature)
+            m_diag.error({}, error);
+        else
+            writeText(options.outFolder / (std::string("update.json") + velna::UpdateSignature::kSuffix),
+                      *signature);
+    }
     writeJson(options.outFolder / "app_update_entry.json", listEntry(p, options));
     if (!options.listFile.empty()) {
         ojson kept = ojson::array();

@@ -26,6 +26,10 @@ public:
         std::filesystem::path assetsFolder;  // built assets/ of the new version; empty: no files
         std::filesystem::path outFolder;     // the update folder; its name is the update_path
         std::filesystem::path listFile;      // app_update.json to add the entry to; empty: none
+        // The Ed25519 private key (PEM) that signs the update: update.json.sig beside the description
+        // covers the description's bytes and every file's SHA-256. Empty: the update is not signed
+        // (the game refuses such updates).
+        std::string signingKeyPem;
     };
 
     // What the update consists of, before anything is written.

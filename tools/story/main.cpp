@@ -5,15 +5,17 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/crypto/Crypto.h"
+#include "platform/fs/Paths.h"
 #include "tools/story/DatabaseWriter.h"
 #include "tools/story/StoryLoader.h"
 #include "tools/story/StoryValidator.h"
 #include "tools/story/UpdateBuilder.h"
+#include "velna/net/UpdateSignature.h"
 
 namespace fs = std::filesystem;
 using namespace tools::story;
@@ -23,8 +25,8 @@ namespace {
 const char* kUsage = R"(usage:
   velna-story check  --source DIR [--assets DIR]
   velna-story build  --source DIR --config FILE --out FILE [--assets DIR] [--modified "YYYY-MM-DD HH:MM:SS"]
-  velna-story update --old DIR --new DIR --version N --out DIR [--assets DIR] [--datetime "YYYY-MM-DD HH:MM:SS"]
-                     [--restart] [--list FILE]
+  velna-story update --old DIR --new DIR --version N --out DIR --key FILE [--assets DIR]
+                     [--datetime "YYYY-MM-DD HH:MM:SS"] [--restart] [--list FILE]
   velna-story --help
 
 check   reads every .story file under --source and reports problems as file:line.
@@ -34,6 +36,9 @@ update  compares two versions of the story source and writes a content update fo
         update.json (the description), the entry for app_update.json, and the asset files of new
         pictures and sounds (taken from --assets, the built application's assets/ folder).
         --list adds or replaces the entry in an existing app_update.json.
+        --key names the Ed25519 private key (PEM) that signs the update: update.json.sig covers the
+        description and the SHA-256 of every file. The game takes only updates signed with the key
+        whose public half is its setting "update_public_key" (printed after signing).
 --assets DIR   also check that the pictures, sounds, calls, backgrounds and atlases the story names
                exist under DIR; a missing one is an error.
 Exit status: 0 success (warnings may be printed), 1 the story or the update has errors, 2 bad usage.
@@ -103,9 +108,9 @@ int run(int argc, char** argv) {
         return 0;
     }
     static const std::map<std::string, bool> optionTakesValue = {
-        {"--source", true}, {"--config", true}, {"--out", true},     {"--assets", true},  {"--modified", true},
-        {"--old", true},    {"--new", true},    {"--version", true}, {"--datetime", true}, {"--list", true},
-        {"--restart", false}};
+        {"--source", true},   {"--config", true}, {"--out", true}, {"--assets", true},
+        {"--modified", true}, {"--old", true},    {"--new", true}, {"--version", true},
+        {"--datetime", true}, {"--list", true},   {"--key", true}, {"--restart", false}};
     std::map<std::string, std::string> opt;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -152,12 +157,22 @@ int run(int argc, char** argv) {
     }
 
     if (command == "update") {
-        if (auto missing = need({"--old", "--new", "--version", "--out"}); !missing.empty())
+        if (auto missing = need({"--old", "--new", "--version", "--out", "--key"}); !missing.empty())
             return usage(missing + " is required");
         static const std::regex number(R"([1-9][0-9]{0,8})");
         if (!std::regex_match(opt["--version"], number)) return usage("--version must be a whole number above 0");
         std::string datetime = opt.count("--datetime") ? opt["--datetime"] : utcNow();
         if (!isTimeStamp(datetime)) return usage("--datetime is written YYYY-MM-DD HH:MM:SS");
+        auto keyPem = platform::fs::readFile(opt["--key"]);
+        auto publicKey = keyPem ? platform::crypto::ed25519PublicKeyOf(*keyPem) : std::nullopt;
+        if (!publicKey) {
+            std::cerr << "velna-story: " << opt["--key"]
+                      << (keyPem
+                              ? ": is no Ed25519 private key in PEM form (openssl genpkey -algorithm ed25519)"
+                              : ": cannot be read")
+                      << "\n";
+            return 1;
+        }
         Story oldStory, newStory;
         const bool oldOk = loadChecked(opt["--old"], "", oldStory, "old source");
         const bool newOk = loadChecked(opt["--new"], opt["--assets"], newStory, "new source");
@@ -170,10 +185,15 @@ int run(int argc, char** argv) {
         o.assetsFolder = opt["--assets"];
         o.outFolder = opt["--out"];
         o.listFile = opt["--list"];
+        o.signingKeyPem = *keyPem;
         Diagnostics diag;
         UpdateBuilder(diag).build(oldStory, newStory, o);
         diag.print(std::cerr);
-        return diag.hasErrors() ? 1 : 0;
+        if (diag.hasErrors()) return 1;
+        std::cout << "signed " << (fs::path(opt["--out"]) / "update.json").string()
+                  << "; the game takes it with the setting \"update_public_key\": \""
+                  << velna::UpdateSignature::encodePublicKey(*publicKey) << "\"\n";
+        return 0;
     }
     return usage("unknown command " + command);
 }

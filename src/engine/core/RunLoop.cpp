@@ -107,7 +107,10 @@ bool RunLoop::runPosted() {
             if (m_posted.empty()) break;
             batch.swap(m_posted);
         }
-        for (auto& fn : batch) fn();
+        for (auto& fn : batch) {
+            fn();
+            ++m_progress;
+        }
         batch.clear();
         ran = true;
     }
@@ -118,6 +121,7 @@ bool RunLoop::fireOne() {
     if (m_timers.empty()) return false;
     auto it = m_timers.begin();
     if (it->first.due > m_clock.nowMs()) return false;
+    ++m_progress;
     Key key = it->first;
     Entry entry = std::move(it->second);
     m_timers.erase(it);
@@ -200,8 +204,10 @@ bool RunLoop::drain(int64_t timeoutMs) {
     for (;;) {
         runPending();
         std::unique_lock lock(m_mutex);
+        if (m_quit) return false;
         if (m_outstanding == 0 && m_posted.empty()) return true;
-        if (!m_cv.wait_until(lock, deadline, [this] { return !m_posted.empty() || m_outstanding == 0; }))
+        if (!m_cv.wait_until(lock, deadline,
+                             [this] { return !m_posted.empty() || m_outstanding == 0 || m_quit; }))
             return false;
     }
 }
@@ -210,6 +216,7 @@ void RunLoop::advance(ManualClock& clock, int64_t ms) {
     int64_t target = clock.nowMs() + std::max<int64_t>(0, ms);
     drain();
     for (;;) {
+        if (quitRequested()) break;
         int64_t due = nextDueTime();
         if (due < 0 || due > target) break;
         if (due > clock.nowMs()) clock.set(due);

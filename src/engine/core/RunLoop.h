@@ -8,6 +8,7 @@
 // runs deterministic.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -92,13 +93,17 @@ public:
     void run();
     void quit();
     bool quitRequested() const { return m_quit; }
+    // Thread-safe: counts the posted tasks and timers run so far, so another thread can tell a loop
+    // that is busy from one that only waits.
+    uint64_t progress() const { return m_progress; }
 
     // Waits (in real time) until no off-thread work is outstanding, running posted tasks as they come
-    // and timers that fall due meanwhile. Returns false when timeoutMs passed first.
+    // and timers that fall due meanwhile. Returns false when timeoutMs passed first, or at once when
+    // quit() was called (from any thread): an ending program waits for no transfer.
     bool drain(int64_t timeoutMs = 60'000);
 
     // Manual clock only: moves time forward to now + ms, firing every timer due on the way at its own
-    // due time, and letting off-thread work come back after each one.
+    // due time, and letting off-thread work come back after each one. Stops where it is after quit().
     void advance(ManualClock& clock, int64_t ms);
 
     // Due time of the earliest timer, or -1 when there is none.
@@ -137,7 +142,8 @@ private:
     std::deque<std::function<void()>> m_posted;
     std::shared_ptr<const std::function<void()>> m_wake;
     int m_outstanding = 0;
-    bool m_quit = false;
+    std::atomic<bool> m_quit{false};
+    std::atomic<uint64_t> m_progress{0};
 };
 
 }  // namespace engine::core

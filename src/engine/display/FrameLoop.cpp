@@ -149,6 +149,7 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
     int64_t target = clock.nowMs() + std::max<int64_t>(0, ms);
     m_runLoop.advance(clock, 0);
     for (;;) {
+        if (m_runLoop.quitRequested()) break;  // an ending program draws nothing more
         int64_t now = clock.nowMs();
         if (wantsFrame()) {
             int64_t frameAt =

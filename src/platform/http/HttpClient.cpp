@@ -3,12 +3,16 @@
 #include "platform/http/HttpClient.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#include "platform/crypto/Crypto.h"
 #include "platform/fs/Paths.h"
 
 namespace platform::http {
@@ -25,11 +29,44 @@ struct Job {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Streaming to writeTo: the temporary file beside it, its digest and how much arrived.
+    std::FILE* part = nullptr;
+    std::filesystem::path partPath;
+    std::unique_ptr<platform::crypto::Sha256> digest;
+    int64_t received = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+
+    ~Job() { dropPart(); }
+    void dropPart() {
+        if (part) std::fclose(part);
+        part = nullptr;
+        if (!partPath.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(partPath, ec);
+            partPath.clear();
+        }
+    }
 };
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<Job*>(user)->response.body.append(data, size * count);
-    return size * count;
+    auto* job = static_cast<Job*>(user);
+    size_t n = size * count;
+    if (job->received + static_cast<int64_t>(n) > job->request.maxBytes) {
+        job->tooLarge = true;
+        return 0;  // aborts the transfer
+    }
+    job->received += static_cast<int64_t>(n);
+    if (job->part) {
+        if (std::fwrite(data, 1, n, job->part) != n) {
+            job->writeFailed = true;
+            return 0;
+        }
+        job->digest->update(data, n);
+    } else {
+        job->response.body.append(data, n);
+    }
+    return n;
 }
 
 bool isSecurityFailure(CURLcode code) {
@@ -82,7 +119,31 @@ struct HttpClient::Impl {
         curl_multi_wakeup(multi);
     }
 
+    // Opens the temporary file a streamed body goes to; false (with the answer set) when it cannot.
+    static bool openPart(Job& job) {
+        auto& r = job.response;
+        const auto& target = job.request.writeTo;
+        if (!job.request.confineTo.empty() && !HttpClient::resolvesInside(target, job.request.confineTo)) {
+            r.failure = HttpResponse::Failure::Write;
+            r.error = "refused to write outside " + job.request.confineTo.string();
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        job.partPath = target.parent_path() / ("." + target.filename().string() + ".part");
+        job.part = std::fopen(job.partPath.c_str(), "wb");
+        if (!job.part) {
+            job.partPath.clear();
+            r.failure = HttpResponse::Failure::Write;
+            r.error = "cannot write " + target.string();
+            return false;
+        }
+        job.digest = std::make_unique<platform::crypto::Sha256>();
+        return true;
+    }
+
     void start(std::unique_ptr<Job> job) {
+        if (!job->request.writeTo.empty() && !openPart(*job)) return deliver(std::move(job));
         CURL* easy = curl_easy_init();
         const auto& rq = job->request;
         curl_easy_setopt(easy, CURLOPT_URL, rq.url.c_str());
@@ -93,7 +154,16 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // No Accept-Encoding: a small compressed answer could unpack to any size.
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::max<int64_t>(1, rq.connectTimeoutMs)));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, rq.timeoutMs)));
+        if (rq.lowSpeedBytesPerSec > 0 && rq.lowSpeedTimeS > 0) {
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(rq.lowSpeedBytesPerSec));
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(rq.lowSpeedTimeS));
+        }
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::max<int64_t>(0, rq.maxBytes)));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
@@ -131,7 +201,14 @@ struct HttpClient::Impl {
         }
         auto& r = job->response;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-        if (code != CURLE_OK) {
+        if (job->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            r.failure = HttpResponse::Failure::TooLarge;
+            r.error = "the answer is larger than " + std::to_string(job->request.maxBytes) + " bytes";
+            r.body.clear();
+        } else if (job->writeFailed) {
+            r.failure = HttpResponse::Failure::Write;
+            r.error = "writing " + job->request.writeTo.string() + " failed";
+        } else if (code != CURLE_OK) {
             r.failure = isSecurityFailure(code) ? HttpResponse::Failure::Security : HttpResponse::Failure::Transfer;
             r.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(code);
             r.body.clear();
@@ -146,26 +223,42 @@ struct HttpClient::Impl {
         curl_slist_free_all(job->headers);
         job->easy = nullptr;
         job->headers = nullptr;
+        job->dropPart();  // whatever was not moved into place
         deliver(std::move(job));
     }
 
+    // Closes the streamed file and moves it into place (the place is judged again: a link may have
+    // appeared on the way meanwhile). On any failure the temporary file goes.
     static void writeBody(Job& job) {
         auto& r = job.response;
         const auto& target = job.request.writeTo;
-        if (!job.request.confineTo.empty() && !HttpClient::resolvesInside(target, job.request.confineTo)) {
+        bool ok = job.part && std::fflush(job.part) == 0 && ::fsync(fileno(job.part)) == 0;
+        if (job.part && std::fclose(job.part) != 0) ok = false;
+        job.part = nullptr;
+        std::error_code ec;
+        if (!ok) {
+            r.failure = HttpResponse::Failure::Write;
+            r.error = "writing " + target.string() + " failed";
+        } else if (!job.request.confineTo.empty() &&
+                   !HttpClient::resolvesInside(target, job.request.confineTo)) {
             r.failure = HttpResponse::Failure::Write;
             r.error = "refused to write outside " + job.request.confineTo.string();
         } else {
-            auto written = platform::fs::writeFileAtomic(target, r.body);
-            if (!written.ok) {
+            std::filesystem::rename(job.partPath, target, ec);
+            if (ec) {
                 r.failure = HttpResponse::Failure::Write;
-                r.error = written.error;
+                r.error = "cannot put " + target.string() + " in place: " + ec.message();
+            } else {
+                job.partPath.clear();
+                r.sha256 = job.digest->hexDigest();
             }
         }
+        job.dropPart();
         r.body.clear();
     }
 
     void deliver(std::unique_ptr<Job> job) {
+        job->dropPart();
         std::shared_ptr<Job> shared(std::move(job));
         auto hook = deliverHook;  // outlives this worker: the post may run after the client is gone
         loop.post([shared, hook] {

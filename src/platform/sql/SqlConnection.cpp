@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 
 // sqlite3_key is declared only by SQLCipher's header, so building against plain SQLite fails here;
@@ -15,6 +16,7 @@ const int kInsert = SQLITE_INSERT, kUpdate = SQLITE_UPDATE, kDelete = SQLITE_DEL
           kPragma = SQLITE_PRAGMA, kAttach = SQLITE_ATTACH, kDetach = SQLITE_DETACH,
           kRecursive = SQLITE_RECURSIVE;
 }
+const int kInterrupt = SQLITE_INTERRUPT, kFull = SQLITE_FULL;
 
 namespace {
 
@@ -240,11 +242,43 @@ Result SqlConnection::executeScript(const std::string& sql) {
     return result;
 }
 
+namespace {
+// True when the first word after white space and comments is EXPLAIN (this SQLite has no
+// sqlite3_stmt_isexplain).
+bool startsWithExplain(const std::string& sql) {
+    size_t i = 0;
+    for (;;) {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+        if (sql.compare(i, 2, "--") == 0) {
+            i = sql.find('\n', i);
+            if (i == std::string::npos) return false;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            i = sql.find("*/", i + 2);
+            if (i == std::string::npos) return false;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    static const char* word = "explain";
+    for (size_t k = 0; k < 7; ++k)
+        if (i + k >= sql.size() || std::tolower(static_cast<unsigned char>(sql[i + k])) != word[k])
+            return false;
+    return i + 7 == sql.size() ||
+           !(std::isalnum(static_cast<unsigned char>(sql[i + 7])) || sql[i + 7] == '_');
+}
+}  // namespace
+
 SqlConnection::PrepareCheck SqlConnection::check(const std::string& sql,
                                                  const std::function<bool(const AuthRequest&)>& authorize) {
     PrepareCheck out;
     if (!m_db) {
         out.error = "database is not open";
+        return out;
+    }
+    // SQLite stops reading at a NUL; what follows it would go unjudged.
+    if (sql.find('\0') != std::string::npos) {
+        out.error = "the statement holds a NUL byte";
         return out;
     }
     std::function<bool(const AuthRequest&)> fn = authorize;
@@ -265,6 +299,8 @@ SqlConnection::PrepareCheck SqlConnection::check(const std::string& sql,
         out.error = "empty statement";
     } else {
         out.ok = true;
+        out.isExplain = startsWithExplain(sql);
+        out.columns = sqlite3_column_count(stmt);
     }
     if (tail) {
         // Any further statement, even one that SQLite would treat as empty, counts as a tail except
@@ -281,6 +317,21 @@ SqlConnection::PrepareCheck SqlConnection::check(const std::string& sql,
     }
     sqlite3_finalize(stmt);
     return out;
+}
+
+namespace {
+int progressTrampoline(void* user) {
+    return (*static_cast<std::function<bool()>*>(user))() ? 1 : 0;
+}
+}  // namespace
+
+void SqlConnection::setProgressHandler(int instructions, std::function<bool()> shouldStop) {
+    m_progress = std::move(shouldStop);
+    if (!m_db) return;
+    if (m_progress)
+        sqlite3_progress_handler(m_db, instructions, progressTrampoline, &m_progress);
+    else
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
 void SqlConnection::setAuthorizer(std::function<bool(const AuthRequest&)> authorize) {

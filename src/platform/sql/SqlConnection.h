@@ -66,6 +66,8 @@ public:
     struct PrepareCheck {
         bool ok = false;
         bool hasTail = false;
+        bool isExplain = false;  // EXPLAIN or EXPLAIN QUERY PLAN
+        int columns = 0;         // result columns (a plain row change has none)
         int code = 0;
         std::string error;
     };
@@ -74,6 +76,10 @@ public:
     // Installs an authorizer for every following statement; nullptr removes it. The statement cache is
     // cleared so that cached statements are prepared again under the new rules.
     void setAuthorizer(std::function<bool(const AuthRequest&)> authorize);
+
+    // Calls shouldStop about every `instructions` virtual machine steps of every statement; when it
+    // returns true the running statement ends with SQLITE_INTERRUPT. nullptr removes the handler.
+    void setProgressHandler(int instructions, std::function<bool()> shouldStop);
 
     std::string cipherVersion();
     sqlite3* handle() const { return m_db; }
@@ -88,6 +94,7 @@ private:
     sqlite3_stmt* m_last = nullptr;  // most recently used cached statement
     std::string m_lastSql;
     std::function<bool(const AuthRequest&)> m_authorize;
+    std::function<bool()> m_progress;
 };
 
 // SQLite's action codes for the authorizer, so callers need not include the SQLCipher header.
@@ -95,5 +102,7 @@ namespace action {
 extern const int kInsert, kUpdate, kDelete, kRead, kSelect, kFunction, kTransaction, kPragma, kAttach,
     kDetach, kRecursive;
 }
+// Result codes callers tell apart.
+extern const int kInterrupt, kFull;
 
 }  // namespace platform::sql

@@ -175,10 +175,17 @@ void ChatController::loadCurrentMessage(const NodeList& nodes) {
         passOn(n);
     } else if (type == "chapterend") {
         passOn(n);
-    } else if (type == "input") {
-        if (m_chat) m_chat->setInput();
-    } else if (type == "decision") {
-        if (m_chat) m_chat->setDecision(false);
+    } else if (type == "input" || type == "decision") {
+        // A choice or input reached through a busy wait is offered once the wait is over. A choice
+        // whose answer was picked already goes on through the pick's own hand-on.
+        if (waiting) {
+            setBusy(n);
+        } else if (!answerPicked(nodes) && m_chat) {
+            if (type == "input")
+                m_chat->setInput();
+            else
+                m_chat->setDecision(false);
+        }
     } else if (type == "text" || type == "textstatus") {
         if (waiting)
             setBusy(n);
@@ -212,9 +219,16 @@ void ChatController::loadCurrentMessage(const NodeList& nodes) {
     if ((type == "text" && !waiting) || story::payloadFlag(p, "online_status")) m_services.setHeaderOnline(true);
 }
 
+bool ChatController::answerPicked(const NodeList& nodes) const {
+    for (auto* n : nodes)
+        if (n->status == status::kChosen || (n->type == "input" && n->status == status::kFinished))
+            return true;
+    return false;
+}
+
 void ChatController::handleTextUser(NodeRecord& n) {
-    std::string last = m_chat ? m_chat->latestMessageType() : "";
-    if (heroineChat() && m_chat && (last == "decision" || last == "input")) {
+    // Right after the player's answer to a choice or input, the player's message is theirs too.
+    if (heroineChat() && m_chat && m_chat->followsAnswer()) {
         // The player's own answer: sent at once, read after d seconds, the story goes on a second later.
         int64_t d = m_speedmode ? -1 : randomRange(1, 4);
         m_chat->loadMessage(n, true, static_cast<double>(d));
@@ -303,6 +317,12 @@ void ChatController::busyFinished() {
         if (!p.contains("online_status") || story::payloadFlag(p, "online_status")) m_services.setHeaderOnline(true);
         n->status = status::kOpen;
         if (m_chat) m_chat->setBottomMode("none", {{"node_id", n->id}});
+        // The answers of a choice wait together: once the wait is over every one of them can be
+        // picked, not only the first.
+        if (n->type == "decision")
+            for (auto* sibling : app.nodesModel->currentNodes())
+                if (sibling != n && sibling->type == "decision" && sibling->status == status::kWaiting)
+                    app.nodesModel->saveNode(*sibling, {{"status", status::kOpen}});
         std::weak_ptr<bool> alive = m_alive;
         app.nodesModel->saveNode(*n, {{"status", status::kOpen}}, [this, alive] {
             if (alive.lock()) loadCurrentMessage(app.nodesModel->currentNodes());

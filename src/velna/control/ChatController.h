@@ -49,6 +49,8 @@ private:
     void setBusy(NodeRecord& node);
     void busyFinished();
     void handleTextUser(NodeRecord& node);
+    // The player has answered the handed-over choice or input already; its hand-on is under way.
+    bool answerPicked(const NodeList& nodes) const;
     NodeRecord* first() const;
     bool heroineChat() const;
     // Runs fn after the given delay unless the game was stopped by then; not cancelled by clearTimeouts.

@@ -26,6 +26,12 @@ public:
     virtual void setBgBrightness(const nlohmann::json& value) = 0;
     // The kind of the last entry for which a gap was taken, or "input".
     virtual std::string latestMessageType() const = 0;
+    // The last message was the player's answer to a choice or an input: a "textuser" node handed
+    // over now is the player's own answer.
+    virtual bool followsAnswer() const {
+        const std::string last = latestMessageType();
+        return last == "decision" || last == "input";
+    }
     // The bottom bar: "writing", "writing_user", "writing_standby", "busy", "none", ...
     virtual void setBottomMode(const std::string& kind, const nlohmann::json& payload) = 0;
     // Stops the default background's animations and every animation on the view, then releases it.

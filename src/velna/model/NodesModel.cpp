@@ -321,6 +321,8 @@ void NodesModel::passNode(NodeRecord& node) {
 void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetchOnly) {
     if (m_gameStopped && m_gameStopped()) return;
     m_cbNextNode = std::move(callback);
+    // The pending answer is carried on now (or the story resumes after it).
+    if (node.id == m_pendingPick) m_pendingPick = -1;
     auto children = story::childrenOf(node.nodePayload);
     if (!fetchOnly) {
         // The end of the story: the node stays open and nothing moves.
@@ -334,8 +336,10 @@ void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetc
     std::string sql = children.empty() ? std::string("SELECT id FROM nodes WHERE 0")
                                        : "SELECT id FROM nodes WHERE id IN (" + marks(children.size()) + ") ORDER BY id ASC";
     std::weak_ptr<bool> alive = m_alive;
+    ++m_stepsInFlight;
     app.db->query(Statement(std::move(sql), std::move(params)), [this, alive, next](std::optional<Rows> rows) {
         if (!alive.lock()) return;
+        --m_stepsInFlight;
         childrenArrived(rows, next);
     });
 }
@@ -428,19 +432,15 @@ void NodesModel::getCurrentNode(NodesCallback callback) {
                               if (!m_currentNodes.empty()) setNodeDates(*m_currentNodes.front());
                               return;
                           }
-                          if (m_finishedNodes.empty()) return;
-                          // From the last row back: the first that is no decision, or a chosen one.
-                          const Row* pick = &m_finishedNodes.back();
-                          for (auto it = m_finishedNodes.rbegin(); it != m_finishedNodes.rend(); ++it) {
-                              if (rowText(*it, "type") != "decision" || rowText(*it, "status") == status::kChosen) {
-                                  pick = &*it;
-                                  break;
-                              }
-                          }
-                          NodeRecord* node = getNodeById(rowInt(*pick, "id", 0));
+                          // Nothing open: the story goes on after the latest passed node, without
+                          // passing it again. A picked answer whose hand-on a restart cut off is such
+                          // a node, so the choice is carried on exactly once; a chosen condition
+                          // leads into its own branch; a node passed just before a kill leads to its
+                          // children, whatever its type or chat.
+                          NodeRecord* node = getLatestNodeCached();
                           if (!node) return;
                           NodesCallback cb = m_cbCurrentNode;
-                          getNextNode(*node, std::move(cb));
+                          getNextNode(*node, std::move(cb), true);
                       });
                   });
 }
@@ -471,10 +471,11 @@ NodeRecord* NodesModel::resolveCondition(const NodeList& nodes) const {
     return nullptr;
 }
 
-void NodesModel::resolveDecision(NodeRecord& node) {
-    if (!app.variablesModel) return;
+std::vector<StoryVariable*> NodesModel::applyDecision(NodeRecord& node) {
+    std::vector<StoryVariable*> changed;
+    if (!app.variablesModel) return changed;
     auto it = node.nodePayload.find("variables");
-    if (it == node.nodePayload.end() || !it->is_array()) return;
+    if (it == node.nodePayload.end() || !it->is_array()) return changed;
     for (const auto& change : *it) {
         if (!change.is_object() || !change.contains("variable_id")) continue;
         StoryVariable* variable = app.variablesModel->getVariableById(change["variable_id"]);
@@ -484,8 +485,55 @@ void NodesModel::resolveDecision(NodeRecord& node) {
         if (kind == "set") variable->value = val;
         else if (kind == "add") variable->value = story::numberValue(story::toNumber(variable->value) + story::toNumber(val));
         else if (kind == "sub") variable->value = story::numberValue(story::toNumber(variable->value) - story::toNumber(val));
-        app.variablesModel->saveVariable(*variable);
+        changed.push_back(variable);
     }
+    return changed;
+}
+
+void NodesModel::resolveDecision(NodeRecord& node) {
+    for (auto* variable : applyDecision(node)) app.variablesModel->saveVariable(*variable);
+}
+
+void NodesModel::pickAnswer(NodeRecord& answer, std::function<void()> written) {
+    // An answer that was picked already is not picked again: its changes count once.
+    if (answer.status == status::kChosen) {
+        if (written) app.loop->post(std::move(written));
+        return;
+    }
+    std::vector<Statement> statements;
+    for (auto* variable : applyDecision(answer))
+        statements.push_back(VariablesModel::saveStatement(*variable));
+    bool among = false;
+    for (auto* n : m_currentNodes) {
+        if (n->type != "decision") continue;
+        among = among || n == &answer;
+        n->status = n == &answer ? status::kChosen : status::kFinished;
+        statements.push_back(Statement("UPDATE nodes SET status = ? WHERE id = ?", {n->status, n->id}));
+    }
+    if (!among) {
+        answer.status = status::kChosen;
+        statements.push_back(
+            Statement("UPDATE nodes SET status = ? WHERE id = ?", {answer.status, answer.id}));
+    }
+    m_pendingPick = answer.id;
+    app.db->commitTogether(std::move(statements), std::move(written));
+}
+
+void NodesModel::submitInput(NodeRecord& input, StoryVariable* variable, const std::string& text,
+                             std::function<void()> written) {
+    if (input.status == status::kFinished) {
+        if (written) app.loop->post(std::move(written));
+        return;
+    }
+    std::vector<Statement> statements;
+    if (variable) {
+        variable->value = text;
+        statements.push_back(VariablesModel::saveStatement(*variable));
+    }
+    input.status = status::kFinished;
+    statements.push_back(Statement("UPDATE nodes SET status = ? WHERE id = ?", {input.status, input.id}));
+    m_pendingPick = input.id;
+    app.db->commitTogether(std::move(statements), std::move(written));
 }
 
 void NodesModel::setMessageRead(NodeRecord& node) {
@@ -611,7 +659,8 @@ NodeRecord* NodesModel::getCurrentNodeCached() const {
 NodeRecord* NodesModel::getLatestNodeCached() const {
     NodeRecord* best = nullptr;
     for (const auto& r : m_nodes) {
-        bool candidate = r->type == "decision" ? r->status == status::kChosen : r->status == status::kFinished;
+        const bool answer = r->type == "decision" || r->type == "condition";
+        bool candidate = answer ? r->status == status::kChosen : r->status == status::kFinished;
         if (candidate && (!best || r->sort > best->sort)) best = r.get();
     }
     return best;

@@ -28,6 +28,7 @@
 
 namespace velna {
 
+struct StoryVariable;
 using NodeList = std::vector<NodeRecord*>;
 using NodesCallback = std::function<void(const NodeList&)>;
 // Length in milliseconds of a sound asset, or none when it is not found.
@@ -82,6 +83,18 @@ public:
     bool conditionHolds(const NodeRecord& node) const;
     // Applies the decision's variable changes and writes each variable it names.
     void resolveDecision(NodeRecord& node);
+    // The player's pick of an answer among the current nodes, as one unit: the decision's variable
+    // changes, the answer "chosen" and its siblings "finished" are committed together, so a
+    // restart at any later moment finds the choice made exactly once and resumes after it. The answer
+    // is passed on later (getNextNode); until then the pick is pending. written runs after the commit.
+    void pickAnswer(NodeRecord& answer, std::function<void()> written = nullptr);
+    // The same for an input: the variable takes the text and the input is "finished", committed
+    // together (variable may be null when the input names none).
+    void submitInput(NodeRecord& input, StoryVariable* variable, const std::string& text,
+                     std::function<void()> written = nullptr);
+    // A picked answer or sent input waits for its hand-on, or a step waits for its children: the
+    // story is moving although no node is open or waiting.
+    bool stepPending() const { return m_pendingPick != -1 || m_stepsInFlight > 0; }
     void setMessageRead(NodeRecord& node);
     int getUnreadMessages() const;
 
@@ -93,6 +106,8 @@ public:
     int64_t getBusyTime(const NodeRecord& node, bool withAddedFifth = true) const;
     int64_t getSkipCosts(int64_t ms) const;
     NodeRecord* getCurrentNodeCached() const;
+    // The latest passed node: the one with the highest sort among finished nodes and chosen answers
+    // and conditions (their unchosen siblings do not count). The story resumes after it.
     NodeRecord* getLatestNodeCached() const;
     // Merges the rows a content update marked with the time stamp modified; callback runs after.
     void syncNodesFrom(const std::string& modified, std::function<void()> callback = nullptr);
@@ -118,6 +133,8 @@ private:
     void writeColumns(const NodeRecord& record, const std::vector<const char*>& columns,
                       std::function<void()> callback = nullptr);
     void passNode(NodeRecord& node);
+    // The variables a decision's changes name, changed in memory (skipped when missing).
+    std::vector<StoryVariable*> applyDecision(NodeRecord& node);
     void childrenArrived(const std::optional<Rows>& rows, int64_t next);
     void report(const nlohmann::json& event);
     void cancelNotifications();
@@ -135,6 +152,10 @@ private:
     bool m_decisionReached = false;
     std::vector<int64_t> m_decisionChildren;
     NodeList m_decisions;
+
+    // The answer or input picked and not yet passed on (-1: none); steps waiting for their children.
+    int64_t m_pendingPick = -1;
+    int m_stepsInFlight = 0;
 
     NodesCallback m_cbCurrentNode;
     NodesCallback m_cbNextNode;

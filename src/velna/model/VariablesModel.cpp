@@ -56,11 +56,15 @@ StoryVariable* VariablesModel::getVariableByName(const std::string& name) {
     return nullptr;
 }
 
+Statement VariablesModel::saveStatement(const StoryVariable& variable) {
+    return Statement("UPDATE variables SET value = ? WHERE id = ?",
+                     {story::toText(variable.value), variable.id});
+}
+
 void VariablesModel::saveVariable(const StoryVariable& variable, std::function<void()> callback) {
-    app.db->exec(Statement("UPDATE variables SET value = ? WHERE id = ?", {story::toText(variable.value), variable.id}),
-                 [callback = std::move(callback)](std::optional<int64_t>) {
-                     if (callback) callback();
-                 });
+    app.db->exec(saveStatement(variable), [callback = std::move(callback)](std::optional<int64_t>) {
+        if (callback) callback();
+    });
 }
 
 std::string VariablesModel::insertVars(const std::string& text) const {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velna/model/MainModel.h"
+#include "velna/utils/connection/local/DBConnection.h"
 
 namespace velna {
 
@@ -38,6 +39,8 @@ public:
 
     // Writes the value, as text, to the variable's row; callback runs once the write has run.
     void saveVariable(const StoryVariable& variable, std::function<void()> callback = nullptr);
+    // The write of saveVariable, for a caller that commits it together with other statements.
+    static Statement saveStatement(const StoryVariable& variable);
 
     // Fills "%name%" of every variable of type "input" with its value, in variable order.
     std::string insertVars(const std::string& text) const;

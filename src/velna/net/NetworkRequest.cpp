@@ -5,6 +5,7 @@
 #include "engine/net/FormEncoding.h"
 #include "velna/Config.h"
 #include "velna/net/Network.h"
+#include "velna/net/TransferLimits.h"
 
 namespace velna {
 
@@ -61,6 +62,7 @@ void NetworkRequest::send() {
     request.contentType = "application/x-www-form-urlencoded";
     request.body = buildForm(m_userData, m_data);
     request.caFile = m_network.context().config->setting("server_ca_file");
+    TransferLimits::forAnswer(*m_network.context().config, request);
     m_network.http().send(std::move(request),
                           [this](platform::http::HttpResponse response) { receive(response); });
 }

@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "engine/net/FormEncoding.h"
+#include "platform/crypto/Crypto.h"
 #include "velna/Config.h"
 #include "velna/model/SettingsModel.h"
+#include "velna/net/TransferLimits.h"
+#include "velna/net/UpdateSignature.h"
 #include "velna/net/UpdateValidator.h"
 #include "velna/utils/connection/local/DBConnection.h"
 
@@ -52,9 +55,8 @@ std::string encodePath(const std::string& path) {
     return out + engine::net::FormEncoding::percentEncode(segment);
 }
 
-nlohmann::json versionValue(double v) {
-    if (v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<int64_t>(v);
-    return v;
+bool isWholeVersion(double v) {
+    return std::isfinite(v) && v == std::floor(v) && v >= 1;
 }
 
 }  // namespace
@@ -137,9 +139,11 @@ void UpdateUtil::get(const std::string& url, std::function<void(platform::http::
     request.method = platform::http::HttpRequest::Method::Get;
     request.url = url;
     request.caFile = m_ctx.config->setting("server_ca_file");
+    TransferLimits::forAnswer(*m_ctx.config, request);
     if (!writeTo.empty()) {
+        TransferLimits::forUpdateFile(*m_ctx.config, request);
         request.writeTo = writeTo;
-        request.confineTo = m_ctx.config->storageDir / "assets";
+        request.confineTo = stagingFolder();
     }
     std::weak_ptr<bool> alive = m_alive;
     m_ctx.http->send(std::move(request), [alive, done = std::move(done)](platform::http::HttpResponse r) {
@@ -163,9 +167,13 @@ void UpdateUtil::schedule() {
     });
 }
 
+std::filesystem::path UpdateUtil::stagingFolder() const {
+    return m_ctx.config->storageDir / "update-staging";
+}
+
 void UpdateUtil::endCheck(bool setTimer, std::string problem) {
     m_checking = false;
-    m_problem = std::move(problem);
+    if (!problem.empty()) m_problem = std::move(problem);
     if (setTimer) schedule();
 }
 
@@ -186,6 +194,12 @@ void UpdateUtil::nextUpdate() {
         UpdateEntry entry = std::move(m_remaining.front());
         m_remaining.pop_front();
         if (!(entry.app_version > m_currentVersion)) continue;
+        // The version is stored as it stands: only a whole number within the bound is taken.
+        if (!isWholeVersion(entry.app_version) || entry.app_version > static_cast<double>(kMaxVersion)) {
+            m_problem =
+                "refused an update whose version is no whole number from 1 to " + std::to_string(kMaxVersion);
+            continue;
+        }
         if (entry.restart_required) m_restart = true;
         m_entry = entry;
         get(address(entry.update_path + "/" + entry.update_config),
@@ -198,37 +212,77 @@ void UpdateUtil::onDescription(const UpdateEntry& entry, const platform::http::H
     if (!response.ok()) return endCheck(true, "update description: " + response.error);
     auto description = parseDescription(response.body);
     if (!description) return nextUpdate();  // unreadable: this update is skipped
-    if (!m_haveTimestamp && !description->datetime.empty()) {
-        m_timestamp = description->datetime;
+    get(address(entry.update_path + "/" + entry.update_config + UpdateSignature::kSuffix),
+        [this, entry, bytes = response.body, d = std::move(*description)](
+            platform::http::HttpResponse r) mutable { onSignature(entry, bytes, std::move(d), r); });
+}
+
+void UpdateUtil::onSignature(const UpdateEntry& entry, const std::string& descriptionBytes,
+                             UpdateDescription description, const platform::http::HttpResponse& response) {
+    if (!response.ok()) {
+        if (response.status == 404) return endCheck(true, "refused an unsigned update");
+        return endCheck(true, "update signature: " + response.error);
+    }
+    auto verified =
+        UpdateSignature::verify(m_ctx.config->setting("update_public_key"), descriptionBytes, response.body);
+    if (!verified.ok) return endCheck(true, "refused the update: " + verified.error);
+    // The signed version must be the listed one, so a list cannot move a signed update elsewhere.
+    if (description.app_version != entry.app_version)
+        return endCheck(true, "refused the update: its description's version differs from the list's");
+    if (!m_haveTimestamp && !description.datetime.empty()) {
+        m_timestamp = description.datetime;
         m_haveTimestamp = true;
     }
-    if (!(description->app_version > 0)) description->app_version = entry.app_version;
-    m_description = std::move(*description);
+    m_description = std::move(description);
+    m_fileHashes = std::move(verified.files);
     // Every target is judged before the first download, so a refused update writes nothing at all.
     if (!m_description.wellFormed) return endCheck(true, "update description has files or statements of the wrong shape");
     for (const auto& f : m_description.files) {
         if (!UpdateValidator::isSafeTarget(m_ctx.config->storageDir, f.target))
-            return endCheck(true, "refused file target outside assets/");
+            return endCheck(true,
+                            "refused file target " + f.target + ": not an asset file of a content folder");
+        if (!UpdateValidator::isPlainTarget(f.path)) return endCheck(true, "refused file path " + f.path);
+        if (!m_fileHashes.count(f.path))
+            return endCheck(true, "refused the update: " + f.path + " is not signed");
     }
+    m_staged.clear();
     nextFile(static_cast<int>(m_description.files.size()) - 1);
 }
 
 void UpdateUtil::nextFile(int index) {
     // From the end of the list towards its start; the next file starts once the last write closed.
+    // Files go to the staging folder; a file staged by an earlier check with the signed hash is kept.
     for (; index >= 0; --index) {
         const auto& file = m_description.files[index];
         auto target = m_ctx.config->storageDir / "assets" / file.target;
         std::error_code ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) continue;
-        std::string written = "assets/" + file.target;
+        bool taken = false;
+        for (const auto& s : m_staged) taken = taken || s.target == file.target;
+        if (taken) continue;
+        const std::string expected = m_fileHashes[file.path];
+        auto staged = stagingFolder() / file.target;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(staged, ec))) {
+            if (platform::crypto::sha256FileHex(staged) == expected) {
+                m_staged.push_back({staged, file.target});
+                continue;
+            }
+            std::filesystem::remove(staged, ec);
+        }
+        std::string name = file.path;
         get(
             address(m_entry->update_path + "/" + file.path),
-            [this, index, written](platform::http::HttpResponse r) {
+            [this, index, staged, expected, name, targetName = file.target](platform::http::HttpResponse r) {
                 if (!r.ok()) return endCheck(true, "update file: " + r.error);
-                m_written.push_back(written);
+                if (r.sha256 != expected) {
+                    std::error_code ec;
+                    std::filesystem::remove(staged, ec);
+                    return endCheck(true, "refused the update: " + name + " differs from the signed file");
+                }
+                m_staged.push_back({staged, targetName});
                 nextFile(index - 1);
             },
-            target);
+            staged);
         return;
     }
     runDatabase();
@@ -270,37 +324,68 @@ std::string linkInDatabase(platform::sql::SqlConnection& con, int64_t lastId, in
 void UpdateUtil::runDatabase() {
     // The statements are judged and run on the database worker in one item, in queue order; the new
     // version and the link to the new part are written in the same transaction, so the version rises
-    // exactly when the statements and the link commit.
+    // exactly when the statements and the link commit. The staged files are moved into place once
+    // everything ran, just before the commit: a refused update puts no file in place, and a file in
+    // place is never downloaded again.
     struct Outcome {
         UpdateValidator::RunResult run;
         std::string linkedPayload;
+        std::vector<std::string> moved;  // "assets/" + target of every file put in place
     };
     auto outcome = std::make_shared<Outcome>();
     auto statements = m_description.database;
-    nlohmann::json version = versionValue(m_description.app_version);
+    const auto version = static_cast<int64_t>(m_entry->app_version);
     const auto& d = m_description;
     std::optional<std::pair<int64_t, int64_t>> link;
     if (d.new_content && d.last_id && d.connected_id) link = {{*d.last_id, *d.connected_id}};
     std::string modified = d.datetime;
+    UpdateValidator::RunLimits limits;
+    limits.statementBudgetMs = m_ctx.config->integer("update_statement_budget_ms", limits.statementBudgetMs);
+    limits.maxGrowthBytes = m_ctx.config->integer("update_max_growth_bytes", limits.maxGrowthBytes);
+    auto staged = m_staged;
+    auto storage = m_ctx.config->storageDir;
     std::weak_ptr<bool> alive = m_alive;
     m_ctx.db->queue().withConnection(
-        [outcome, statements, version, link, modified](platform::sql::SqlConnection& con) {
-            UpdateValidator::InTransaction joinNewPart;
-            if (link)
-                joinNewPart = [outcome, link, modified](platform::sql::SqlConnection& c) {
-                    return linkInDatabase(c, link->first, link->second, modified, outcome->linkedPayload);
-                };
+        [outcome, statements, version, link, modified, limits, staged,
+         storage](platform::sql::SqlConnection& con) {
+            auto beforeCommit = [&](platform::sql::SqlConnection& c) -> std::string {
+                if (link) {
+                    auto problem = linkInDatabase(c, link->first, link->second, modified, outcome->linkedPayload);
+                    if (!problem.empty()) return problem;
+                }
+                for (const auto& s : staged) {
+                    // Judged again: a link may have appeared on the way since the check.
+                    if (!UpdateValidator::isSafeTarget(storage, s.target)) return "refused file target " + s.target;
+                    auto place = storage / "assets" / s.target;
+                    std::error_code ec;
+                    if (std::filesystem::exists(std::filesystem::symlink_status(place, ec))) continue;
+                    std::filesystem::create_directories(place.parent_path(), ec);
+                    std::filesystem::rename(s.file, place, ec);
+                    if (ec) return "cannot put " + s.target + " in place: " + ec.message();
+                    outcome->moved.push_back("assets/" + s.target);
+                }
+                return {};
+            };
             outcome->run = UpdateValidator::checkAndRun(
-                con, statements, {{"UPDATE settings SET version = ?", {version}}}, joinNewPart);
+                con, statements, {{"UPDATE settings SET version = ?", {version}}}, limits, beforeCommit);
         },
         [this, alive, outcome, version, link] {
             if (!alive.lock()) return;
+            m_staged.clear();
+            for (auto& f : outcome->moved) m_written.push_back(std::move(f));
             if (!outcome->run.committed) {
                 // A refused or failed transaction ends the check without a timer; the next updater
-                // (after a start or reload) tries again.
+                // (after a start or reload) tries again. A refused update would be refused again:
+                // its staged files go; after a failed one they wait for the next try.
+                if (outcome->run.refused) {
+                    std::error_code ec;
+                    std::filesystem::remove_all(stagingFolder(), ec);
+                }
                 return endCheck(false, outcome->run.reason);
             }
-            m_currentVersion = m_description.app_version;
+            std::error_code ec;
+            std::filesystem::remove_all(stagingFolder(), ec);
+            m_currentVersion = static_cast<double>(version);
             // The settings model writes its whole row, version included: a write of another setting
             // queued while the transaction ran carried the old version. Writing the row again puts the
             // new version back and keeps memory and file alike.

@@ -4,6 +4,12 @@
 // of the story to the end of the old one and, when the player was stuck at the end of the story, lets
 // it go on at once.
 //
+// Nothing of an update is trusted before its signature (Ed25519, with the public key of the settings
+// file) has verified the description's bytes and the SHA-256 of each of its files. Files are
+// downloaded into a staging folder beside assets/ and moved into place only once the whole update
+// has passed every check; the version stored is the list entry's whole number, above the current
+// one and at most kMaxVersion.
+//
 // One instance per run of the start-up sequence; a check is one chain of callbacks on the main thread
 // with at most one download or write in flight. Dropping the updater ends its timer and its chain: no
 // callback of it runs afterwards.
@@ -11,12 +17,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/RunLoop.h"
 #include "platform/http/HttpClient.h"
@@ -28,6 +34,8 @@ namespace velna {
 class UpdateUtil {
 public:
     static constexpr int64_t UPDATE_INTERVALL = 600'000;
+    // The highest version an update may bring (the story compiler writes at most nine digits).
+    static constexpr int64_t kMaxVersion = 999'999'999;
 
     struct UpdateEntry {
         double app_version = 0;
@@ -82,7 +90,10 @@ private:
     void onList(const platform::http::HttpResponse& response);
     void nextUpdate();
     void onDescription(const UpdateEntry& entry, const platform::http::HttpResponse& response);
+    void onSignature(const UpdateEntry& entry, const std::string& descriptionBytes,
+                     UpdateDescription description, const platform::http::HttpResponse& response);
     void nextFile(int index);
+    std::filesystem::path stagingFolder() const;
     void runDatabase();
     void syncThisUpdate();
     void letStoryGoOn();
@@ -97,6 +108,12 @@ private:
     std::deque<UpdateEntry> m_remaining;
     std::optional<UpdateEntry> m_entry;
     UpdateDescription m_description;
+    std::map<std::string, std::string> m_fileHashes;  // path in the update folder -> signed SHA-256
+    struct Staged {
+        std::filesystem::path file;
+        std::string target;
+    };
+    std::vector<Staged> m_staged;  // downloaded and verified, waiting to be moved into place
     std::string m_timestamp;
     bool m_haveTimestamp = false;
     std::vector<std::string> m_written;

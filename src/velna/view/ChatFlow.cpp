@@ -101,6 +101,7 @@ void ChatFlow::flushDecisionList(int gap, bool sound) {
 
 void ChatFlow::loadMessage(NodeRecord& node, bool sound, double delaySeconds) {
     if (m_disposed) return;
+    m_afterAnswer = false;
     const auto& p = node.nodePayload;
     const std::string& type = node.type;
     checkDay(node);
@@ -196,27 +197,35 @@ void ChatFlow::chatIsReady() {
 }
 
 void ChatFlow::setDecision(bool isInPast) {
+    std::vector<int64_t> ids;
+    for (auto* n : m_app.nodesModel->currentNodes()) ids.push_back(n->id);
+    // The same choice handed over again (the reminders were scheduled anew, say) is the choice that
+    // is shown or about to be: the list stays as it is.
+    if (m_liveDecision && ids == m_liveDecisionIds) return;
     m_decisionList.clear();
     for (auto* n : m_app.nodesModel->currentNodes()) m_decisionList.push_back(n);
     m_liveDecision = true;
+    m_liveDecisionIds = std::move(ids);
     m_decisionListSound = !isInPast;
     double delay = 0;
     if (!isInPast && !m_controller.speedmode())
         delay = std::max(DELAY_DECISION, m_controller.latestWritingDelay() / 1000.0);
-    auto show = [this] {
+    // The list shows the answers as they are when it is set up; it is dropped when the choice was
+    // made or replaced in the meantime.
+    auto show = [this, options = m_decisionList] {
+        if (!m_liveDecision || options != m_decisionList) return;
         ChatEntry list;
         list.kind = "DecisionList";
         list.gap = getCurrentGap("decision");
         list.sound = m_decisionListSound;
-        for (auto* option : m_decisionList) list.options.push_back(option->id);
-        if (!m_decisionList.empty()) {
-            list.nodeId = m_decisionList.front()->id;
-            list.time = m_decisionList.front()->date_start;
-        }
+        for (auto* option : options) list.options.push_back(option->id);
+        list.nodeId = options.front()->id;
+        list.time = options.front()->date_start;
         m_screen.addEntry(list);
         m_screen.scrollToEnd(0.4, false);
         m_screen.setBottomMode("decision", {{"node_id", -1}});
     };
+    if (m_decisionList.empty()) return;
     if (delay <= 0)
         show();
     else
@@ -228,12 +237,15 @@ void ChatFlow::decisionSelected(int64_t nodeId) {
     NodeRecord* picked = nullptr;
     for (auto* n : m_app.nodesModel->currentNodes())
         if (n->id == nodeId) picked = n;
-    if (!picked) return;
+    // As on the drawn list, only an open answer can be picked.
+    if (!picked || picked->status != status::kOpen) return;
     m_screen.finishDecisionList(m_decisionList.empty() ? nodeId : m_decisionList.front()->id);
     m_decisionList.clear();
     m_liveDecision = false;
-    m_app.nodesModel->resolveDecision(*picked);
-    picked->status = status::kChosen;  // written when the answer is passed on
+    m_liveDecisionIds.clear();
+    // The variable changes and the statuses are written together now; the answer is passed on
+    // after the player's message.
+    m_app.nodesModel->pickAnswer(*picked);
     later(DELAY_ANSWER, [this, picked] { addUserMessage(*picked, true); });
 }
 
@@ -258,11 +270,13 @@ void ChatFlow::addUserMessage(NodeRecord& node, bool sound) {
     user.payload = node.nodePayload;
     m_screen.addEntry(user);
     m_screen.scrollToEnd(0.4, false);
+    m_afterAnswer = true;
     NodeRecord* picked = &node;
     later(d + 1, [this, picked] { passOn(*picked); });
 }
 
 void ChatFlow::setInput() {
+    m_afterAnswer = false;
     m_latestMessageType = "input";
     const auto& current = m_app.nodesModel->currentNodes();
     if (current.empty()) return;
@@ -271,27 +285,24 @@ void ChatFlow::setInput() {
 
 void ChatFlow::inputSent(const std::string& text) {
     const auto& current = m_app.nodesModel->currentNodes();
-    if (current.empty() || current.front()->type != "input") return;
+    if (current.empty() || current.front()->type != "input" || current.front()->status != status::kOpen)
+        return;
     NodeRecord* input = current.front();
     m_screen.setBottomMode("writing_standby", {{"node_id", input->id}});
     auto* variable = m_app.variablesModel->getVariableById(input->nodePayload.value("variable_id", nlohmann::json(-1)));
     std::weak_ptr<bool> alive = m_alive;
-    auto goOn = [this, alive, input] {
+    // The text and the input's status are written together; the input is passed on after that.
+    m_app.nodesModel->submitInput(*input, variable, text, [this, alive, input] {
         if (!alive.lock()) return;
         later(DELAY_ANSWER, [this, input] { passOn(*input); });
-    };
-    if (!variable) {
-        goOn();
-        return;
-    }
-    variable->value = text;
-    m_app.variablesModel->saveVariable(*variable, goOn);
+    });
 }
 
 void ChatFlow::setPicture() {
     const auto& current = m_app.nodesModel->currentNodes();
     if (current.empty()) return;
     NodeRecord& n = *current.front();
+    m_afterAnswer = false;
     // The picture's gap is taken before the day check, so a day separator here does not change it.
     int gap = getCurrentGap("image");
     checkDay(n);

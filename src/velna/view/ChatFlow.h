@@ -76,6 +76,9 @@ public:
     void setCurrentBg() override;
     void setBgBrightness(const nlohmann::json& value) override;
     std::string latestMessageType() const override { return m_latestMessageType; }
+    bool followsAnswer() const override {
+        return m_afterAnswer || m_latestMessageType == "decision" || m_latestMessageType == "input";
+    }
     void setBottomMode(const std::string& kind, const nlohmann::json& payload) override;
     void dispose() override;
 
@@ -109,6 +112,10 @@ private:
     std::vector<NodeRecord*> m_decisionList;
     bool m_decisionListSound = true;
     bool m_liveDecision = false;
+    std::vector<int64_t> m_liveDecisionIds;  // the answers of the live choice, as handed over
+    // The player's answer to a choice was the last message: a message of theirs that follows is
+    // their answer too.
+    bool m_afterAnswer = false;
     bool m_ready = false;
     bool m_disposed = false;
     std::vector<engine::core::Timer> m_timers;

@@ -242,16 +242,33 @@ void WindowViews::showFatalError(const std::string& message, const std::string& 
 }
 
 void WindowViews::fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) {
+    m_fade.cancel();
     if (!m_views.juggler || seconds <= 0) {
         m_rootView->setAlpha(static_cast<float>(alpha));
         if (done) done();
         return;
     }
+    m_fadeStarted = {m_rootView->alpha(), static_cast<float>(alpha), seconds, delay,
+                     std::make_shared<std::function<void()>>(std::move(done))};
+    startFade();
+}
+
+void WindowViews::startFade() {
     engine::anim::TweenProps props;
-    props.alpha = static_cast<float>(alpha);
-    props.delay = delay;
-    props.onComplete = std::move(done);
-    m_fade = m_views.juggler->tween(*m_rootView, seconds, props);
+    props.alpha = m_fadeStarted.alpha;
+    props.delay = m_fadeStarted.delay;
+    props.onComplete = [done = m_fadeStarted.done] {
+        if (done && *done) (*done)();
+    };
+    m_fade = m_views.juggler->tween(*m_rootView, m_fadeStarted.seconds, props);
+}
+
+bool WindowViews::restartFade() {
+    if (!m_fade.active() || !m_views.juggler) return false;
+    m_fade.cancel();
+    m_rootView->setAlpha(m_fadeStarted.from);
+    startFade();
+    return true;
 }
 
 double WindowViews::rootAlpha() const { return m_rootView->alpha(); }

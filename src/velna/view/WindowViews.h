@@ -56,6 +56,7 @@ public:
     void showFatalError(const std::string& message, const std::string& advice) override;
     void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
     double rootAlpha() const override;
+    bool restartFade() override;
     bool rendering() const override { return m_rendering; }
     void setRendering(bool on) { m_rendering = on; }
 
@@ -99,6 +100,7 @@ public:
     const ChatSounds* chatSounds() const { return m_sounds.get(); }
 
 private:
+    void startFade();
     void playInterfaceSound(const std::string& name);
     void removeLater(engine::display::Container* layer, engine::display::DisplayObject* object);
 
@@ -127,6 +129,12 @@ private:
     int64_t m_countdownEnd = -1;
     bool m_rendering = true;
     engine::anim::AnimHandle m_fade;
+    // The running fade as it was started, for a restart.
+    struct Fade {
+        float from = 1, alpha = 1;
+        double seconds = 0, delay = 0;
+        std::shared_ptr<std::function<void()>> done;
+    } m_fadeStarted;
     std::vector<engine::anim::AnimHandle> m_overlayTimers;
 };
 

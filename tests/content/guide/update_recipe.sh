@@ -24,6 +24,8 @@ trap cleanup EXIT
 
 mkdir -p "$work/content"
 cp -r "$src/content/story" "$work/content/story"
+mkdir -p "$work/scripts"
+cp -r "$src/scripts/dev" "$work/scripts/dev"
 ln -s "$build" "$work/build"
 
 # The recipe's blocks, in the order the guide gives them.

@@ -116,11 +116,17 @@ TEST(CommandLine, UsageProblemsAreReported) {
         {"", 2, "no command given"},
         {"build --source x", 2, "--config is required"},
         {"check --source x --frobnicate", 2, "unknown option --frobnicate"},
-        {"build --source " + testing::seedFolder().string() + " --config " + (dir.path() / "nokey.json").string() +
-             " --out " + (dir.path() / "db").string(),
+        {"build --source " + testing::seedFolder().string() + " --config " +
+             (dir.path() / "nokey.json").string() + " --out " + (dir.path() / "db").string(),
          1, "has no \"db_key\""},
         {"check --source " + (dir.path() / "nothing").string(), 1, "the story source folder does not exist"},
-        {"update --old a --new b --version 7 --out c --datetime yesterday", 2, "--datetime is written"},
+        {"update --old a --new b --version 7 --out c --key k --datetime yesterday", 2,
+         "--datetime is written"},
+        {"update --old a --new b --version 7 --out c", 2, "--key is required"},
+        {"update --old a --new b --version 7 --out c --key " + (dir.path() / "nokey.json").string(), 1,
+         "is no Ed25519 private key"},
+        {"update --old a --new b --version 7 --out c --key " + (dir.path() / "missing.pem").string(), 1,
+         "cannot be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

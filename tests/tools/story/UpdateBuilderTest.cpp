@@ -8,9 +8,12 @@
 #include <functional>
 
 #include "SeedSources.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/fs/Paths.h"
 #include "support/TestDatabase.h"
 #include "tools/story/DatabaseWriter.h"
 #include "tools/story/UpdateBuilder.h"
+#include "velna/net/UpdateSignature.h"
 #include "velna/utils/connection/local/Schema.h"
 
 namespace tools::story {
@@ -329,6 +332,43 @@ TEST(UpdateBuilder, WritesTheUpdateFolderWithNewAssetsAndTheListEntry) {
     ASSERT_EQ(entries.size(), 1u) << "the entry of the same version is replaced";
     EXPECT_EQ(entries[0], nlohmann::json::parse(R"({"app_version": 7, "update_path": "chapter2",
                                                     "update_config": "update.json", "restart_required": false})"));
+}
+
+TEST(UpdateBuilder, SignsTheDescriptionAndEveryFileForTheGameToVerify) {
+    TempDir dir;
+    auto assets = dir.path() / "app" / "assets";
+    std::filesystem::create_directories(assets / "graphics/content/pictures");
+    std::ofstream(assets / "graphics/content/pictures/stairwell.png") << "png";
+    auto key = *platform::crypto::generateEd25519();
+    UpdateBuilder::Options o = options(7);
+    o.assetsFolder = assets;
+    o.outFolder = dir.path() / "chapter2";
+    o.signingKeyPem = key.privatePem;
+    Diagnostics diag;
+    UpdateBuilder(diag).build(load(testing::seedSources()), load(withNextChapter()), o);
+    ASSERT_FALSE(diag.hasErrors());
+
+    auto description = *platform::fs::readFile(o.outFolder / "update.json");
+    auto signature = *platform::fs::readFile(o.outFolder / "update.json.sig");
+    auto publicKey = velna::UpdateSignature::encodePublicKey(key.publicKey);
+    auto verified = velna::UpdateSignature::verify(publicKey, description, signature);
+    ASSERT_TRUE(verified.ok) << verified.error;
+    EXPECT_EQ(
+        verified.files,
+        (std::map<std::string, std::string>{{"files/stairwell.png", platform::crypto::sha256Hex("png")}}));
+    // Another key, or a description changed by one byte, does not verify.
+    auto other = velna::UpdateSignature::encodePublicKey(platform::crypto::generateEd25519()->publicKey);
+    EXPECT_FALSE(velna::UpdateSignature::verify(other, description, signature).ok);
+    EXPECT_FALSE(velna::UpdateSignature::verify(publicKey, description + " ", signature).ok);
+
+    // The committed development key pair belongs together: its public half is the shipped setting.
+    auto devKey = platform::fs::readFile(std::filesystem::path(VELNA_TEST_SOURCE_DIR) /
+                                         "scripts/dev/update-signing-dev.pem");
+    auto shipped = nlohmann::json::parse(
+        *platform::fs::readFile(std::filesystem::path(VELNA_TEST_SOURCE_DIR) / "content/config/velna.json"));
+    ASSERT_TRUE(devKey);
+    EXPECT_EQ(velna::UpdateSignature::encodePublicKey(*platform::crypto::ed25519PublicKeyOf(*devKey)),
+              shipped["update_public_key"]);
 }
 
 TEST(UpdateBuilder, MissingAssetOfTheNewPartIsAnError) {

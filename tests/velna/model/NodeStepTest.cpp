@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/StoryFixture.h"
+#include "velna/model/VariablesModel.h"
 
 namespace velna {
 namespace {
@@ -233,6 +234,65 @@ TEST(Resumption, FromTheReplayListTakesTheChosenDecision) {
     }
 }
 
+// A pick (an answer of a choice, a text sent to an input) is written as one unit at once; a restart
+// before it was passed on resumes after it, and the change counts once.
+TEST(Pick, IsOneUnitAndARestartBeforeItsHandOnResumesAfterItOnce) {
+    struct Case {
+        const char* name;
+        bool input;
+        bool pickTwice;
+    } cases[] = {{"answer", false, false}, {"answer picked twice", false, true}, {"input", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::StoryBuilder story;
+        story.variable(1, "counter", "5", "decision");
+        story.node(1, "text", kids({2, 3}), "open");
+        json change = {{"variable_id", 1}, {"change_type", "add"}, {"change_val", 2}};
+        json answer = kids({4});
+        answer["variables"] = json::array({change});
+        story.node(2, "decision", answer).node(3, "decision", kids({5}));
+        story.node(6, "input", json{{"variable_id", 1}, {"children", Ids{4}}});
+        story.node(4, "text").node(5, "text");
+        if (c.input) story.nodes[0]["payload"] = kids({6}).dump();
+        testing::StoryRun run(story);
+        run.nodes().getNextNode(run.node(1), run.recorder());
+        run.drain();
+        bool written = false;
+        if (c.input) {
+            run.nodes().submitInput(run.node(6), run.engine->variables->getVariableById(1), "Kim",
+                                    [&] { written = true; });
+        } else {
+            run.nodes().pickAnswer(run.node(2), [&] { written = true; });
+            if (c.pickTwice) run.nodes().pickAnswer(run.node(2));
+        }
+        EXPECT_TRUE(run.nodes().stepPending()) << "the pick waits for its hand-on";
+        run.drain();
+        EXPECT_TRUE(written);
+        const std::string value = c.input ? "Kim" : "7";
+        EXPECT_EQ(run.engine->variables->getVariableById(1)->value.dump(), c.input ? "\"Kim\"" : "7");
+        {
+            auto con = testing::openDirect(run.app.workingPath());
+            EXPECT_EQ(con->execute("SELECT value FROM variables WHERE id = 1").rows[0]["value"], value);
+        }
+        if (c.input) {
+            EXPECT_EQ(run.storedNode(6)["status"], "finished");
+        } else {
+            EXPECT_EQ(run.storedNode(2)["status"], "chosen");
+            EXPECT_EQ(run.storedNode(3)["status"], "finished");
+        }
+        // Killed before the hand-on: the new run goes on after the pick, once.
+        run.restart();
+        EXPECT_FALSE(run.nodes().stepPending());
+        run.nodes().getFinishedNodes(nullptr);
+        run.drain();
+        run.nodes().getCurrentNode(run.recorder());
+        run.drain();
+        EXPECT_EQ(run.handOvers, (std::vector<Ids>{{4}}));
+        EXPECT_EQ(run.engine->variables->getVariableById(1)->value, value);
+        EXPECT_EQ(run.node(4).status, "open");
+    }
+}
+
 TEST(ReplayList, OnlyDatedPassedMessagesOfTheActiveType) {
     testing::StoryBuilder story;
     story.chatType(1, "Velna", 1).chatType(2, "Other", 0, 0);
@@ -287,7 +347,8 @@ TEST(CachedLookups, CurrentAndLatestNodes) {
     story.nodeRow({{"id", 6}, {"type", "text"}, {"status", "closed"}, {"sort", 0}});
     testing::StoryRun run(story);
     ASSERT_NE(run.nodes().getLatestNodeCached(), nullptr);
-    EXPECT_EQ(run.nodes().getLatestNodeCached()->id, 5);
+    // A chosen condition is the latest passed node; its unchosen sibling is not.
+    EXPECT_EQ(run.nodes().getLatestNodeCached()->id, 4);
     EXPECT_EQ(run.nodes().getCurrentNodeCached(), nullptr);
     run.nodes().saveNode(run.node(6), {{"status", "waiting"}});
     ASSERT_NE(run.nodes().getCurrentNodeCached(), nullptr);

@@ -150,7 +150,7 @@ void HeadlessViews::runEnded() {
     m_decisionOptions.clear();
     m_timers.clear();
     m_barMode = "none";
-    m_countdownEnd = -1;
+    m_countdown.reset();
     if (m_inner) m_inner->runEnded();
     emit({{"event", "run_ended"}});
 }
@@ -199,10 +199,27 @@ void HeadlessViews::fadeRoot(double alpha, double seconds, double delay, std::fu
         m_inner->fadeRoot(alpha, seconds, delay, std::move(done));
         return;
     }
-    m_fade = m_loop.setTimeout(static_cast<int64_t>((seconds + delay) * 1000), [this, alpha, done] {
-        m_rootAlpha = alpha;
-        if (done) done();
-    });
+    auto finish = std::make_shared<std::function<void()>>(std::move(done));
+    m_fadeRestart = [this, alpha, seconds, delay, finish] {
+        m_fade = m_loop.setTimeout(static_cast<int64_t>((seconds + delay) * 1000), [this, alpha, finish] {
+            m_rootAlpha = alpha;
+            m_fadeRestart = nullptr;
+            if (*finish) (*finish)();
+        });
+    };
+    m_fadeRestart();
+}
+
+bool HeadlessViews::restartFade() {
+    bool restarted = false;
+    if (m_inner) {
+        restarted = m_inner->restartFade();
+    } else if (m_fade.pending() && m_fadeRestart) {
+        m_fadeRestart();
+        restarted = true;
+    }
+    if (restarted) emit({{"event", "fade_restarted"}});
+    return restarted;
 }
 
 double HeadlessViews::rootAlpha() const { return m_inner ? m_inner->rootAlpha() : m_rootAlpha; }
@@ -314,18 +331,25 @@ void HeadlessViews::removeChatSounds() {
 }
 
 void HeadlessViews::setBusyCountdown(int64_t endTime) {
-    m_countdownEnd = endTime;
     emit({{"event", "countdown"}, {"end", endTime}});
-    if (m_innerServices) m_innerServices->setBusyCountdown(endTime);
+    if (m_innerServices) {
+        m_innerServices->setBusyCountdown(endTime);
+        return;
+    }
+    m_countdown = std::make_unique<CountdownTimer>(m_loop, endTime);
 }
 
 void HeadlessViews::removeBusyCountdown() {
-    m_countdownEnd = -1;
+    m_countdown.reset();
     if (m_innerServices) m_innerServices->removeBusyCountdown();
 }
 
 int64_t HeadlessViews::getBusyCountdown() const {
-    return m_countdownEnd < 0 ? -1 : std::max<int64_t>(0, m_countdownEnd - m_loop.now());
+    // As the main menu reads it: the time left at the countdown's last one-second step, none once
+    // it has run out.
+    if (m_innerServices) return m_innerServices->getBusyCountdown();
+    if (!m_countdown || !m_countdown->running()) return -1;
+    return m_countdown->remaining().value_or(-1);
 }
 
 void HeadlessViews::showCurrencyShop() {

@@ -17,6 +17,7 @@
 
 #include "engine/core/RunLoop.h"
 #include "velna/AppViews.h"
+#include "velna/utils/countdown/CountdownTimer.h"
 #include "velna/view/ChatFlow.h"
 
 namespace velna {
@@ -46,6 +47,7 @@ public:
     void showFatalError(const std::string& message, const std::string& advice) override;
     void fadeRoot(double alpha, double seconds, double delay, std::function<void()> done) override;
     double rootAlpha() const override;
+    bool restartFade() override;
     double headerAlpha() const override;
     bool rendering() const override;
 
@@ -108,7 +110,6 @@ private:
     nlohmann::json m_barPayload;
     bool m_headerOnline = false;
     std::string m_battery;
-    int64_t m_countdownEnd = -1;
     std::vector<int64_t> m_decisionOptions;  // options of the live decision list
     size_t m_entries = 0;
     struct PendingPopup {
@@ -119,6 +120,9 @@ private:
     std::map<std::string, std::function<void()>> m_overlays;  // name -> what tapping its button does
     engine::core::Connection m_currency;  // the run's balance changes
     engine::core::Timer m_fade;
+    std::function<void()> m_fadeRestart;  // starts the running fade anew
+    // The wait countdown as the main menu keeps it, when no drawn menu does.
+    std::unique_ptr<CountdownTimer> m_countdown;
     std::vector<engine::core::Timer> m_timers;
 };
 

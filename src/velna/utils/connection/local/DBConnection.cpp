@@ -106,4 +106,19 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
     });
 }
 
+void DBConnection::commitTogether(std::vector<Statement> statements, std::function<void()> done) {
+    m_queue.withConnection(
+        [statements = std::move(statements)](platform::sql::SqlConnection& con) {
+            if (!con.execute("BEGIN IMMEDIATE").ok) return;
+            for (const auto& s : statements) {
+                if (!con.execute(s.sql, s.params).ok) {
+                    con.execute("ROLLBACK");
+                    return;
+                }
+            }
+            if (!con.execute("COMMIT").ok) con.execute("ROLLBACK");
+        },
+        std::move(done));
+}
+
 }  // namespace velna

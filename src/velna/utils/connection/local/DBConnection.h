@@ -55,6 +55,13 @@ public:
         m_queue.transaction(std::move(statements), std::move(callback));
     }
 
+    // Runs the statements as one immediate transaction, in queue order but without the begin delay
+    // of transaction(): a unit of a few writes that the player's action makes (a pick), which is on
+    // disk whole or not at all before anything queued after it runs. done runs afterwards on the main
+    // thread whether the commit succeeded or not (a failure is rolled back and leaves the file as it
+    // was).
+    void commitTogether(std::vector<Statement> statements, std::function<void()> done = nullptr);
+
     engine::db::StatementQueue& queue() { return m_queue; }
     const std::filesystem::path& workingPath() const { return m_workingPath; }
 
