@@ -21,6 +21,17 @@ next: 12
 node 12 text
 de: Ich bin Velna. Ich weiß, das klingt seltsam, aber ich brauche Hilfe.
 en: I'm Velna. I know this sounds strange, but I need help.
+next: 71
+
+# Why she writes to this number: the note in her sister's coat.
+node 71 text
+de: Deine Nummer stand auf einem Zettel in der Manteltasche meiner Schwester. Darunter: „Falls mir was passiert.“
+en: Your number was on a note in my sister's coat pocket. Underneath it: "In case anything happens to me."
+next: 72
+
+node 72 text
+de: Mira hat den Mantel am Sonntag bei mir vergessen. Und seit heute Abend geht sie nicht mehr ans Telefon.
+en: Mira left the coat at mine on Sunday. And since this evening she hasn't answered her phone.
 next: 13
 
 node 13 textstatus
@@ -144,8 +155,8 @@ next: 33
 
 node 33 anruf
 filename: anruf1
-de: Velna – verpasster Anruf, 0:42
-en: Velna – missed call, 0:42
+de: Velna – verpasster Anruf, 0:16
+en: Velna – missed call, 0:16
 next: 34
 
 node 34 text

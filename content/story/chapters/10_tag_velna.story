@@ -61,13 +61,13 @@ next: 1002
 node 1002 text
 online_status: 1
 battery: high
-de: Der Strom ist wieder da. Seit sechs Uhr.
-en: The power's back. Since six.
+de: Der Strom ist übrigens wieder da. Seit sechs Uhr.
+en: The power's back, by the way. Since six.
 next: 1003
 
 node 1003 text
-de: %username%, bist du wach?
-en: %username%, are you awake?
+de: %username%, bist du noch da?
+en: %username%, are you still there?
 next: 1004
 
 node 1004 text
@@ -1243,13 +1243,13 @@ next: 1744
 
 node 1744 text
 battery: high
-de: Jacke. Schuhe. Akku voll.
-en: Jacket. Shoes. Battery full.
+de: Jacke. Schuhe an der Tür. Das Handy hängt noch am Ladekabel.
+en: Jacket. Shoes by the door. The phone's still on the charger.
 next: 1745
 
 node 1745 text
-de: Ich geh jetzt los, %username%.
-en: I'm heading out now, %username%.
+de: Gleich geht's los, %username%. Bleib wach.
+en: Nearly time, %username%. Stay awake.
 next: 1746
 
 # The end of chapter 2; chapter 3 starts at node 2000.

@@ -48,13 +48,13 @@ next: 2001
 node 2001 text
 online_status: 1
 battery: medium
-de: %username%? Bist du wach?
-en: %username%? Are you awake?
+de: %username%? Bist du noch wach?
+en: %username%? Are you still awake?
 next: 2002
 
 node 2002 text
-de: Ich habe ein paar Stunden geschlafen. Dann hat mein Handy gebrummt.
-en: I slept for a few hours. Then my phone buzzed.
+de: Eben hat mein Handy gebrummt.
+en: My phone just buzzed.
 next: 2003
 
 node 2003 text
@@ -260,13 +260,32 @@ next: 2043
 
 node 2043 text
 battery: low
-de: Und mein Akku hat nur noch achtzehn Prozent. Ich habe vergessen, ihn zu laden. Natürlich.
-en: And my battery is down to eighteen percent. I forgot to charge it. Of course.
+de: Und mein Akku hat nur noch achtzehn Prozent. Das Ladekabel war locker, die ganze Nacht. Natürlich.
+en: And my battery's down to eighteen percent. The charger was loose all night. Of course.
 next: 2044
 
 node 2044 text
 de: Halle 7 muss ganz am Ende vom Kai sein. Hinter den Kränen.
 en: Warehouse 7 must be at the very end of the quay. Behind the cranes.
+next: 2880 2881
+
+# What the player told her on the first night (courage, node 61) comes back at the quay.
+node 2880 condition
+if: courage gt 0
+next: 2882
+
+node 2881 condition
+if: courage lt 1
+next: 2883
+
+node 2882 text
+de: In der ersten Nacht wolltest du, dass ich rausgehe. Jetzt bin ich draußen. Zufrieden?
+en: On the first night you wanted me to go out. Well, now I'm out. Happy?
+next: 2045
+
+node 2883 text
+de: In der ersten Nacht hast du mich drinnen gehalten. Heute Nacht geht das nicht.
+en: On the first night you kept me indoors. Tonight that won't work.
 next: 2045
 
 node 2045 delay
