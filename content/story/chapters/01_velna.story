@@ -155,8 +155,8 @@ next: 33
 
 node 33 anruf
 filename: anruf1
-de: Velna – verpasster Anruf, 0:16
-en: Velna – missed call, 0:16
+de: Velna – verpasster Anruf, 0:18
+en: Velna – missed call, 0:17
 next: 34
 
 node 34 text
