@@ -91,7 +91,7 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
         ASSERT_TRUE(s) << "sound " << name;
         EXPECT_GT(s->lengthMs(), 20) << name;
     }
-    EXPECT_NEAR(static_cast<double>(store.getSound("loop")->lengthMs()), 24'000, 100);
+    EXPECT_NEAR(static_cast<double>(store.getSound("loop")->lengthMs()), 96'000, 100);
     EXPECT_GT(store.getSound("anruf1_de")->lengthMs(), 1200);  // the call overlay starts 1200 ms in
     for (auto& name : {"loading", "loading_skeleton", "preloading", "preloading_skeleton"})
         EXPECT_TRUE(store.getObject(name)) << "object " << name;
@@ -150,6 +150,7 @@ TEST_F(AssetTree, laterChaptersFindTheirAssets) {
         {"hafen", {"hafen"}},               {"schild", {"schild", "schild_en"}},
         {"lagerhalle", {"lagerhalle"}},     {"taschenlampe", {"taschenlampe"}},
         {"morgen", {"morgen"}},             {"bahnhof", {"bahnhof"}},
+        {"strandhuette", {"strandhuette"}},
     };
     for (auto& [name, variants] : pictures) EXPECT_EQ(store.getTextureNames(name), variants) << name;
     EXPECT_TRUE(store.getTexture("kai"));
@@ -158,12 +159,14 @@ TEST_F(AssetTree, laterChaptersFindTheirAssets) {
         const char* name;
         int64_t minMs, maxMs;
     };
-    // The waves loop, so their length is exact; the call is spoken at a calm pace after 1.2 s of line.
+    // The waves and the gulls loop, so their length is exact; the music loops run at least 90 s; the
+    // call is spoken at a calm pace after 1.2 s of line.
     for (const Timed& t : std::vector<Timed>{{"schritte", 2500, 3600},
                                              {"tuer", 1500, 2500},
                                              {"sirene", 5000, 7000},
                                              {"wellen", 11'950, 12'100},
-                                             {"loop_nacht", 23'900, 32'100},
+                                             {"moewen", 11'950, 12'100},
+                                             {"loop_nacht", 90'000, 96'200},
                                              {"anruf2_de", 25'000, 42'000},
                                              {"anruf2_en", 25'000, 42'000}}) {
         auto s = store.getSound(t.name);
