@@ -182,6 +182,12 @@ is_stop: 1
 online_status: 0
 busy.de: Velna schläft. Sie meldet sich in %delay_countdown%.
 busy.en: Velna is asleep. She'll be back in %delay_countdown%.
+next: 73
+
+# The player writes first after the night: their own answer, so their message goes out at once.
+node 73 decision
+de: Bist du wach?
+en: Are you awake?
 next: 38
 
 node 38 textuser

@@ -9,7 +9,7 @@ en: Velna added you to her chat with Mira
 next: 57
 
 # Mira's last messages, from early that evening, before her phone went silent.
-node 57 fadetext
+node 57 textstatus
 de: Heute, 20:47
 en: Today, 8:47 pm
 next: 51
