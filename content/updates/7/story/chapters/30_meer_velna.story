@@ -740,8 +740,8 @@ en: We're sitting on the dyke. Mira, me, a bag of chips. The gulls are watching 
 next: 3319
 
 node 3319 text
-de: Mira ist doch gekommen. Mit dem Knie, im Taxi, für vierzig Euro. Sie sagt, das war es wert.
-en: Mira came after all. With her knee, by taxi, for forty euros. She says it was worth it.
+de: Mira ist doch noch gekommen, humpelnd und stolz. Sie sagt, das lässt sie sich nicht entgehen.
+en: Mira turned up after all, limping and proud. She says she wasn't going to miss this.
 next: 3320
 
 node 3320 text
