@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <map>
-#include <unordered_map>
 #include <deque>
+#include <map>
 #include <regex>
 #include <set>
+#include <unordered_map>
 
 #include "tools/story/NodeTypes.h"
 
@@ -241,13 +241,20 @@ double StoryValidator::namedDurationSeconds(const std::string& written) {
     for (const auto& [re, seconds] : halves)
         if (std::regex_search(text, re)) return seconds;
     static const std::map<std::string, double> numbers = {
-        {"a", 1},        {"an", 1},        {"one", 1},      {"ein", 1},       {"eine", 1},     {"einer", 1},
-        {"einen", 1},    {"two", 2},       {"zwei", 2},     {"three", 3},     {"drei", 3},     {"four", 4},
-        {"vier", 4},     {"five", 5},      {"fünf", 5},     {"six", 6},       {"sechs", 6},    {"seven", 7},
-        {"sieben", 7},   {"eight", 8},     {"acht", 8},     {"nine", 9},      {"neun", 9},     {"ten", 10},
-        {"zehn", 10},    {"eleven", 11},   {"elf", 11},     {"twelve", 12},   {"zwölf", 12},   {"fifteen", 15},
-        {"fünfzehn", 15}, {"twenty", 20},  {"zwanzig", 20}, {"thirty", 30},   {"dreißig", 30}, {"forty", 40},
-        {"vierzig", 40}, {"forty-five", 45}, {"fünfundvierzig", 45}, {"sixty", 60}, {"sechzig", 60}};
+        {"a", 1},         {"an", 1},          {"one", 1},
+        {"ein", 1},       {"eine", 1},        {"einer", 1},
+        {"einen", 1},     {"two", 2},         {"zwei", 2},
+        {"three", 3},     {"drei", 3},        {"four", 4},
+        {"vier", 4},      {"five", 5},        {"fünf", 5},
+        {"six", 6},       {"sechs", 6},       {"seven", 7},
+        {"sieben", 7},    {"eight", 8},       {"acht", 8},
+        {"nine", 9},      {"neun", 9},        {"ten", 10},
+        {"zehn", 10},     {"eleven", 11},     {"elf", 11},
+        {"twelve", 12},   {"zwölf", 12},      {"fifteen", 15},
+        {"fünfzehn", 15}, {"twenty", 20},     {"zwanzig", 20},
+        {"thirty", 30},   {"dreißig", 30},    {"forty", 40},
+        {"vierzig", 40},  {"forty-five", 45}, {"fünfundvierzig", 45},
+        {"sixty", 60},    {"sechzig", 60}};
     static const std::regex amount(R"((\d+|[a-zäöüß-]+) (minutes?|minuten?|hours?|stunden?)\b)");
     for (std::sregex_iterator it(text.begin(), text.end(), amount), end; it != end; ++it) {
         const std::string word = (*it)[1].str();
@@ -272,11 +279,12 @@ void StoryValidator::checkAnnouncedWaits(const Story& story) {
         return it != n.payload.end() && it->is_number() ? it->get<double>() : 0;
     };
     // Nodes that pass between a message and the wait it announces without being read.
-    static const std::set<std::string> silent = {"sound", "soundoff", "bgsound", "bgchange", "notification",
-                                                 "payment", "social"};
+    static const std::set<std::string> silent = {"sound",        "soundoff", "bgsound", "bgchange",
+                                                 "notification", "payment",  "social"};
     auto minutes = [](double seconds) {
         const double m = seconds / 60;
-        return m == static_cast<int64_t>(m) ? std::to_string(static_cast<int64_t>(m)) : std::to_string(m).substr(0, 4);
+        return m == static_cast<int64_t>(m) ? std::to_string(static_cast<int64_t>(m))
+                                            : std::to_string(m).substr(0, 4);
     };
     auto differs = [](double a, double b) { return std::abs(a - b) > std::max(60.0, 0.1 * b); };
     for (const auto& n : story.nodes) {
@@ -284,10 +292,12 @@ void StoryValidator::checkAnnouncedWaits(const Story& story) {
         const double written = waitOf(n);
         if (written <= 0) continue;
         const double played = playedWaitSeconds(written);
-        const std::string wait = "node " + std::to_string(n.id) + " (delay_busy " + minutes(written) + " min)";
-        const std::string hint = written >= 60 ? "; waits of a minute or more last a fifth longer than written (write "
-                                                     "delay_busy as the duration meant divided by 1.2)"
-                                               : "";
+        const std::string wait =
+            "node " + std::to_string(n.id) + " (delay_busy " + minutes(written) + " min)";
+        const std::string hint = written >= 60
+                                     ? "; waits of a minute or more last a fifth longer than written (write "
+                                       "delay_busy as the duration meant divided by 1.2)"
+                                     : "";
         // The message the player reads last before the wait.
         const Node* at = &n;
         for (int steps = 0; steps < 8; ++steps) {
@@ -298,9 +308,10 @@ void StoryValidator::checkAnnouncedWaits(const Story& story) {
             if (parent->type == "notification") {
                 auto d = parent->payload.find("delay_notification");
                 if (d != parent->payload.end() && d->is_number() && differs(d->get<double>(), played))
-                    m_diag.warning(parent->pos, "node " + std::to_string(parent->id) + " (notification) fires after " +
-                                                    minutes(d->get<double>()) + " min, but the wait of " + wait +
-                                                    " ends after " + minutes(played) + " min" + hint);
+                    m_diag.warning(parent->pos, "node " + std::to_string(parent->id) +
+                                                    " (notification) fires after " +
+                                                    minutes(d->get<double>()) + " min, but the wait of " +
+                                                    wait + " ends after " + minutes(played) + " min" + hint);
             }
             if (silent.count(parent->type)) {
                 at = parent;

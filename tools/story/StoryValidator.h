@@ -30,7 +30,9 @@ public:
     // Key of the n-th (1-based) reminder text of a pool ("new" or "old").
     // The seconds a wait of delay_busy seconds lasts in the game: from a minute up, a fifth longer
     // than written (the dating rules).
-    static double playedWaitSeconds(double delayBusy) { return delayBusy >= 60 ? delayBusy * 1.2 : delayBusy; }
+    static double playedWaitSeconds(double delayBusy) {
+        return delayBusy >= 60 ? delayBusy * 1.2 : delayBusy;
+    }
     // The duration a text names ("zwanzig Minuten", "in 2 hours", "half an hour"), in seconds; 0 when
     // it names none.
     static double namedDurationSeconds(const std::string& text);

@@ -144,12 +144,18 @@ TEST_F(AssetTree, laterChaptersFindTheirAssets) {
     EXPECT_TRUE(log.empty()) << log.front();
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> pictures = {
-        {"mira_foto", {"mira_foto"}},       {"schluessel", {"schluessel"}},
-        {"mira_zimmer", {"mira_zimmer"}},   {"notizbuch", {"notizbuch", "notizbuch_en"}},
-        {"karte", {"karte", "karte_en"}},   {"strassenbahn", {"strassenbahn"}},
-        {"hafen", {"hafen"}},               {"schild", {"schild", "schild_en"}},
-        {"lagerhalle", {"lagerhalle"}},     {"taschenlampe", {"taschenlampe"}},
-        {"morgen", {"morgen"}},             {"bahnhof", {"bahnhof"}},
+        {"mira_foto", {"mira_foto"}},
+        {"schluessel", {"schluessel"}},
+        {"mira_zimmer", {"mira_zimmer"}},
+        {"notizbuch", {"notizbuch", "notizbuch_en"}},
+        {"karte", {"karte", "karte_en"}},
+        {"strassenbahn", {"strassenbahn"}},
+        {"hafen", {"hafen"}},
+        {"schild", {"schild", "schild_en"}},
+        {"lagerhalle", {"lagerhalle"}},
+        {"taschenlampe", {"taschenlampe"}},
+        {"morgen", {"morgen"}},
+        {"bahnhof", {"bahnhof"}},
         {"strandhuette", {"strandhuette"}},
     };
     for (auto& [name, variants] : pictures) EXPECT_EQ(store.getTextureNames(name), variants) << name;

@@ -45,15 +45,16 @@ TEST(ShippedBusyTexts, EveryCountdownReadsRight) {
         int64_t ms;
         const char* phrase;
     } cases[] = {
-        {"de", 60'000, "in einer Minute"}, {"de", 120'000, "in 2 Minuten"},
+        {"de", 60'000, "in einer Minute"},    {"de", 120'000, "in 2 Minuten"},
         {"de", 3'600'000, "in einer Stunde"}, {"de", 18'000'000, "in 5 Stunden"},
-        {"en", 60'000, "in one minute"},   {"en", 120'000, "in 2 minutes"},
-        {"en", 3'600'000, "in one hour"},   {"en", 18'000'000, "in 5 hours"},
+        {"en", 60'000, "in one minute"},      {"en", 120'000, "in 2 minutes"},
+        {"en", 3'600'000, "in one hour"},     {"en", 18'000'000, "in 5 hours"},
     };
     for (const std::string lang : {"de", "en"}) {
         velna::testing::StoryBuilder builder;
         builder.setting("language", lang);
-        for (const char* key : {"busy_minutes_singular", "busy_minutes_plural", "busy_hours_singular", "busy_hours_plural"})
+        for (const char* key :
+             {"busy_minutes_singular", "busy_minutes_plural", "busy_hours_singular", "busy_hours_plural"})
             builder.text(key, textOf(s, key, lang), lang);
         for (const auto& key : busyKeys) builder.text(key, textOf(s, key, lang), lang);
         velna::testing::StoryRun run(builder);
@@ -66,7 +67,8 @@ TEST(ShippedBusyTexts, EveryCountdownReadsRight) {
                 EXPECT_NE(filled.find(c.phrase), std::string::npos)
                     << "busy text " << key << " (" << lang << ", " << c.ms << " ms): \"" << filled << "\"";
                 EXPECT_EQ(filled.find("%delay_countdown%"), std::string::npos) << filled;
-                EXPECT_NE(written.find("%delay_countdown%"), std::string::npos) << "busy text " << key << " has no countdown";
+                EXPECT_NE(written.find("%delay_countdown%"), std::string::npos)
+                    << "busy text " << key << " has no countdown";
             }
         }
     }

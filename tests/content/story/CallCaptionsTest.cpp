@@ -63,8 +63,8 @@ TEST(ShippedCalls, CaptionNamesTheRecordingsLength) {
             if (!std::regex_search(caption, m, length)) continue;
             const double named = std::stoi(m[1]) * 60 + std::stoi(m[2]);
             const double played = mp3Seconds(calls / (file + "_" + lang + ".mp3"));
-            EXPECT_LE(std::abs(played - named), 1.0)
-                << "node " << n.id << " (" << lang << ") says " << m[0] << ", the recording lasts " << played << " s";
+            EXPECT_LE(std::abs(played - named), 1.0) << "node " << n.id << " (" << lang << ") says " << m[0]
+                                                     << ", the recording lasts " << played << " s";
             ++checked;
         }
     }

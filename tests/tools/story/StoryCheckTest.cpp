@@ -229,7 +229,8 @@ TEST(StoryCheck, AnnouncedWaitsMatchWhatThePlayerWaits) {
         bool warned = false;
         for (const auto& d : diag.all())
             if (d.severity == Diagnostic::Severity::Warning && d.pos.file == "waits.story" &&
-                d.message.find("wait") != std::string::npos && d.message.find("reached from no start") == std::string::npos)
+                d.message.find("wait") != std::string::npos &&
+                d.message.find("reached from no start") == std::string::npos)
                 warned = true;
         EXPECT_EQ(warned, c.warns) << c.what << "\n" << listed(diag);
     }
@@ -237,11 +238,18 @@ TEST(StoryCheck, AnnouncedWaitsMatchWhatThePlayerWaits) {
 
 TEST(StoryCheck, NamedDurations) {
     const std::pair<const char*, double> cases[] = {
-        {"Zwanzig Minuten bis zum Fischmarkt.", 1200}, {"in 5 Stunden", 18000},   {"eine halbe Stunde", 1800},
-        {"anderthalb Stunden", 5400},                 {"an hour and a half", 5400}, {"in a minute", 60},
-        {"Every minute counts.", 0},                  {"a few minutes", 0},        {"zwölf Minuten", 720},
+        {"Zwanzig Minuten bis zum Fischmarkt.", 1200},
+        {"in 5 Stunden", 18000},
+        {"eine halbe Stunde", 1800},
+        {"anderthalb Stunden", 5400},
+        {"an hour and a half", 5400},
+        {"in a minute", 60},
+        {"Every minute counts.", 0},
+        {"a few minutes", 0},
+        {"zwölf Minuten", 720},
     };
-    for (const auto& [text, seconds] : cases) EXPECT_EQ(StoryValidator::namedDurationSeconds(text), seconds) << text;
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(StoryValidator::namedDurationSeconds(text), seconds) << text;
 }
 
 }  // namespace
