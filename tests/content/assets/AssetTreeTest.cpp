@@ -80,7 +80,7 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
         "phonecall_trans", "phonecall_bg", "phonecall_head", "phonecall_middle", "phonecall_foot",
         "phonecall_avatar", "phonecall_call", "phonecall_auflegen", "over", "btn_close", "start_text", "start",
         "shop_bg", "shop_btn_close", "shop_darkbg", "shop_listentry_bg", "coin_icon_3", "velnaprofil",
-        "lichtung", "notiz", "notiz_en"};
+        "lichtung", "schild", "schild_en"};
     for (auto& name : textures) EXPECT_TRUE(store.getTexture(name)) << "texture " << name;
     const std::vector<std::string> soundNames = {
         "click", "message_velna", "message_user", "texttospeech", "user_send", "decision_appear",
@@ -101,9 +101,10 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
         EXPECT_NE(font->xml.find("<char id=\"8364\""), std::string::npos) << name << " lacks the euro sign";
     }
     for (auto& atlas : {"main", "velna", "chat_velna"}) EXPECT_TRUE(store.getTextureAtlas(atlas)) << atlas;
-    // The names are listed by prefix, so the notebook page and its variant come along with the note.
-    EXPECT_EQ(store.getTextureNames("notiz"),
-              (std::vector<std::string>{"notiz", "notiz_en", "notizbuch", "notizbuch_en"}));
+    // The names are listed by prefix, so "karte" brings its variant and nothing else, and "notiz"
+    // (a picture no longer shipped) brings only the notebook page and its variant.
+    EXPECT_EQ(store.getTextureNames("karte"), (std::vector<std::string>{"karte", "karte_en"}));
+    EXPECT_EQ(store.getTextureNames("notiz"), (std::vector<std::string>{"notizbuch", "notizbuch_en"}));
 
     // The other chat types' stage and a named background.
     store.enqueue({(app / "graphics/content/main/alternative").string(),
