@@ -1,15 +1,24 @@
 // Compares the statement queue (worker thread, completions posted to the main loop) with the same work
-// done by direct SQLCipher calls on the calling thread: 10 000 inserts in one transaction, 10 000
-// single-row queries by id, 1 000 single-row updates each as its own statement. Prints times and ratios.
+// done by direct SQLCipher calls on the calling thread, both on a file in the temporary folder with
+// the game's journal settings (write-ahead log, syncs at checkpoints):
+//   chained   every statement queued from the completion of the one before, as a story step's reads
+//             and writes wait for each other: 2 000 single-row updates (a commit each), 5 000
+//             single-row queries by id, and 1 000 steps of four updates grouped under one commit
+//   at once   10 000 inserts in one transaction and 10 000 queries queued in one go, where the worker
+//             runs ahead of the main thread (this hides the hop)
+// Direct and queued rounds take turns; every figure is the median of 5 rounds.
 //
 // The queue's deliberate wait before a transaction's BEGIN is set to 0 here so that the comparison
 // measures the queue's own cost; the designed wait is reported separately.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/RunLoop.h"
 #include "engine/db/StatementQueue.h"
@@ -19,7 +28,10 @@ namespace {
 
 constexpr const char* kKey = "0123456789abcdef";
 constexpr int kRows = 10'000;
-constexpr int kUpdates = 1'000;
+constexpr int kChainedUpdates = 2'000;
+constexpr int kChainedQueries = 5'000;
+constexpr int kSteps = 1'000;
+constexpr int kRounds = 5;
 
 double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -32,15 +44,22 @@ std::filesystem::path freshFile(const std::string& name) {
 }
 
 struct Times {
-    double insert = 0, query = 0, update = 0;
+    double insert = 0, query = 0, chainedUpdate = 0, chainedQuery = 0, steps = 0;
 };
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 Times direct() {
     auto path = freshFile("direct");
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_key(db, kKey, 16);
-    sqlite3_exec(db, "PRAGMA cipher_page_size = 1024; CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER)",
+    sqlite3_exec(db,
+                 "PRAGMA cipher_page_size = 1024; CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER);"
+                 " PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL",
                  nullptr, nullptr, nullptr);
     Times t;
     auto t0 = std::chrono::steady_clock::now();
@@ -77,14 +96,37 @@ Times direct() {
     t0 = std::chrono::steady_clock::now();
     sqlite3_stmt* upd = nullptr;
     sqlite3_prepare_v2(db, "UPDATE t SET n = ? WHERE id = ?", -1, &upd, nullptr);
-    for (int i = 1; i <= kUpdates; ++i) {
-        sqlite3_bind_int(upd, 1, -i);
-        sqlite3_bind_int(upd, 2, i);
+    auto update = [&](int n, int id) {
+        sqlite3_bind_int(upd, 1, n);
+        sqlite3_bind_int(upd, 2, id);
         sqlite3_step(upd);
         sqlite3_reset(upd);
+    };
+    for (int i = 1; i <= kChainedUpdates; ++i) update(-i, i);
+    t.chainedUpdate = msSince(t0);
+
+    t0 = std::chrono::steady_clock::now();
+    sel = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, v, n FROM t WHERE id = ?", -1, &sel, nullptr);
+    for (int i = 1; i <= kChainedQueries; ++i) {
+        sqlite3_bind_int(sel, 1, i);
+        if (sqlite3_step(sel) == SQLITE_ROW) {
+            std::string v(reinterpret_cast<const char*>(sqlite3_column_text(sel, 1)));
+            sum += sqlite3_column_int64(sel, 2) + static_cast<long long>(v.size());
+        }
+        sqlite3_reset(sel);
     }
+    sqlite3_finalize(sel);
+    t.chainedQuery = msSince(t0);
+
+    t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < kSteps; ++s) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int k = 0; k < 4; ++k) update(s, 1 + (s * 4 + k) % kRows);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    t.steps = msSince(t0);
     sqlite3_finalize(upd);
-    t.update = msSince(t0);
     sqlite3_close(db);
     std::filesystem::remove(path);
     if (sum == 42) std::puts("");
@@ -99,6 +141,10 @@ Times queued(int64_t beginDelayMs) {
     queue.setTransactionBeginDelay(beginDelayMs);
     queue.open({path.string(), kKey, 1024, true}, nullptr);
     queue.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER)");
+    queue.withConnection([](platform::sql::SqlConnection& c) {
+        c.execute("PRAGMA journal_mode = WAL");
+        c.execute("PRAGMA synchronous = NORMAL");
+    });
     loop.drain();
     auto waitIdle = [&] {
         while (!queue.idle()) loop.waitAndRun(5);
@@ -124,11 +170,40 @@ Times queued(int64_t beginDelayMs) {
     waitIdle();
     t.query = msSince(t0);
 
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 1; i <= kUpdates; ++i)
-        queue.exec(engine::db::Statement("UPDATE t SET n = ? WHERE id = ?", {-i, i}));
-    waitIdle();
-    t.update = msSince(t0);
+    // Chained: each statement is queued by the completion of the one before.
+    auto chain = [&](int count, const std::function<void(int, std::function<void()>)>& queueOne) {
+        int done = 0;
+        std::function<void()> next = [&] {
+            if (done == count) return;
+            queueOne(++done, next);
+        };
+        auto start = std::chrono::steady_clock::now();
+        next();
+        while (done < count || !queue.idle()) loop.waitAndRun(5);
+        return msSince(start);
+    };
+    t.chainedUpdate = chain(kChainedUpdates, [&](int i, std::function<void()> next) {
+        queue.exec(engine::db::Statement("UPDATE t SET n = ? WHERE id = ?", {-i, i}),
+                   [next](std::optional<int64_t>) { next(); });
+    });
+    t.chainedQuery = chain(kChainedQueries, [&](int i, std::function<void()> next) {
+        queue.query(engine::db::Statement("SELECT id, v, n FROM t WHERE id = ?", {i}),
+                    [&sum, next](std::optional<engine::db::Rows> rows) {
+                        if (rows && !rows->empty()) sum += (*rows)[0]["n"].get<int64_t>();
+                        next();
+                    });
+    });
+    t.steps = chain(kSteps, [&](int s, std::function<void()> next) {
+        queue.beginGroup();
+        for (int k = 0; k < 4; ++k) {
+            engine::db::Statement st("UPDATE t SET n = ? WHERE id = ?", {s, 1 + ((s - 1) * 4 + k) % kRows});
+            if (k < 3)
+                queue.exec(std::move(st));
+            else
+                queue.exec(std::move(st), [next](std::optional<int64_t>) { next(); });
+        }
+        queue.endGroup();
+    });
     if (sum == 42) std::puts("");
     std::filesystem::remove(path);
     return t;
@@ -137,23 +212,38 @@ Times queued(int64_t beginDelayMs) {
 }  // namespace
 
 int main() {
-    // One warm-up round, then the best of three of each.
+    // One warm-up round, then rounds of both in turns.
     direct();
     queued(0);
-    Times d{1e9, 1e9, 1e9}, q{1e9, 1e9, 1e9};
-    for (int round = 0; round < 3; ++round) {
-        auto a = direct();
-        auto b = queued(0);
-        d.insert = std::min(d.insert, a.insert), d.query = std::min(d.query, a.query), d.update = std::min(d.update, a.update);
-        q.insert = std::min(q.insert, b.insert), q.query = std::min(q.query, b.query), q.update = std::min(q.update, b.update);
+    std::vector<Times> d, q;
+    for (int round = 0; round < kRounds; ++round) {
+        d.push_back(direct());
+        q.push_back(queued(0));
     }
+    auto med = [](const std::vector<Times>& v, double Times::*field) {
+        std::vector<double> x;
+        for (const auto& t : v) x.push_back(t.*field);
+        return median(x);
+    };
     auto withDelay = queued(100);
-    std::printf("%-44s %10s %10s %7s\n", "work", "direct ms", "queue ms", "ratio");
-    std::printf("%-44s %10.1f %10.1f %7.2f\n", "10 000 inserts in one transaction", d.insert, q.insert, q.insert / d.insert);
-    std::printf("%-44s %10.1f %10.1f %7.2f\n", "10 000 single-row queries by id", d.query, q.query, q.query / d.query);
-    std::printf("%-44s %10.1f %10.1f %7.2f\n", "1 000 single-row updates, one statement each", d.update, q.update,
-                q.update / d.update);
+    char load[64] = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(load, sizeof load, f)) load[0] = 0;
+        std::fclose(f);
+    }
+    std::printf("statement queue against direct calls, medians of %d rounds in turns (load average %.14s)\n",
+                kRounds, load);
+    std::printf("%-52s %10s %10s %7s\n", "work", "direct ms", "queue ms", "ratio");
+    auto row = [&](const char* what, double Times::*field) {
+        const double a = med(d, field), b = med(q, field);
+        std::printf("%-52s %10.1f %10.1f %7.2f\n", what, a, b, b / a);
+    };
+    row("chained: 2 000 single-row updates, a commit each", &Times::chainedUpdate);
+    row("chained: 5 000 single-row queries by id", &Times::chainedQuery);
+    row("chained: 1 000 steps of 4 updates under one commit", &Times::steps);
+    row("at once: 10 000 inserts in one transaction", &Times::insert);
+    row("at once: 10 000 single-row queries by id", &Times::query);
     std::printf("transaction with the designed 100 ms begin wait: %.1f ms\n", withDelay.insert);
-    std::printf("targets: queue at most 1.2x direct for the transaction and the queries\n");
+    std::printf("target: chained statements at most 1.5x direct calls\n");
     return 0;
 }

@@ -2,10 +2,14 @@
 //   load     open the database and load 20 000 nodes (wall time, the start of the app)
 //   lookup   getNodeById over 20 000 nodes
 //   dating   dating a stretch of 1 000 nodes
-//   step     one whole step (pass, reach, date, hand over) in main-thread CPU, over 100 000 steps
+//   step     whole steps (pass, reach, date, hand over, the answers' variable changes) on stories of
+//            500, 2 000 and 8 000 parts shaped like the generated bench story (ten texts, a branch
+//            on a variable that leads through one more text or straight to the answers, two answers
+//            that change the variable): main-thread CPU and the CPU of the whole process (the
+//            database worker included, the game's own journal settings) per step, medians of 3
 //   queue    one statement through the queue (a node update, completion on the main thread), for
-//            comparison: a step makes four or more of them
-// Usage: story_engine_bench [load|lookup|dating|step]... (all when none is named)
+//            comparison
+// Usage: story_engine_bench [load|lookup|dating|step|queue]... (all when none is named)
 #include <time.h>
 
 #include <chrono>
@@ -32,11 +36,24 @@ double threadCpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // A story of blocks: `perBlock` texts in a row, then a choice of two answers that lead on to the next
-// block. The first node is an open "start".
-void writeStory(const std::filesystem::path& path, int blocks, int perBlock) {
+// block. The first node is an open "start". With branch set, the texts are followed by two
+// conditions on the variable trust (above 0, below 1): the first leads through one more text to the
+// answers, the second straight to them; the answers add 1 to trust and take 1 from it.
+void writeStory(const std::filesystem::path& path, int blocks, int perBlock, bool branch = false) {
     std::filesystem::create_directories(path.parent_path());
     platform::sql::SqlConnection con;
     con.open({path.string(), kKey, 1024, true});
@@ -60,15 +77,41 @@ void writeStory(const std::filesystem::path& path, int blocks, int perBlock) {
     int64_t id = 1;
     con.execute(insert, {id, "start", nlohmann::json({{"text_id", "t"}, {"children", {id + 1}}}).dump(), "open"});
     ++id;
+    con.execute("INSERT INTO variables (id, type, name, value) VALUES (2, 'decision', 'trust', '0')");
+    auto text = [](nlohmann::json children) {
+        return nlohmann::json({{"text_id", "t"}, {"delay_writing", 2}, {"children", std::move(children)}})
+            .dump();
+    };
+    auto answer = [](int64_t next, const char* change) {
+        return nlohmann::json(
+                   {{"text_id", "t"},
+                    {"children", {next}},
+                    {"variables", {{{"variable_id", 2}, {"change_type", change}, {"change_val", 1}}}}})
+            .dump();
+    };
     for (int b = 0; b < blocks; ++b) {
+        const int64_t first = id, answers = id + perBlock + (branch ? 3 : 0), next = answers + 2;
         for (int i = 0; i < perBlock; ++i, ++id) {
-            nlohmann::json p = {{"text_id", "t"}, {"delay_writing", 2}};
-            p["children"] = i + 1 < perBlock ? nlohmann::json{id + 1} : nlohmann::json{id + 1, id + 2};
-            con.execute(insert, {id, "text", p.dump(), "closed"});
+            nlohmann::json children =
+                i + 1 < perBlock ? nlohmann::json{id + 1} : nlohmann::json{id + 1, id + 2};
+            con.execute(insert, {id, "text", text(children), "closed"});
         }
-        const int64_t next = id + 2;
-        con.execute(insert, {id, "decision", nlohmann::json({{"text_id", "t"}, {"children", {next}}}).dump(), "closed"});
-        con.execute(insert, {id + 1, "decision", nlohmann::json({{"text_id", "t"}, {"children", {next}}}).dump(), "closed"});
+        if (branch) {
+            auto cond = [](const char* op, int value, nlohmann::json children) {
+                return nlohmann::json({{"variable_id", 2},
+                                       {"condition_type", op},
+                                       {"condition_value", value},
+                                       {"children", std::move(children)}})
+                    .dump();
+            };
+            con.execute(insert, {id, "condition", cond("gt", 0, {id + 2}), "closed"});
+            con.execute(insert, {id + 1, "condition", cond("lt", 1, {answers, answers + 1}), "closed"});
+            con.execute(insert, {id + 2, "text", text({answers, answers + 1}), "closed"});
+            id += 3;
+        }
+        (void)first;
+        con.execute(insert, {id, "decision", answer(next, "add"), "closed"});
+        con.execute(insert, {id + 1, "decision", answer(next, "sub"), "closed"});
         id += 2;
     }
     con.execute(insert, {id, "chapterend", "{}", "closed"});
@@ -85,13 +128,13 @@ struct Bench {
     std::unique_ptr<StoryEngine> engine;
     double openMs = 0;
 
-    Bench(int blocks, int perBlock) {
+    Bench(int blocks, int perBlock, bool branch = false) {
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() / ("velna-bench-" + std::to_string(rd()));
         config.appDir = dir / "app";
         config.storageDir = dir / "storage";
         config.setSettings({{"server_url", "http://127.0.0.1:1"}, {"db_key", kKey}});
-        writeStory(config.shippedDatabasePath(), blocks, perBlock);
+        writeStory(config.shippedDatabasePath(), blocks, perBlock, branch);
         ctx.loop = &loop;
         ctx.config = &config;
     }
@@ -166,33 +209,59 @@ void benchDating() {
     std::printf("dating: a stretch of %zu nodes in %.2f ms\n", nodes.getNodePath(2, true).size(), total / rounds);
 }
 
-void benchStep() {
-    const int steps = 100'000;
-    Bench b(steps / 9 + 1, 8);  // nine steps a block: eight texts and the answer
+struct StepCost {
+    double mainUs, allUs, wallUs;
+};
+
+// One playthrough of a branched story of `blocks` parts: a player who reads at once and takes the
+// answers in turn. The database runs as in the game (its journal and syncs as the game opens it),
+// here in the temporary folder.
+StepCost playthrough(int blocks) {
+    Bench b(blocks, 10, true);
     b.start();
-    // The step's cost on the main thread is measured; the disk's syncs of every autocommit would only
-    // stretch the wall time of the run, so they are switched off for it.
-    b.db->queue().withConnection([](platform::sql::SqlConnection& c) {
-        c.execute("PRAGMA synchronous = OFF");
-        c.execute("PRAGMA journal_mode = MEMORY");
-    });
+    b.loop.drain();
     auto& nodes = *b.engine->nodes;
-    int done = 0;
-    // A player who reads at once and always takes the first answer.
+    int64_t done = 0;
+    bool flip = false;
     NodesCallback next = [&](const NodeList& list) {
-        if (list.empty() || ++done >= steps) return;
-        nodes.getNextNode(*list.front(), next);
+        if (list.empty()) return;
+        ++done;
+        NodeRecord* n = list.front();
+        if (n->type == "decision") {
+            n = list[(flip = !flip) && list.size() > 1 ? 1 : 0];
+            nodes.resolveDecision(*n);
+        }
+        nodes.getNextNode(*n, next);
     };
-    const double cpu0 = threadCpuMs();
+    const double main0 = threadCpuMs(), all0 = processCpuMs();
     auto t0 = Clock::now();
     nodes.getCurrentNode(next);
-    while (done < steps && b.loop.waitAndRun(1000)) {
+    int64_t seen = -1;
+    while (seen != done || !b.db->queue().idle()) {
+        seen = done;
+        b.loop.waitAndRun(50);
     }
-    const double cpu = threadCpuMs() - cpu0;
     const double wall = msSince(t0);
-    b.loop.drain();
-    std::printf("step: %d steps, %.1f us main-thread CPU per step (%.1f us wall per step)\n", done, cpu * 1000 / done,
-                wall * 1000 / done);
+    const double main = threadCpuMs() - main0, all = processCpuMs() - all0;
+    const double steps = static_cast<double>(std::max<int64_t>(1, done));
+    return {main * 1000 / steps, all * 1000 / steps, wall * 1000 / steps};
+}
+
+void benchStep() {
+    std::printf("step: whole steps of a playthrough, per step (medians of 3, sizes in turns):\n");
+    const int sizes[] = {500, 2000, 8000};
+    std::vector<double> main[3], all[3], wall[3];
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            auto c = playthrough(sizes[k]);
+            main[k].push_back(c.mainUs), all[k].push_back(c.allUs), wall[k].push_back(c.wallUs);
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        std::printf("  %5d parts (%6d nodes): %6.2f us main thread, %6.2f us all threads, %7.2f us wall\n",
+                    sizes[k], sizes[k] * 15 + 2, median(main[k]), median(all[k]), median(wall[k]));
+    std::printf("  8 000 against 500 parts: %.2fx main thread, %.2fx all threads (target: within 1.2x)\n",
+                median(main[2]) / median(main[0]), median(all[2]) / median(all[0]));
 }
 
 void benchQueue() {

@@ -16,7 +16,16 @@ build="${1:-$here/../../build}"
 velna="$build/bin/velna"
 ticks=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The process's user and system ticks; fails (and with it the script) when the process is gone, so a
+# sample that was missed is never taken for an idle minute.
+cpu_ticks() {
+  local stat
+  if ! stat=$(cat "/proc/$1/stat" 2>/dev/null) || [ -z "$stat" ]; then
+    echo "measure.sh: the game (pid $1) ended before its $2 sample; no figure" >&2
+    return 1
+  fi
+  awk '{print $14 + $15}' <<<"$stat"
+}
 
 run() {  # audio-driver -> "idle_percent peak_kb"
   local data; data=$(mktemp -d)
@@ -26,14 +35,16 @@ run() {  # audio-driver -> "idle_percent peak_kb"
     >/dev/null 2>&1 &
   local timer=$! pid=""
   while [ -z "$pid" ]; do sleep 0.1; pid=$(pgrep -P "$timer" || true); done
-  sleep 30; local c1; c1=$(cpu_ticks "$pid")
-  sleep 60; local c2; c2=$(cpu_ticks "$pid" 2>/dev/null || echo "$c1")
+  sleep 30; local c1; c1=$(cpu_ticks "$pid" 30s) || { kill "$timer" 2>/dev/null; return 1; }
+  sleep 60; local c2; c2=$(cpu_ticks "$pid" 90s) || { wait "$timer" || true; return 1; }
   wait "$timer"
   awk -v a="$c1" -v b="$c2" -v t="$ticks" -v m="$(cat "$data/time")" 'BEGIN { printf "%.2f %d\n", (b - a) * 100 / t / 60, m }'
   rm -rf "$data"
 }
-read -r idle1 peak1 < <(run dummy)
-read -r idle2 peak2 < <(run disk)
+out1=$(run dummy) || exit 1
+out2=$(run disk) || exit 1
+read -r idle1 peak1 <<<"$out1"
+read -r idle2 peak2 <<<"$out2"
 mb() { awk -v k="$1" 'BEGIN { printf "%d MiB (%d MB)", k / 1024, k * 1024 / 1e6 }'; }
 echo "windowed game, off screen, llvmpipe, $(nproc) cores:"
 echo "  idle CPU from 30 s to 90 s:  ${idle1} % of one core (dummy audio), ${idle2} % (mixing into the disk driver); target <= 1 %"

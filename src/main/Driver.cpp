@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -248,49 +249,132 @@ nlohmann::json Driver::state() {
     return s;
 }
 
+namespace {
+
+// The clock the driver moves is never taken past the end of the year 9999: the game's dates are
+// computed from it, and an advance beyond that would make them overflow.
+constexpr int64_t kLatestClockMs = 253'402'300'799'999;
+
+// Reads the members of one command, checking their types. A member of the wrong type is the
+// command's error (the first one found), and the command is not run.
+class Members {
+  public:
+    explicit Members(const nlohmann::json& command) : m_command(command) {}
+
+    const std::string& error() const { return m_error; }
+
+    std::string text(const char* key, std::string fallback = {}) {
+        auto* v = find(key);
+        if (!v) return fallback;
+        if (!v->is_string()) return wrong(key, "a text"), fallback;
+        return v->get<std::string>();
+    }
+    int64_t integer(const char* key, int64_t fallback) {
+        auto* v = find(key);
+        if (!v) return fallback;
+        if (!v->is_number_integer() ||
+            (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())))
+            return wrong(key, "a whole number"), fallback;
+        return v->get<int64_t>();
+    }
+    bool flag(const char* key, bool fallback) {
+        auto* v = find(key);
+        if (!v) return fallback;
+        if (!v->is_boolean()) return wrong(key, "true or false"), fallback;
+        return v->get<bool>();
+    }
+
+  private:
+    const nlohmann::json* find(const char* key) const {
+        auto it = m_command.find(key);
+        return it == m_command.end() ? nullptr : &*it;
+    }
+    void wrong(const char* key, const char* what) {
+        if (m_error.empty()) m_error = std::string(key) + " must be " + what;
+    }
+
+    const nlohmann::json& m_command;
+    std::string m_error;
+};
+
+}  // namespace
+
 bool Driver::handle(const nlohmann::json& command) {
-    std::string cmd = command.is_object() ? command.value("cmd", "") : "";
+    std::string cmd;
     std::string error;
+    if (!command.is_object() || !command.contains("cmd") || !command["cmd"].is_string()) {
+        error = "a command is an object with a member \"cmd\" that names it";
+    } else {
+        cmd = command["cmd"].get<std::string>();
+        try {
+            error = runCommand(cmd, command);
+        } catch (const std::exception& e) {
+            // Whatever a command runs into is its error; the game goes on.
+            error = e.what();
+        }
+        if (cmd == "quit" && error.empty()) {
+            m_emit({{"event", "done"}, {"cmd", cmd}});
+            return false;
+        }
+    }
+    m_loop.drain();
+    reportOverlays();
+    if (!error.empty()) {
+        nlohmann::json named = command.is_object() && command.contains("cmd") ? command["cmd"] : nlohmann::json(cmd);
+        m_emit({{"event", "error"}, {"cmd", named}, {"message", error}});
+    } else {
+        m_emit({{"event", "done"}, {"cmd", cmd}, {"now", m_clock.nowMs()}});
+    }
+    return true;
+}
+
+std::string Driver::runCommand(const std::string& cmd, const nlohmann::json& command) {
+    Members m(command);
     if (cmd == "advance") {
-        int64_t ms = command.value("ms", int64_t{0});
-        if (ms < 0)
-            error = "ms must not be negative";
-        else
-            advance(ms);
+        int64_t ms = m.integer("ms", 0);
+        if (!m.error().empty()) return m.error();
+        if (ms < 0) return "ms must not be negative";
+        if (ms > kLatestClockMs - m_clock.nowMs()) return "ms would take the clock past the year 9999";
+        advance(ms);
     } else if (cmd == "state") {
         reportOverlays();
         m_emit(state());
     } else if (cmd == "choose") {
-        error = choose(command.value("index", size_t{0}));
+        int64_t index = m.integer("index", 0);
+        if (!m.error().empty()) return m.error();
+        if (index < 0) return "index must not be negative";
+        return choose(static_cast<size_t>(index));
     } else if (cmd == "type") {
-        error = type(command.value("text", ""));
+        std::string text = m.text("text");
+        return m.error().empty() ? type(text) : m.error();
     } else if (cmd == "popup") {
-        error = answerPopup(command.value("answer", true));
+        bool yes = m.flag("answer", true);
+        return m.error().empty() ? answerPopup(yes) : m.error();
     } else if (cmd == "tap") {
-        error = tap(command);
+        m.text("name");
+        int64_t wait = m.integer("wait_ms", 0);
+        if (!m.error().empty()) return m.error();
+        if (wait > kLatestClockMs - m_clock.nowMs()) return "wait_ms would take the clock past the year 9999";
+        return tap(command);
     } else if (cmd == "skip") {
-        error = skip();
+        return skip();
     } else if (cmd == "drag") {
-        if (!m_drawn)
-            error = "dragging needs the drawn views";
-        else if (!command.value("x", nlohmann::json()).is_number() || !command.value("y0", nlohmann::json()).is_number() ||
-                 !command.value("y1", nlohmann::json()).is_number())
-            error = "drag needs numbers x, y0 and y1";
-        else
-            m_drawn->drag(command["x"].get<float>(), command["y0"].get<float>(), command["y1"].get<float>());
+        if (!m_drawn) return "dragging needs the drawn views";
+        if (!command.value("x", nlohmann::json()).is_number() || !command.value("y0", nlohmann::json()).is_number() ||
+            !command.value("y1", nlohmann::json()).is_number())
+            return "drag needs numbers x, y0 and y1";
+        m_drawn->drag(command["x"].get<float>(), command["y0"].get<float>(), command["y1"].get<float>());
     } else if (cmd == "inspect") {
-        if (!m_drawn)
-            error = "only the drawn views can be inspected";
-        else
-            m_emit({{"event", "inspect"}, {"objects", m_drawn->inspect(command.value("name", ""))}});
+        std::string name = m.text("name");
+        if (!m.error().empty()) return m.error();
+        if (!m_drawn) return "only the drawn views can be inspected";
+        m_emit({{"event", "inspect"}, {"objects", m_drawn->inspect(name)}});
     } else if (cmd == "screenshot") {
-        std::string file = command.value("file", "");
-        if (file.empty())
-            error = "screenshot needs a file";
-        else if (!m_drawn)
-            error = "pictures need the drawn views";
-        else
-            error = m_drawn->screenshot(file);
+        std::string file = m.text("file");
+        if (!m.error().empty()) return m.error();
+        if (file.empty()) return "screenshot needs a file";
+        if (!m_drawn) return "pictures need the drawn views";
+        return m_drawn->screenshot(file);
     } else if (cmd == "background") {
         m_views->setActive(false);
         if (m_drawn) m_drawn->views().setActive(false);
@@ -302,18 +386,10 @@ bool Driver::handle(const nlohmann::json& command) {
     } else if (cmd == "restart") {
         restart();
     } else if (cmd == "quit") {
-        m_emit({{"event", "done"}, {"cmd", cmd}});
-        return false;
     } else {
-        error = cmd.empty() ? "a command is an object with a member \"cmd\"" : "unknown command " + cmd;
+        return cmd.empty() ? "a command is an object with a member \"cmd\" that names it" : "unknown command " + cmd;
     }
-    m_loop.drain();
-    reportOverlays();
-    if (!error.empty())
-        m_emit({{"event", "error"}, {"cmd", cmd}, {"message", error}});
-    else
-        m_emit({{"event", "done"}, {"cmd", cmd}, {"now", m_clock.nowMs()}});
-    return true;
+    return {};
 }
 
 int Driver::run(std::istream& in) {

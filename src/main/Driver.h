@@ -74,6 +74,8 @@ public:
     DrawnPresentation* drawn() const { return m_drawn.get(); }
 
 private:
+    // Checks a command's members and runs it; returns an error text or "".
+    std::string runCommand(const std::string& cmd, const nlohmann::json& command);
     void restart();
     void advance(int64_t ms);
     // The player's actions on the drawn views; each returns an error text or "".

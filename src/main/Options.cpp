@@ -74,6 +74,17 @@ Options parseOptions(const std::vector<std::string>& args) {
             value(o.appDir);
         else if (a == "--config")
             value(o.configFile);
+        else if (a == "--server-url") {
+            std::optional<std::filesystem::path> v;
+            value(v);
+            if (v) {
+                auto url = v->string();
+                if (!url.starts_with("http://") && !url.starts_with("https://"))
+                    o.error = "--server-url needs an address that starts with http:// or https://";
+                else
+                    o.serverUrl = url;
+            }
+        }
         else
             o.error = "unknown option " + a;
         if (!o.error.empty()) break;
@@ -99,13 +110,15 @@ std::string usage() {
            "  --check           open and update the database, print where it lives, and end\n"
            "  --window WxH      window size in pixels (default: the design size fitted to the screen;\n"
            "                    with --driver: the stage size, default 640x1136)\n"
-           "  --screenshot FILE save a PNG of the window (after --after MS, default 3000) and end\n"
+           "  --screenshot FILE save a PNG of the window after a while (see --after) and end\n"
+           "  --after MS        with --screenshot: how long to wait before the picture (default 3000)\n"
            "  --exit-when-ready end after the first frame that shows the chat ready (history replayed),\n"
            "                    printing \"ready after N ms\" (from the start of the process) to stdout\n"
            "  --data-dir DIR    storage folder for the game's database and downloads\n"
            "                    (default: $XDG_DATA_HOME/velna or ~/.local/share/velna)\n"
            "  --app-dir DIR     application folder with assets/ and config/ (default: beside the binary)\n"
            "  --config FILE     settings file (default: APP_DIR/config/velna.json, or $VELNA_CONFIG)\n"
+           "  --server-url URL  the game server to talk to (default: server_url of the settings file)\n"
            "  --version         print the version and exit\n"
            "  --help            print this help and exit\n";
 }

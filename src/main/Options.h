@@ -27,6 +27,7 @@ struct Options {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> appDir;
     std::optional<std::filesystem::path> configFile;
+    std::optional<std::string> serverUrl;  // --server-url: the game server, instead of the settings file's
     std::string error;  // set when the arguments could not be understood
 };
 

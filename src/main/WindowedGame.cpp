@@ -1,7 +1,11 @@
 #include "main/WindowedGame.h"
 
+#include <SDL.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -47,9 +51,34 @@ class LateTextureFactory final : public engine::display::TextureFactory {
     engine::display::TextureFactory* m_target = nullptr;
 };
 
+// Why no window can be shown, or nothing when one can. SDL falls back to a video driver that draws
+// nowhere when it finds no display, and the game would run unseen; a driver chosen with
+// SDL_VIDEODRIVER (off-screen runs) is taken as asked. Before the window: what the environment
+// lacks; after it (videoDriver given): the driver SDL settled on.
+std::optional<std::string> noDisplay(const char* videoDriver = nullptr) {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return std::nullopt;
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!videoDriver && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        return "there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if (videoDriver && (std::string(videoDriver) == "offscreen" || std::string(videoDriver) == "dummy"))
+        return "no display could be reached (DISPLAY or WAYLAND_DISPLAY names none that answers)";
+    return std::nullopt;
+}
+
+int failNoDisplay(const std::string& why) {
+    std::cerr << "velna: no window can be opened: " << why << "\n"
+              << "velna: play without a window with --driver (or --headless; see docs/DRIVER.md)\n";
+    return 1;
+}
+
 }  // namespace
 
 int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
+    if (auto why = noDisplay()) return failNoDisplay(*why);
 #if defined(__GLIBC__)
     // Pictures are decoded into buffers of megabytes on the asset workers and freed after the upload.
     // glibc raises its mmap threshold after the first such buffer is freed and then serves the
@@ -61,6 +90,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
     // sounds still take their time, but nothing is decoded or mixed.
     engine::sound::SoundSystem sounds(loop, true, true);
+    if (!sounds.deviceError().empty())
+        std::cerr << "velna: no sound device (" << sounds.deviceError() << "); the game plays without sound\n";
     platform::http::HttpClient http(loop);
     // The asset store exists before the window, so that the pictures every start loads are decoded on
     // its workers while the window and its graphics driver come up (a good part of the start). Their
@@ -86,10 +117,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
         windowOptions.height = options.height;
         window = std::make_unique<platform::window::SdlWindow>(windowOptions);
     } catch (const std::exception& e) {
-        std::cerr << "velna: no window can be opened: " << e.what() << "\n"
-                  << "velna: the game can be played without a window with --driver (see docs/DRIVER.md)\n";
-        return 1;
+        return failNoDisplay(e.what());
     }
+    if (auto why = noDisplay(SDL_GetCurrentVideoDriver())) return failNoDisplay(*why);
     platform::gl::GlRenderer renderer([&window] { window->swap(); });
     textures.setTarget(&renderer);
     // Frames that change only a small area redraw just that area when the back buffer still holds

@@ -15,6 +15,7 @@
 #include "platform/clock/SystemClock.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/fs/Paths.h"
+#include "velna/App.h"
 #include "velna/AppContext.h"
 #include "velna/Config.h"
 #include "velna/DBPatcher.h"
@@ -107,10 +108,21 @@ int main(int argc, char** argv) {
     else if (const char* env = std::getenv("VELNA_CONFIG"); env && *env)
         configFile = env;
     if (auto err = config.loadSettings(configFile)) return fail(*err, "Pass a valid settings file with --config.");
+    if (options.serverUrl) {
+        auto settings = config.settings();
+        settings["server_url"] = *options.serverUrl;
+        config.setSettings(settings);
+    }
 
     if (options.check) {
         config.setClock(&systemClock);
         return runCore(config, systemClock);
+    }
+    // The drawn game needs its fonts and first pictures; the recorder draws nothing.
+    if (!options.headless || !options.recorder) {
+        if (auto missing = velna::App::missingRequiredAsset(config))
+            return fail("the game's file " + missing->string() + " is missing.",
+                        "Build the game's content (scripts/build) or install the game again.");
     }
     if (!options.headless) {
         config.setClock(&systemClock);

@@ -220,6 +220,32 @@ void appendUnder(std::vector<std::string>& items, const std::filesystem::path& d
 
 }  // namespace
 
+std::optional<std::filesystem::path> App::missingRequiredAsset(const Config& config) {
+    // Without these every text is blank, or the first screens show nothing to wait on.
+    static const char* const kRequired[] = {
+        "assets/fonts/bitmap/Lato-Light.xml",
+        "assets/fonts/bitmap/Lato-Light.png",
+        "assets/fonts/bitmap/Lato-Regular.xml",
+        "assets/fonts/bitmap/Lato-Regular.png",
+        "assets/graphics/content/main/main/main.xml",
+        "assets/graphics/content/main/main/main.png",
+        "assets/animations/loading/loading_skeleton.json",
+        "assets/animations/loading/loading.json",
+        "assets/animations/loading/loading.png",
+        "assets/animations/preloading/preloading_skeleton.json",
+        "assets/animations/preloading/preloading.json",
+        "assets/animations/preloading/preloading.png",
+        "assets/graphics/content/main/trans.png",
+        "assets/graphics/content/main/trans2.png",
+    };
+    for (const char* rel : kRequired) {
+        auto path = config.appDir / rel;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> App::startupAssets(const Config& config) {
     std::vector<std::string> items;
     appendUnder(items, config.appDir, kFirstStageFiles);
@@ -340,7 +366,9 @@ void App::secondLoadingStage() {
         }
         items.push_back((appDir / ("assets/graphics/content/chat_types/" + type->atlas + "/")).string());
     }
-    items.push_back((storage / "assets/files/").string());
+    // Files that content updates downloaded; a game that never had one has no such folder.
+    std::error_code ec;
+    if (std::filesystem::is_directory(storage / "assets/files", ec)) items.push_back((storage / "assets/files/").string());
     m_views.showPreloader();
     load(items, [this](double p) { m_views.setPreloaderProgress(p); }, [this] { startApp(); });
 }

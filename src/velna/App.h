@@ -5,7 +5,9 @@
 // store, notification service) are given to it and outlive every run.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,10 @@ public:
     // database holds (the chat type's and background's files come on top). A host may prefetch them
     // while it opens its window.
     static std::vector<std::string> startupAssets(const Config& config);
+    // The first file of the application folder that the drawn game cannot run without (the fonts,
+    // the interface atlas, the loading stages' pictures) and that is missing; nothing when all are
+    // there. Other files are optional: the asset store logs those that are missing once.
+    static std::optional<std::filesystem::path> missingRequiredAsset(const Config& config);
 
     // Opens the database; the sequence then advances through its callbacks.
     void start();

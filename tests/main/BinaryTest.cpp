@@ -39,7 +39,7 @@ std::string shellQuote(const std::string& s) {
 Run runVelna(const std::vector<std::string>& args) {
     std::string cmd = shellQuote(std::string(std::getenv("VELNA_BIN_DIR")) + "/velna");
     for (const auto& a : args) cmd += " " + shellQuote(a);
-    cmd += " 2>&1";
+    cmd += " </dev/null 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf{};
@@ -75,6 +75,10 @@ TEST(VelnaBinary, HelpVersionAndBadOptions) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.output.find("unknown option --frobnicate"), std::string::npos);
     EXPECT_EQ(runVelna({"--data-dir"}).exitCode, 1);
+    auto badUrl = runVelna({"--server-url", "ftp://127.0.0.1:1"});
+    EXPECT_EQ(badUrl.exitCode, 1);
+    EXPECT_NE(badUrl.output.find("--server-url needs an address that starts with http://"), std::string::npos)
+        << badUrl.output;
 }
 
 TEST(VelnaBinary, FirstStartCopiesPatchesAndReportsTheWorkingDatabase) {
@@ -228,4 +232,19 @@ TEST(VelnaBinary, AScriptEndingInQuitRunsWholeAndInstallsASignedUpdate) {
     ASSERT_TRUE(version.ok);
     EXPECT_EQ(version.rows.at(0)["version"], 7);
     EXPECT_EQ(platform::fs::readFile(data / "assets" / "files" / "a.png"), "PNG");
+}
+
+TEST(VelnaBinary, AMissingFileTheDrawnGameNeedsStopsTheStartNamingIt) {
+    Folders f;
+    createDatabase(f.app / "assets" / "db" / "VelnaDB.db", 6);
+    auto run = runVelna({"--driver", "--offline", "--app-dir", f.app.string(), "--data-dir", f.data.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find((f.app / "assets/fonts/bitmap/Lato-Light.xml").string() + " is missing"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(f.working())) << "nothing was started";
+    // The recorder draws nothing and needs no fonts.
+    auto recorder = runVelna({"--driver", "--recorder", "--offline", "--app-dir", f.app.string(), "--data-dir",
+                              f.data.string()});
+    EXPECT_EQ(recorder.exitCode, 0) << recorder.output;
 }

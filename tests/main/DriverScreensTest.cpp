@@ -355,7 +355,9 @@ TEST(DriverCall, TheHeadersCallDialsPlaysTheRecordingWithATimerAndHangsUpAtItsEn
         SCOPED_TRACE(s.atMs);
         EXPECT_TRUE(p.overlayOpen("phonecall"));
         EXPECT_EQ(p.text("phonecall_state").rfind(s.state, 0), 0u) << p.text("phonecall_state");
-        if (!*s.state) EXPECT_TRUE(p.shown("phonecall_state").is_null());
+        if (!*s.state) {
+            EXPECT_TRUE(p.shown("phonecall_state").is_null());
+        }
         EXPECT_EQ(p.text("phonecall_timer"), s.timer);
         EXPECT_TRUE(contains(p.state()["controls"], "phonecall_hangup"));
         EXPECT_FALSE(contains(p.state()["controls"], "btn_menu")) << "the call covers the header";

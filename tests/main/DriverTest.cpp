@@ -2,6 +2,8 @@
 // integration tests of the whole game: the real database, story engine, controller and chat logic.
 #include "DriverHarness.h"
 
+#include <sstream>
+
 using namespace velna;
 using namespace velna::testing;
 using nlohmann::json;
@@ -99,6 +101,68 @@ TEST_P(DriverPlay, BadCommandsAreRefusedWithAReason) {
     EXPECT_NE(p.cmd({{"nocmd", 1}}), nullptr);
 }
 
+// Lines of the wrong form or type, as a script might send them, and a part of the error each must
+// give. None may end the game or change it: the clock stays, the choice stays open.
+struct MalformedLine {
+    const char* line;
+    const char* message;
+};
+
+const MalformedLine kMalformedLines[] = {
+    {R"({"cmd":5})", "member \"cmd\" that names it"},
+    {R"({"cmd":null})", "member \"cmd\" that names it"},
+    {R"({"cmd":["advance"]})", "member \"cmd\" that names it"},
+    {R"([1,2])", "member \"cmd\" that names it"},
+    {R"("advance")", "member \"cmd\" that names it"},
+    {R"({"cmd":"advance","ms":"abc"})", "ms must be a whole number"},
+    {R"({"cmd":"advance","ms":1.5})", "ms must be a whole number"},
+    {R"({"cmd":"advance","ms":null})", "ms must be a whole number"},
+    {R"({"cmd":"advance","ms":18446744073709551615})", "ms must be a whole number"},
+    {R"({"cmd":"advance","ms":9223372036854775807})", "past the year 9999"},
+    {R"({"cmd":"choose","index":"x"})", "index must be a whole number"},
+    {R"({"cmd":"choose","index":-1})", "index must not be negative"},
+    {R"({"cmd":"choose","index":{}})", "index must be a whole number"},
+    {R"({"cmd":"type","text":5})", "text must be a text"},
+    {R"({"cmd":"tap","name":5})", "name must be a text"},
+    {R"({"cmd":"tap","name":"start","wait_ms":"soon"})", "wait_ms must be a whole number"},
+    {R"({"cmd":"tap","name":"start","wait_ms":9223372036854775807})", "past the year 9999"},
+    {R"({"cmd":"popup","answer":"yes"})", "answer must be true or false"},
+    {R"({"cmd":"inspect","name":5})", "name must be a text"},
+    {R"({"cmd":"screenshot","file":5})", "file must be a text"},
+    {R"({"cmd":"tap","x":"1","y":2})", "a stage point needs numbers"},
+    {R"({"cmd":"advance","ms":)", "not a JSON line"},
+};
+
+TEST_P(DriverPlay, MalformedCommandsGetAnErrorAndTheGameGoesOn) {
+    Play p(GetParam());
+    p.toNameInput();
+    p.cmd({{"cmd", "type"}, {"text", "Kim"}});
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    const auto choices = p.state()["choices"];
+    const int64_t now = p.clock.nowMs();
+
+    std::string script;
+    for (const auto& c : kMalformedLines) script += std::string(c.line) + "\n";
+    script += R"({"cmd":"state"})" "\n";
+    size_t from = p.events.size();
+    std::istringstream in(script);
+    EXPECT_EQ(p.driver->run(in), 0);
+
+    auto errors = p.eventsOf("error", from);
+    ASSERT_EQ(errors.size(), std::size(kMalformedLines)) << "one error per line";
+    for (size_t i = 0; i < errors.size(); ++i) {
+        SCOPED_TRACE(kMalformedLines[i].line);
+        EXPECT_NE(errors[i]["message"].get<std::string>().find(kMalformedLines[i].message), std::string::npos)
+            << errors[i].dump();
+    }
+    EXPECT_EQ(p.clock.nowMs(), now) << "no malformed command moved the clock";
+    auto s = p.eventsOf("state", from);
+    ASSERT_EQ(s.size(), 1u) << "the game answered the command after them";
+    EXPECT_EQ(s[0]["bar"], "decision");
+    EXPECT_EQ(s[0]["choices"], choices);
+    EXPECT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr) << "the choice still works";
+}
+
 TEST_P(DriverPlay, RestartResumesWhereThePlayerWasWithTheHistoryReplayedSilently) {
     Play p(GetParam());
     p.toNameInput();
@@ -113,8 +177,11 @@ TEST_P(DriverPlay, RestartResumesWhereThePlayerWasWithTheHistoryReplayedSilently
     EXPECT_EQ(p.state()["bar"], "decision");
     auto replay = p.entries();
     EXPECT_GE(replay.size() + 1, shown) << "the history is shown again";
-    for (const auto& e : replay)
-        if (e["kind"] != "DecisionList") EXPECT_FALSE(e["sound"]) << e.dump();
+    for (const auto& e : replay) {
+        if (e["kind"] != "DecisionList") {
+            EXPECT_FALSE(e["sound"]) << e.dump();
+        }
+    }
     EXPECT_TRUE(p.sawText("Kim"));
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "NetFixture.h"
@@ -215,6 +216,43 @@ TEST_P(GameServerStores, PublishesUpdateFoldersAndServesThem) {
                                   nlohmann::json{{"app_version", 8}, {"files", {{{"path", "../x"}, {"target", "a"}}}}}.dump());
     EXPECT_EQ(cli({"publish", broken.string(), "--data", data}, &out), 1);
     EXPECT_NE(out.find("leaves the update folder"), std::string::npos) << out;
+}
+
+TEST(GameServer, TellsItsNameVersionAndDataFolder) {
+    auto identity = [](const ServerRig& rig) {
+        httplib::Client client(rig.url());
+        auto res = client.Get("/identity");
+        EXPECT_TRUE(res && res->status == 200);
+        return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+    };
+    std::string first;
+    {
+        ServerRig rig;
+        auto id = identity(rig);
+        EXPECT_EQ(id["name"], "velna-server");
+        EXPECT_EQ(id["version"], "1.2.21");
+        ASSERT_TRUE(id["data_id"].is_string());
+        first = id["data_id"];
+        EXPECT_EQ(first.size(), 16u);
+        // The id is the folder's own: it lies in server-id, and a later start of the same folder keeps it.
+        std::ifstream in(rig.dir.path() / "server-id");
+        std::string stored;
+        std::getline(in, stored);
+        EXPECT_EQ(stored, first);
+        EXPECT_EQ(std::filesystem::status(rig.dir.path() / "server-id").permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << "only the owner reads the id";
+        rig.server.stop();
+        server::GameServer again(rig.dir.path());
+        ASSERT_FALSE(again.start());
+        httplib::Client client(again.baseUrl());
+        auto res = client.Get("/identity");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(nlohmann::json::parse(res->body)["data_id"], first);
+        again.stop();
+    }
+    ServerRig another;
+    EXPECT_NE(identity(another)["data_id"], first) << "another data folder, another id";
 }
 
 TEST(GameServer, CommandLineHelpAndMistakes) {

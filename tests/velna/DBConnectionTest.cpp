@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -27,6 +28,26 @@ int64_t settingValue(TestApp& app, const std::string& sql) {
     app.db->query(sql, [&](std::optional<Rows> r) { rows = std::move(r); });
     app.drain();
     return rows && !rows->empty() ? (*rows)[0].begin()->get<int64_t>() : -999;
+}
+
+// A game database of some 200 pages: the schema and settings, and a table of filler rows.
+void createSizedDatabase(const std::filesystem::path& path) {
+    createDatabase(path, 6, {},
+                   {"CREATE TABLE filler (x TEXT)",
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                    "INSERT INTO filler SELECT hex(randomblob(300)) FROM n"});
+}
+
+// Overwrites 32 bytes in the middle of one page (chosen from the page count) of such a database.
+template <typename Choose>
+void damagePage(const std::filesystem::path& path, Choose choose) {
+    createSizedDatabase(path);
+    auto bytes = readBytes(path);
+    const size_t pageSize = 1024;
+    ASSERT_GE(bytes.size() / pageSize, 100u);
+    size_t page = choose(bytes.size() / pageSize);
+    for (size_t i = 0; i < 32; ++i) bytes[page * pageSize + 400 + i] ^= 0x55;
+    writeBytes(path, bytes);
 }
 
 }  // namespace
@@ -70,6 +91,14 @@ TEST(DBConnection, UnreadableWorkingFilesAreReportedAndLeftUntouched) {
              writeBytes(a.workingPath(), bytes.substr(0, 1500));
          }},
         {"empty file", [](TestApp& a) { writeBytes(a.workingPath(), ""); }},
+        // Damage past the first page, which opening alone never reads.
+        {"damaged middle page", [](TestApp& a) { damagePage(a.workingPath(), [](size_t pages) { return pages / 2; }); }},
+        {"damaged last page", [](TestApp& a) { damagePage(a.workingPath(), [](size_t pages) { return pages - 1; }); }},
+        {"last 17 bytes cut off", [](TestApp& a) {
+             createSizedDatabase(a.workingPath());
+             auto bytes = readBytes(a.workingPath());
+             writeBytes(a.workingPath(), bytes.substr(0, bytes.size() - 17));
+         }},
         {"not a game", [](TestApp& a) {
              auto con = std::make_unique<platform::sql::SqlConnection>();
              std::filesystem::create_directories(a.workingPath().parent_path());
@@ -88,6 +117,9 @@ TEST(DBConnection, UnreadableWorkingFilesAreReportedAndLeftUntouched) {
         EXPECT_NE(r.message.find(app.workingPath().string()), std::string::npos) << r.message;
         EXPECT_FALSE(r.advice.empty());
         EXPECT_EQ(readBytes(app.workingPath()), before) << "the working file must stay as it was";
+        app.db.reset();
+        EXPECT_EQ(readBytes(app.workingPath()), before) << "nor after the connection is closed";
+        EXPECT_FALSE(std::filesystem::exists(app.workingPath().string() + "-journal"));
     }
 }
 
@@ -213,4 +245,46 @@ TEST(DBConnection, WritesCommittedTogetherLandWholeOrNotAtAll) {
         EXPECT_TRUE(done) << "the completion runs either way";
         EXPECT_EQ(app.clock.nowMs(), before) << "no time had to pass";
     }
+}
+
+// A process killed right after a completion came back has that write on disk: completions of a
+// group come only after its commit, and the log of the working database is written at every commit.
+TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
+    TestApp app;
+    createDatabase(app.shippedPath(), 6, {{"premium_currency", 5}});
+    int ack[2];
+    ASSERT_EQ(pipe(ack), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::core::ManualClock clock;
+        engine::core::RunLoop loop{clock};
+        DBConnection db(loop, app.config);
+        bool opened = false;
+        db.open([&](const DBConnection::OpenResult& r) { opened = r.ok; });
+        loop.drain();
+        if (!opened) _exit(3);
+        db.queue().beginGroup();
+        db.exec("UPDATE settings SET premium_currency = 77");
+        db.exec(Statement("INSERT INTO texts (identifier, language, text) VALUES (?, 'de', ?)",
+                          {"kept", "on disk"}));
+        db.queue().afterQueued([&] { (void)!write(ack[1], "k", 1); });
+        db.queue().endGroup();
+        db.exec("UPDATE settings SET premium_currency = 78",
+                [&](std::optional<int64_t>) { (void)!write(ack[1], "l", 1); });
+        loop.drain();
+        for (;;) pause();  // until killed
+    }
+    close(ack[1]);
+    char got[2] = {};
+    ASSERT_EQ(read(ack[0], &got[0], 1), 1);
+    ASSERT_EQ(read(ack[0], &got[1], 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ack[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(app.open().ok);
+    EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 78);
+    EXPECT_EQ(settingValue(app, "SELECT count(*) FROM texts WHERE identifier = 'kept'"), 1);
 }

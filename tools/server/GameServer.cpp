@@ -3,10 +3,16 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
 #include <regex>
 
 #include "engine/net/Base64.h"
@@ -297,8 +303,44 @@ bool GameServer::envelope(const httplib::Request& req, httplib::Response& res, n
     return true;
 }
 
+// The id of a data folder: 16 hexadecimal characters kept in its file server-id, made at the first
+// start. A starter script that knows the folder tells its own server from another one on the port.
+std::optional<std::string> GameServer::loadDataId(const std::filesystem::path& dataDir, std::string& id) {
+    static const std::regex kPattern("^[0-9a-f]{16}$");
+    auto file = dataDir / "server-id";
+    {
+        std::ifstream in(file);
+        if (in && std::getline(in, id) && std::regex_match(id, kPattern)) return std::nullopt;
+    }
+    std::random_device random;
+    std::uniform_int_distribution<int> digit(0, 15);
+    id.clear();
+    for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[digit(random)];
+    // Only its owner can read it: someone else's server could otherwise pass for the player's own.
+    auto temp = dataDir / "server-id.new";
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return "cannot write " + temp.string() + ": " + std::strerror(errno);
+    std::string line = id + "\n";
+    bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    if (!written) return "cannot write " + temp.string();
+    std::filesystem::rename(temp, file, ec);
+    if (ec) return "cannot write " + file.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
+void GameServer::identityRoute() {
+    m_http->Get("/identity", [this](const httplib::Request&, httplib::Response& res) {
+        nlohmann::json body = {{"name", "velna-server"}, {"version", VELNA_SERVER_VERSION}, {"data_id", m_dataId}};
+        res.set_content(body.dump() + "\n", "application/json");
+    });
+}
+
 void GameServer::routes() {
     auto& http = *m_http;
+    identityRoute();
     http.Post("/devices/saveInfo", [this](const httplib::Request& req, httplib::Response& res) {
         nlohmann::json user, data;
         if (!envelope(req, res, user, data)) return;
@@ -420,6 +462,7 @@ std::optional<std::string> GameServer::start() {
     m_events = std::make_unique<EventQueue>(*m_store, eventOptions);
     m_events->start();
     copyDefaultPromoPictures();
+    if (auto err = loadDataId(m_options.dataDir, m_dataId)) return err;
     if (!m_options.certFile.empty() || !m_options.keyFile.empty()) {
         if (m_options.certFile.empty() || m_options.keyFile.empty())
             return "HTTPS needs both a certificate and a key file";

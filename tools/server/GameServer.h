@@ -95,9 +95,14 @@ public:
     // "referer" "user-agent". Quotes, backslashes and control characters of the request are escaped.
     static std::string accessLogLine(const httplib::Request& req, const httplib::Response& res, std::time_t when);
 
+    // The id of a data folder (its file server-id, made when missing), which GET /identity answers
+    // with the server's name and version. Returns an error message.
+    static std::optional<std::string> loadDataId(const std::filesystem::path& dataDir, std::string& id);
+
 private:
     void copyDefaultPromoPictures();
     void routes();
+    void identityRoute();
     nlohmann::json settingValues() const;
     void answer(httplib::Response& res, const nlohmann::json& body);
     bool envelope(const httplib::Request& req, httplib::Response& res, nlohmann::json& userData, nlohmann::json& data);
@@ -122,6 +127,7 @@ private:
     bool m_watchStop = false;
     std::atomic<int> m_port{0};
     std::atomic<bool> m_listening{false};
+    std::string m_dataId;
 };
 
 }  // namespace velna::server

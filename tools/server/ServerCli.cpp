@@ -46,7 +46,7 @@ const char* kHelp =
     "\n"
     "DIR defaults to ./velna-server-data. It holds server.db, server.json (the setting values sent\n"
     "with every answer and the cross-promotion list \"unserespiele\"; written with defaults on the first\n"
-    "start, read at every serve) and updates/.\n"
+    "start, read at every serve), server-id (the folder's id, which GET /identity answers) and updates/.\n"
     "\n"
     "URL (postgresql://USER@HOST:PORT/DATABASE, or the \"db\" member of server.json) puts devices,\n"
     "events, credits and the settings in that PostgreSQL database instead of server.db, so that\n"

@@ -1,6 +1,9 @@
 #include "tools/sim/Simulator.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
@@ -46,6 +49,17 @@ public:
 private:
     RunResult& m_result;
 };
+
+double cpuMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string clockText(int64_t ms) {
     const int64_t s = ms / 1000;
@@ -374,6 +388,7 @@ void Run::finishWriting(bool past) {
     std::string who = n->type == "textstatus" ? "*" : n->type == "textuser" ? "Du" : (active ? active->username_left : "?");
     // A message of the past comes without sound; the transcript reads the same.
     (void)past;
+    if (n->type == "text") ++m_result.cost.heroineLines;
     show(n, who + ": " + text(n->nodePayload, "text_id"));
     passOn(n);
 }
@@ -430,8 +445,14 @@ void Run::type() {
 
 void Run::play() {
     prepareFolder();
+    double t0 = wallMs();
     openDatabase();
+    m_result.cost.openMs = wallMs() - t0;
+    t0 = wallMs();
     startModels();
+    m_result.cost.loadMs = wallMs() - t0;
+    const double wall0 = wallMs(), main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID),
+                 all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     while (true) {
         m_loop.drain();
         if (!m_result.errors.empty() || m_result.ended) break;
@@ -493,6 +514,9 @@ void Run::play() {
         m_loop.advance(m_clock, std::max<int64_t>(0, next - m_clock.nowMs()));
     }
     m_result.virtualMs = m_clock.nowMs() - m_options.startMs;
+    m_result.cost.playWallMs = wallMs() - wall0;
+    m_result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
+    m_result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0;
     if (m_engine) {
         m_result.totalNodes = nodes().nodes().size();
         for (const auto& r : nodes().nodes()) {

@@ -61,6 +61,16 @@ struct RunResult {
     std::optional<int64_t> deadEnd;  // the node the story rests on without an end
     std::vector<std::string> errors;
 
+    // What the run cost this process: the story's first load (database open excluded) in wall time,
+    // and the playthrough after it in wall time, CPU time of the main thread and CPU time of all
+    // threads (the database worker included); heroineLines counts the messages of the left party.
+    struct Cost {
+        double loadMs = 0;
+        double openMs = 0;
+        double playWallMs = 0, playMainCpuMs = 0, playAllCpuMs = 0;
+        int64_t heroineLines = 0;
+    } cost;
+
     bool ok() const { return ended && errors.empty() && !deadEnd; }
     // The transcript without times: what the player read and chose, in order.
     std::vector<std::string> lines() const;

@@ -1,11 +1,12 @@
 // velna-sim: plays a story database headless and reports what a writer needs to know. Exit status 0
 // when every run reached the end of the story, 1 on a dead end or an engine error, 2 on bad arguments.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tools/sim/Simulator.h"
 
@@ -27,7 +28,8 @@ const char* kUsage =
     "  --background-chance P  chance per step of a trip to the background\n"
     "  --background-ms MS     how long a trip lasts (default: drawn from 1 min to 12 h)\n"
     "  --max-steps N          give up after N steps (default 200000)\n"
-    "  --transcript           print what the player reads and chooses\n";
+    "  --transcript           print what the player reads and chooses\n"
+    "  --timing               print what each run cost (load, playthrough, CPU per message) to stderr\n";
 
 template <typename T>
 std::vector<T> numbers(const std::string& list) {
@@ -55,7 +57,7 @@ std::string language(const std::string& value) {
 
 int main(int argc, char** argv) {
     velna::sim::Options options;
-    bool transcript = false;
+    bool transcript = false, timing = false;
     std::filesystem::path config;
     const char* appDirEnv = std::getenv("VELNA_APP_DIR");
     std::filesystem::path appDir = appDirEnv ? appDirEnv : VELNA_DEFAULT_APP_DIR;
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
             else if (a == "--background-ms") options.backgroundMs = std::stoll(value());
             else if (a == "--max-steps") options.maxSteps = std::stoll(value());
             else if (a == "--transcript") transcript = true;
+            else if (a == "--timing")
+                timing = true;
             else if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
@@ -115,6 +119,17 @@ int main(int argc, char** argv) {
                             static_cast<long long>(s % 60), line.text.c_str());
             }
             std::fflush(stdout);
+        }
+        if (timing) {
+            const auto& c = run.cost;
+            const double lines = static_cast<double>(std::max<int64_t>(1, c.heroineLines));
+            std::fprintf(
+                stderr,
+                "timing seed %llu: open %.1f ms, load %.1f ms, playthrough %.1f ms wall, %.1f ms main "
+                "thread, %.1f ms all threads, %lld heroine lines: %.2f us main, %.2f us all per line\n",
+                static_cast<unsigned long long>(run.seed), c.openMs, c.loadMs, c.playWallMs, c.playMainCpuMs,
+                c.playAllCpuMs, static_cast<long long>(c.heroineLines), c.playMainCpuMs * 1000 / lines,
+                c.playAllCpuMs * 1000 / lines);
         }
         ok = ok && run.ok();
     }

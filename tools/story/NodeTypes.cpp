@@ -85,7 +85,7 @@ std::optional<double> readNumber(const nlohmann::ordered_json& value) {
     if (s.empty()) return std::nullopt;
     char* end = nullptr;
     double d = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
+    if (end != s.c_str() + s.size() || !std::isfinite(d)) return std::nullopt;  // 1e999 is no number here
     return d;
 }
 

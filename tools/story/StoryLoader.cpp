@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "tools/story/NodeTypes.h"
 
@@ -85,6 +86,8 @@ ojson StoryLoader::parseLiteral(const std::string& value, std::string* error) {
         try {
             return ojson(std::stoll(value));
         } catch (const std::exception&) {
+            // The game keeps whole numbers in 64 bits; a larger one would be cut to another value.
+            if (error) *error = "the number " + value + " is out of range (a 64-bit whole number)";
             return ojson(value);
         }
     }
@@ -340,7 +343,11 @@ void StoryLoader::loadTableRow(const Block& b, Story& story) {
                     m_diag.error(p.pos, p.key + " must be a whole number, found \"" + p.value + "\"");
                     continue;
                 }
-                row.columns[p.key] = std::stoll(p.value);
+                try {
+                    row.columns[p.key] = std::stoll(p.value);
+                } catch (const std::out_of_range&) {
+                    m_diag.error(p.pos, p.key + " is out of range (a 64-bit whole number), found \"" + p.value + "\"");
+                }
             } else {
                 auto lit = parseLiteral(p.value);
                 row.columns[p.key] = lit.is_string() ? lit.get<std::string>() : p.value;

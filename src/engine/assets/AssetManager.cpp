@@ -259,7 +259,11 @@ void AssetManager::enqueue(const std::string& item) {
     }
     std::error_code ec;
     auto status = stdfs::status(item, ec);
-    if (ec || !stdfs::exists(status)) return;
+    if (ec || !stdfs::exists(status)) {
+        // A file the game can do without; said once, not on every load that lists it.
+        if (m_reportedMissing.insert(item).second) m_log("assets: missing " + item);
+        return;
+    }
     if (stdfs::is_directory(status)) enqueueFolder(item);
     else if (stdfs::is_regular_file(status)) m_queue.push_back(Item{item, false});
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,7 @@ private:
     sound::SoundSystem* m_sounds;
     std::unique_ptr<Fetcher> m_fetcher;
     Log m_log;
+    std::set<std::string> m_reportedMissing;  // listed files found missing, each reported once
     std::unique_ptr<core::WorkerPool> m_workers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 

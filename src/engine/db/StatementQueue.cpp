@@ -1,5 +1,7 @@
 #include "engine/db/StatementQueue.h"
 
+#include <cctype>
+
 namespace engine::db {
 
 StatementQueue::StatementQueue(core::RunLoop& loop) : m_loop(loop) {
@@ -58,8 +60,57 @@ void StatementQueue::withConnection(std::function<void(platform::sql::SqlConnect
     enqueue(std::move(item));
 }
 
+namespace {
+
+// Statements that begin, end or need to be outside a transaction never join a group.
+bool controlsTransactions(const std::string& sql) {
+    size_t i = 0;
+    while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    return word == "BEGIN" || word == "COMMIT" || word == "END" || word == "ROLLBACK" ||
+           word == "SAVEPOINT" || word == "RELEASE" || word == "VACUUM" || word == "PRAGMA" ||
+           word == "ATTACH" || word == "DETACH";
+}
+
+}  // namespace
+
+void StatementQueue::afterQueued(std::function<void()> done) {
+    auto item = std::make_shared<Item>();
+    item->kind = Item::Marker;
+    item->onDone = std::move(done);
+    enqueue(std::move(item));
+}
+
 void StatementQueue::enqueue(ItemPtr item) {
+    const bool groupable =
+        item->kind == Item::Marker || ((item->kind == Item::Query || item->kind == Item::Exec) &&
+                                       !controlsTransactions(item->statements[0].sql));
+    if (m_groupDepth > 0 && groupable) {
+        if (!m_group) {
+            m_group = std::make_shared<Item>();
+            m_group->kind = Item::Group;
+        }
+        m_group->members.push_back(std::move(item));
+        return;
+    }
+    closeGroup();  // what the group holds so far goes first
     m_waiting.push_back(std::move(item));
+    pump();
+}
+
+void StatementQueue::endGroup() {
+    if (m_groupDepth == 0) return;
+    if (--m_groupDepth == 0) closeGroup();
+}
+
+void StatementQueue::closeGroup() {
+    if (!m_group) return;
+    ItemPtr group = std::move(m_group);
+    m_group = nullptr;
+    if (group->members.size() == 1) group = std::move(group->members.front());  // nothing to share
+    m_waiting.push_back(std::move(group));
     pump();
 }
 
@@ -147,27 +198,18 @@ std::function<void()> StatementQueue::runOnWorker(const ItemPtr& item) {
                 if (item->onOpen) item->onOpen(result);
             };
         }
-        case Item::Query: {
-            auto result = m_connection.execute(item->statements[0].sql, item->statements[0].params);
-            auto rows = std::make_shared<platform::sql::Result>(std::move(result));
-            return [this, item, rows] {
+        case Item::Query:
+        case Item::Exec:
+        case Item::Marker: {
+            auto outcome = std::make_shared<Outcome>(runStatement(item));
+            return [this, outcome] {
                 // The callback runs first; items it enqueues land behind everything already waiting.
-                std::optional<Rows> out;
-                if (rows->ok) out = std::move(rows->rows);
-                if (item->onQuery) item->onQuery(std::move(out));
-                completed(rows->ok ? "" : rows->error);
+                outcome->complete();
+                completed(outcome->error);
             };
         }
-        case Item::Exec: {
-            auto result = m_connection.execute(item->statements[0].sql, item->statements[0].params);
-            bool ok = result.ok;
-            int64_t id = result.lastInsertId;
-            std::string error = result.error;
-            return [this, item, ok, id, error] {
-                if (item->onExec) item->onExec(ok ? std::optional<int64_t>(id) : std::nullopt);
-                completed(error);
-            };
-        }
+        case Item::Group:
+            return runGroup(item);
         case Item::Transaction: {
             std::string error;
             auto begin = m_connection.execute("BEGIN IMMEDIATE");
@@ -196,6 +238,65 @@ std::function<void()> StatementQueue::runOnWorker(const ItemPtr& item) {
         }
     }
     return [this] { completed(""); };
+}
+
+StatementQueue::Outcome StatementQueue::runStatement(const ItemPtr& item) {
+    if (item->kind == Item::Marker) {
+        return {[item] {
+                    if (item->onDone) item->onDone();
+                },
+                {}};
+    }
+    auto result = std::make_shared<platform::sql::Result>(
+        m_connection.execute(item->statements[0].sql, item->statements[0].params));
+    Outcome out;
+    if (!result->ok) out.error = result->error;
+    if (item->kind == Item::Query) {
+        out.complete = [item, result] {
+            std::optional<Rows> rows;
+            if (result->ok) rows = std::move(result->rows);
+            if (item->onQuery) item->onQuery(std::move(rows));
+        };
+    } else {
+        const bool ok = result->ok;
+        const int64_t id = result->lastInsertId;
+        out.complete = [item, ok, id] {
+            if (item->onExec) item->onExec(ok ? std::optional<int64_t>(id) : std::nullopt);
+        };
+    }
+    return out;
+}
+
+std::function<void()> StatementQueue::runGroup(const ItemPtr& group) {
+    // All members under one transaction. Should any of them fail, or the commit, the transaction is
+    // rolled back and the members run again one by one, each under its own commit: then every member
+    // has the result it would have had alone, and nothing is reported done that is not on disk.
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(group->members.size());
+    bool together = m_connection.execute("BEGIN").ok;
+    if (together) {
+        for (const auto& member : group->members) {
+            outcomes.push_back(runStatement(member));
+            if (!outcomes.back().error.empty()) {
+                together = false;
+                break;
+            }
+        }
+        if (together && !m_connection.execute("COMMIT").ok) together = false;
+        if (!together && m_connection.inTransaction()) m_connection.execute("ROLLBACK");
+    }
+    if (!together) {
+        outcomes.clear();
+        for (const auto& member : group->members) outcomes.push_back(runStatement(member));
+    }
+    return [this, outcomes = std::move(outcomes)] {
+        std::string error;
+        for (const auto& outcome : outcomes) {
+            outcome.complete();
+            if (!outcome.error.empty()) error = outcome.error;
+        }
+        completed(error);
+    };
 }
 
 }  // namespace engine::db

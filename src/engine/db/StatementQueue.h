@@ -9,6 +9,13 @@
 //
 // Failures are values: a failed query completes with no rows (std::nullopt), a failed exec with no row
 // id, and a failed transaction is rolled back and its completion is never called.
+//
+// Queries and execs queued inside a group (beginGroup ... endGroup, which nest) are handed to the
+// worker together when the outermost group ends and run there under one commit, instead of one commit
+// each: a story step's writes cost one journal write and one sync. Each keeps its own result and
+// completion, exactly as if it had run alone: a statement that fails fails alone, and should a failure
+// or the commit undo the group's transaction, its statements run again one by one. Completions are
+// posted only after the commit, so whatever was acknowledged is on disk.
 #pragma once
 
 #include <condition_variable>
@@ -58,6 +65,17 @@ public:
     void exec(Statement statement, ExecCallback callback = nullptr);
     // statements must not be empty; an empty list completes at once, as nothing had to be committed.
     void transaction(std::vector<Statement> statements, TransactionCallback callback = nullptr);
+    // Groups the queries and execs queued until the matching endGroup under one commit (see above).
+    // A transaction, an open or connection work queued inside a group ends the part queued before it
+    // and runs on its own, in queue order.
+    void beginGroup() { ++m_groupDepth; }
+    void endGroup();
+    // done runs on the main thread once everything queued before it has completed; queued inside a
+    // group it completes with the group, after its commit. Runs no statement.
+    void afterQueued(std::function<void()> done);
+    // True when nothing is waiting or running but what an open group holds so far.
+    bool idleBesidesGroup() const { return m_waiting.empty() && m_inFlight == 0; }
+
     // Runs work with the connection on the worker, in queue order; done runs on the main thread.
     void withConnection(std::function<void(platform::sql::SqlConnection&)> work,
                         std::function<void()> done = nullptr);
@@ -67,7 +85,9 @@ public:
     int64_t transactionBeginDelay() const { return m_beginDelayMs; }
 
     // Main-thread view of the queue: items not yet handed over plus items on the worker.
-    size_t pendingCount() const { return m_waiting.size() + m_inFlight; }
+    size_t pendingCount() const {
+        return m_waiting.size() + m_inFlight + (m_group ? m_group->members.size() : 0);
+    }
     bool idle() const { return pendingCount() == 0; }
 
     // Last failure message seen (for error screens and tools; never contains parameters).
@@ -75,7 +95,7 @@ public:
 
 private:
     struct Item {
-        enum Kind { Open, Query, Exec, Transaction, Custom } kind;
+        enum Kind { Open, Query, Exec, Transaction, Custom, Group, Marker } kind;
         std::vector<Statement> statements;
         platform::sql::OpenOptions openOptions;
         QueryCallback onQuery;
@@ -84,8 +104,18 @@ private:
         OpenCallback onOpen;
         std::function<void(platform::sql::SqlConnection&)> work;
         std::function<void()> onDone;
+        std::vector<std::shared_ptr<Item>> members;  // Group: its queries and execs, in queue order
     };
     using ItemPtr = std::shared_ptr<Item>;
+
+    // One query or exec run on the worker: its completion and its failure message.
+    struct Outcome {
+        std::function<void()> complete;
+        std::string error;
+    };
+    Outcome runStatement(const ItemPtr& item);
+    std::function<void()> runGroup(const ItemPtr& group);
+    void closeGroup();
 
     void enqueue(ItemPtr item);
     void pump();
@@ -104,6 +134,8 @@ private:
     core::Timer m_beginTimer;
     bool m_beginDelayPassed = false;
     std::string m_lastError;
+    int m_groupDepth = 0;
+    ItemPtr m_group;  // the open group's members so far
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     // Shared with the worker.

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <mutex>
@@ -25,6 +26,23 @@ void channelFinished(int channel) {
         fn = g_onFinished;
     }
     if (fn) fn(channel);
+}
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL finds out whether there is a sound card by asking libasound, which writes every failed lookup
+// (no card, no default device) to standard error: a dozen lines on a machine without sound. The
+// library SDL loads is the one loaded here, so its error handler is set to one that says nothing;
+// the game itself says once that it plays without sound. The library stays loaded for the handler.
+void quietAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!lib) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&ignoreAlsaError);
+    });
 }
 
 int toMixVolume(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME + 0.5); }
@@ -51,6 +69,7 @@ MixerDevice::~MixerDevice() {
 
 bool MixerDevice::open(int channels, bool audibleOnly) {
     if (m_open) return true;
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         m_error = SDL_GetError();
         return false;

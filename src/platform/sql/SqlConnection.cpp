@@ -187,7 +187,56 @@ sqlite3_stmt* SqlConnection::prepared(const std::string& sql, Result& result) {
     return stmt;
 }
 
+int Cursor::columns() const {
+    return sqlite3_column_count(m_stmt);
+}
+const char* Cursor::name(int column) const {
+    return sqlite3_column_name(m_stmt, column);
+}
+bool Cursor::isNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+bool Cursor::isInteger(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+int64_t Cursor::integer(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+std::string_view Cursor::text(int column) const {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)))
+                : std::string_view();
+}
+
+nlohmann::json Cursor::value(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER:
+            return static_cast<int64_t>(sqlite3_column_int64(m_stmt, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_stmt, column);
+        case SQLITE_NULL:
+            return nullptr;
+        default:
+            return std::string(text(column));
+    }
+}
+
+bool SqlConnection::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
 Result SqlConnection::execute(const std::string& sql, const Params& params) {
+    return run(sql, params, [](sqlite3_stmt* stmt, Result& result) { result.rows.push_back(readRow(stmt)); });
+}
+
+Result SqlConnection::forEachRow(const std::string& sql, const Params& params,
+                                 const std::function<void(const Cursor&)>& onRow) {
+    return run(sql, params, [&onRow](sqlite3_stmt* stmt, Result&) { onRow(Cursor(stmt)); });
+}
+
+Result SqlConnection::run(const std::string& sql, const Params& params,
+                          const std::function<void(sqlite3_stmt*, Result&)>& onRow) {
     Result result;
     if (!m_db) {
         result.code = SQLITE_MISUSE;
@@ -205,7 +254,13 @@ Result SqlConnection::execute(const std::string& sql, const Params& params) {
     for (;;) {
         int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
-            result.rows.push_back(readRow(stmt));
+            try {
+                onRow(stmt, result);
+            } catch (...) {
+                sqlite3_reset(stmt);  // the cached statement must not stay in the middle of its rows
+                sqlite3_clear_bindings(stmt);
+                throw;
+            }
         } else if (rc == SQLITE_DONE) {
             break;
         } else {

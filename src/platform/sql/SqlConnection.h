@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,6 +42,25 @@ struct AuthRequest {
     std::string arg1, arg2, database, trigger;
 };
 
+// The row a statement stands on, read column by column without building a Row: for loaders that
+// step many rows straight into their own records. Valid only during the call it is handed to.
+class Cursor {
+  public:
+    explicit Cursor(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    int columns() const;
+    const char* name(int column) const;
+    bool isNull(int column) const;
+    bool isInteger(int column) const;
+    int64_t integer(int column) const;
+    // The column as text (a BLOB's bytes as they are); valid until the next row.
+    std::string_view text(int column) const;
+    // The column as a Row holds it: integer, float, null or text.
+    nlohmann::json value(int column) const;
+
+  private:
+    sqlite3_stmt* m_stmt;
+};
+
 class SqlConnection {
 public:
     SqlConnection();
@@ -58,6 +77,11 @@ public:
 
     // Runs one statement with bound parameters. Prepared statements are cached by their text.
     Result execute(const std::string& sql, const Params& params = {});
+    // Runs one statement and hands each row to onRow as it is stepped; the result holds no rows.
+    Result forEachRow(const std::string& sql, const Params& params,
+                      const std::function<void(const Cursor&)>& onRow);
+    // True while a transaction is open on the connection.
+    bool inTransaction() const;
     // Runs a script of several statements without parameters (schema creation, tools).
     Result executeScript(const std::string& sql);
 
@@ -86,6 +110,8 @@ public:
 
 private:
     sqlite3_stmt* prepared(const std::string& sql, Result& result);
+    Result run(const std::string& sql, const Params& params,
+               const std::function<void(sqlite3_stmt*, Result&)>& onRow);
     void clearCache();
 
     sqlite3* m_db = nullptr;

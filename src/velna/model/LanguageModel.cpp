@@ -17,20 +17,27 @@ void LanguageModel::reloadEntries() { read(); }
 
 void LanguageModel::read() {
     std::string language = app.settingsModel ? app.settingsModel->getString("language") : std::string();
+    // The rows are stepped straight into the map on the database thread; the main thread takes it.
+    auto texts = std::make_shared<std::unordered_map<std::string, std::string>>();
     std::weak_ptr<bool> alive = m_alive;
-    app.db->query(Statement("SELECT identifier, text FROM texts WHERE language = ? ORDER BY rowid", {language}),
-                  [this, alive](std::optional<Rows> rows) {
-                      if (!alive.lock()) return;
-                      m_texts.clear();
-                      if (rows) {
-                          m_texts.reserve(rows->size());
-                          // Table order: of two rows with the same identifier the later one wins.
-                          for (auto& row : *rows)
-                              m_texts[story::toText(row["identifier"])] = story::toText(row["text"]);
-                      }
-                      m_loaded = true;
-                      dispatchEvent(MODEL_WAS_INITIATED);
-                  });
+    app.db->queue().withConnection(
+        [texts, language](platform::sql::SqlConnection& con) {
+            // Table order: of two rows with the same identifier the later one wins.
+            auto textOf = [](const platform::sql::Cursor& c, int column) {
+                if (c.isNull(column)) return std::string();
+                if (c.isInteger(column)) return std::to_string(c.integer(column));
+                auto v = c.value(column);
+                return v.is_string() ? v.get<std::string>() : story::toText(v);
+            };
+            con.forEachRow("SELECT identifier, text FROM texts WHERE language = ? ORDER BY rowid", {language},
+                           [&](const platform::sql::Cursor& c) { (*texts)[textOf(c, 0)] = textOf(c, 1); });
+        },
+        [this, alive, texts] {
+            if (!alive.lock()) return;
+            m_texts = std::move(*texts);
+            m_loaded = true;
+            dispatchEvent(MODEL_WAS_INITIATED);
+        });
 }
 
 std::string LanguageModel::getLang(const std::string& identifier) const {

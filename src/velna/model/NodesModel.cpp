@@ -41,13 +41,6 @@ bool isTextType(const std::string& type) { return type == "text" || type == "tex
 
 bool isStopType(const std::string& type) { return type == "decision" || type == "input" || type == "chattype"; }
 
-// A list of n placeholders for an IN clause.
-std::string marks(size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s += i ? ",?" : "?";
-    return s;
-}
-
 }  // namespace
 
 nlohmann::json NodeRecord::toRow() const {
@@ -68,35 +61,95 @@ NodesModel::NodesModel(AppContext& app) : MainModel(app) { load(); }
 
 NodesModel::~NodesModel() { *m_alive = false; }
 
+namespace {
+
+// The columns a record holds, in the order of NodeRecord; a row's columns are matched by name.
+constexpr std::array<const char*, 11> kRecordColumns = {
+    "id",   "chapter_id", "chat_type_id", "type", "payload", "status",
+    "sort", "date_start", "date_delay",   "read", "modified"};
+
+// Steps the rows of `nodes` straight into records on the database thread, without a row object per
+// node. A column that does not hold what its field needs (a text where a number belongs, a float) is
+// read by the same rules as a row.
+struct RecordReader {
+    std::array<int, kRecordColumns.size()> at{};  // column index per field, -1 when absent
+    bool mapped = false;
+
+    void map(const platform::sql::Cursor& c) {
+        at.fill(-1);
+        for (int i = 0; i < c.columns(); ++i)
+            for (size_t f = 0; f < kRecordColumns.size(); ++f)
+                if (at[f] < 0 && std::string_view(c.name(i)) == kRecordColumns[f]) at[f] = i;
+        mapped = true;
+    }
+    int64_t integer(const platform::sql::Cursor& c, size_t field, int64_t fallback) const {
+        const int i = at[field];
+        if (i < 0 || c.isNull(i)) return fallback;
+        if (c.isInteger(i)) return c.integer(i);
+        return rowInt(Row{{kRecordColumns[field], c.value(i)}}, kRecordColumns[field], fallback);
+    }
+    std::string text(const platform::sql::Cursor& c, size_t field) const {
+        const int i = at[field];
+        if (i < 0 || c.isNull(i)) return {};
+        if (c.isInteger(i)) return std::to_string(c.integer(i));
+        auto v = c.value(i);
+        return v.is_string() ? v.get<std::string>() : story::toText(v);
+    }
+    std::unique_ptr<NodeRecord> read(const platform::sql::Cursor& c) {
+        if (!mapped) map(c);
+        auto r = std::make_unique<NodeRecord>();
+        r->id = integer(c, 0, 0);
+        r->chapter_id = integer(c, 1, 1);
+        r->chat_type_id = integer(c, 2, -1);
+        r->type = text(c, 3);
+        r->payload = text(c, 4);
+        r->status = at[5] >= 0 && !c.isNull(at[5]) ? text(c, 5) : "-1";
+        r->sort = integer(c, 6, 0);
+        r->date_start = integer(c, 7, -1);
+        r->date_delay = integer(c, 8, -1);
+        r->read = integer(c, 9, 0);
+        r->modified = text(c, 10);
+        return r;  // the payload is parsed by the taker
+    }
+};
+
+}  // namespace
+
 void NodesModel::load() {
-    // The rows are read in ranges of ids, all queued at once and each cheap for the database (no
-    // sorting): while the worker reads the next range, the main thread turns the last one into
-    // records. The records are put into the order of the load (sort, chapter, then id) at the end.
+    // One pass over the table on the database thread turns every row into its record and hands them
+    // to the main thread in chunks, which parses their payloads while the worker reads on. At the
+    // end the main thread indexes the records and puts them into the order of the load.
+    constexpr size_t kChunk = 2048;
+    using Chunk = std::vector<std::unique_ptr<NodeRecord>>;
     std::weak_ptr<bool> alive = m_alive;
-    app.db->query("SELECT min(id) AS lo, max(id) AS hi, count(*) AS n FROM nodes", [this, alive](std::optional<Rows> r) {
+    auto take = [this, alive](const std::shared_ptr<Chunk>& chunk) {
         if (!alive.lock()) return;
-        const Row none = Row::object();
-        const Row& range = r && !r->empty() ? (*r)[0] : none;
-        const int64_t total = rowInt(range, "n", 0), lo = rowInt(range, "lo", 0), hi = rowInt(range, "hi", -1);
-        m_nodes.reserve(static_cast<size_t>(total));
-        m_byId.reserve(static_cast<size_t>(total));
-        if (total == 0 || hi < lo) {
+        for (auto& r : *chunk) {
+            r->nodePayload = parsePayload(r->payload);
+            m_nodes.push_back(std::move(r));
+        }
+    };
+    app.db->queue().withConnection(
+        [loop = app.loop, take](platform::sql::SqlConnection& con) {
+            RecordReader reader;
+            auto chunk = std::make_shared<Chunk>();
+            auto send = [&] {
+                if (chunk->empty()) return;
+                loop->post([take, chunk] { take(chunk); });
+                chunk = std::make_shared<Chunk>();
+            };
+            con.forEachRow("SELECT * FROM nodes ORDER BY id", {}, [&](const platform::sql::Cursor& c) {
+                chunk->push_back(reader.read(c));
+                if (chunk->size() == kChunk) send();
+            });
+            send();
+        },
+        [this, alive] {
+            if (!alive.lock()) return;
+            m_byId.reserve(m_nodes.size());
+            for (auto& r : m_nodes) m_byId.emplace(r->id, r.get());  // the first record with an id is found
             finishLoad();
-            return;
-        }
-        const int64_t chunks = std::max<int64_t>(1, std::min<int64_t>(8, total / 1000));
-        const int64_t width = (hi - lo) / chunks + 1;
-        for (int64_t from = lo; from <= hi; from += width) {
-            const bool last = from + width > hi;
-            app.db->query(Statement("SELECT * FROM nodes WHERE id >= ? AND id < ? ORDER BY id", {from, from + width}),
-                          [this, alive, last](std::optional<Rows> rows) {
-                              if (!alive.lock()) return;
-                              if (rows)
-                                  for (const auto& row : *rows) addRecord(row);
-                              if (last) finishLoad();
-                          });
-        }
-    });
+        });
 }
 
 void NodesModel::finishLoad() {
@@ -139,6 +192,11 @@ NodeRecord* NodesModel::getNodeById(int64_t id) const {
 // ---- node path ---------------------------------------------------------------------------------
 
 std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool init) {
+    walkPath(id, init, [](int64_t) { return true; });
+    return m_currentNodePath;
+}
+
+bool NodesModel::walkPath(int64_t id, bool init, const std::function<bool(int64_t)>& take) {
     if (init) {
         m_currentNodePath.clear();
         m_decisionReached = false;
@@ -148,6 +206,11 @@ std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool init) {
     // Outside a set of siblings the walk depends on the id alone (the forecast changes no variable),
     // so meeting an id a second time there would repeat forever: the path ends instead.
     std::unordered_set<int64_t> walked;
+    // Every id goes onto the path; the walk ends early when take turns it down.
+    auto append = [&](int64_t pathId) {
+        m_currentNodePath.push_back(pathId);
+        return take(pathId);
+    };
     int64_t visit = id;
     while (true) {
         NodeRecord* rec = getNodeById(visit);
@@ -157,7 +220,7 @@ std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool init) {
             if (m_decisions.front()->type == "condition") {
                 NodeRecord* taken = resolveCondition(m_decisions);
                 if (!taken) taken = m_decisions.front();
-                m_currentNodePath.push_back(taken->id);
+                if (!append(taken->id)) return false;
                 m_decisionReached = false;
                 m_decisionChildren.clear();
                 m_decisions.clear();
@@ -166,7 +229,8 @@ std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool init) {
                 visit = children.front();
                 continue;
             }
-            for (auto* d : m_decisions) m_currentNodePath.push_back(d->id);
+            for (auto* d : m_decisions)
+                if (!append(d->id)) return false;
             break;
         }
         if (m_decisionReached) {
@@ -178,15 +242,15 @@ std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool init) {
         if (!walked.insert(visit).second) break;
         const auto& type = rec->type;
         if (type == "input" || type == "chattype" || (type == "delay" && story::payloadFlag(rec->nodePayload, "is_stop"))) {
-            m_currentNodePath.push_back(rec->id);
+            append(rec->id);
             break;
         }
         auto children = story::childrenOf(rec->nodePayload);
         if (children.empty()) {
-            m_currentNodePath.push_back(rec->id);
+            append(rec->id);
             break;
         }
-        m_currentNodePath.push_back(rec->id);
+        if (!append(rec->id)) return false;
         if (children.size() == 1) {
             visit = children.front();
             continue;
@@ -196,7 +260,7 @@ std::vector<int64_t> NodesModel::getNodePath(int64_t id, bool init) {
         visit = m_decisionChildren.back();
         m_decisionChildren.pop_back();
     }
-    return m_currentNodePath;
+    return true;
 }
 
 // ---- replay list and writes --------------------------------------------------------------------
@@ -320,6 +384,7 @@ void NodesModel::passNode(NodeRecord& node) {
 
 void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetchOnly) {
     if (m_gameStopped && m_gameStopped()) return;
+    StepScope step(*this);
     m_cbNextNode = std::move(callback);
     // The pending answer is carried on now (or the story resumes after it).
     if (node.id == m_pendingPick) m_pendingPick = -1;
@@ -332,26 +397,46 @@ void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetc
     int64_t next = (app.settingsModel ? app.settingsModel->getInt("node_sort") : 0) + 1;
     if (app.settingsModel) app.settingsModel->setSetting("node_sort", next);
 
-    Params params(children.begin(), children.end());
-    std::string sql = children.empty() ? std::string("SELECT id FROM nodes WHERE 0")
-                                       : "SELECT id FROM nodes WHERE id IN (" + marks(children.size()) + ") ORDER BY id ASC";
+    // The children are reached once everything queued before this step has completed, as their
+    // read of the table would have been. With nothing queued before (the usual case) that is now,
+    // and the reaching and dating join this step's writes under its one commit.
+    std::sort(children.begin(), children.end());
+    children.erase(std::unique(children.begin(), children.end()), children.end());
+    if (app.db->queue().idleBesidesGroup()) {
+        reachChildren(children, next);
+        return;
+    }
     std::weak_ptr<bool> alive = m_alive;
     ++m_stepsInFlight;
-    app.db->query(Statement(std::move(sql), std::move(params)), [this, alive, next](std::optional<Rows> rows) {
+    app.db->queue().afterQueued([this, alive, children = std::move(children), next] {
         if (!alive.lock()) return;
         --m_stepsInFlight;
-        childrenArrived(rows, next);
+        StepScope later(*this);
+        reachChildren(children, next);
     });
 }
 
-void NodesModel::childrenArrived(const std::optional<Rows>& rows, int64_t next) {
-    if (!rows || rows->empty()) {
-        // Children that do not exist: the story rests at the passed node.
-        cancelNotifications();
-        return;
+void NodesModel::reachChildren(const std::vector<int64_t>& children, int64_t next) {
+    // The children with a record, each once, in ascending id: what the table holds of them, as every
+    // row of it has its record (records are never removed, and a content update's new rows are
+    // merged in before the story moves on).
+    NodeList reached;
+    for (int64_t id : children)
+        if (NodeRecord* r = getNodeById(id)) reached.push_back(r);
+    ++m_reaching;
+    try {
+        childrenArrived(reached, next);
+    } catch (...) {
+        --m_reaching;
+        throw;
     }
-    setCurrentNodes(*rows);
+    --m_reaching;
+}
+
+void NodesModel::childrenArrived(const NodeList& reached, int64_t next) {
+    m_currentNodes = reached;
     if (m_currentNodes.empty()) {
+        // Children that do not exist: the story rests at the passed node.
         cancelNotifications();
         return;
     }
@@ -391,8 +476,29 @@ void NodesModel::childrenArrived(const std::optional<Rows>& rows, int64_t next) 
     setNodeDates(first);
 }
 
+NodesModel::StepScope::StepScope(NodesModel& model) : m_model(model) {
+    m_model.app.db->queue().beginGroup();
+}
+
+NodesModel::StepScope::~StepScope() {
+    m_model.app.db->queue().endGroup();
+}
+
 void NodesModel::execCB() {
-    NodeList nodes = m_currentNodes;  // the callback may replace currentNodes while it runs
+    if (m_reaching > 0) {
+        // The hand-over of a step comes on a later turn of the loop, as the answer of the table did:
+        // the controller never runs inside the step it started. The step's writes are queued by
+        // then, all under one commit; they need not be done.
+        std::weak_ptr<bool> alive = m_alive;
+        app.loop->post([this, alive, nodes = m_currentNodes] {
+            if (alive.lock()) handOver(nodes);
+        });
+        return;
+    }
+    handOver(m_currentNodes);
+}
+
+void NodesModel::handOver(NodeList nodes) {  // a copy: the callback may replace currentNodes while it runs
     if (m_cbCurrentNode) {
         NodesCallback cb = std::move(m_cbCurrentNode);
         m_cbCurrentNode = nullptr;
@@ -416,33 +522,38 @@ void NodesModel::setCurrentNodes(const Rows& rows) {
 
 void NodesModel::getCurrentNode(NodesCallback callback) {
     m_cbCurrentNode = std::move(callback);
-    Params params = {"open", "waiting"};
-    size_t types = 0;
-    for (const auto& t : nodeTypes())
-        if (t != "condition") params.push_back(t), ++types;
     std::weak_ptr<bool> alive = m_alive;
-    app.db->query(Statement("SELECT id FROM nodes WHERE status IN (?, ?) AND type IN (" + marks(types) +
-                                ") ORDER BY sort DESC, id ASC",
-                            std::move(params)),
-                  [this, alive](std::optional<Rows> rows) {
-                      if (!alive.lock()) return;
-                      guarded("resumption", [&] {
-                          if (rows && !rows->empty()) {
-                              setCurrentNodes(*rows);
-                              if (!m_currentNodes.empty()) setNodeDates(*m_currentNodes.front());
-                              return;
-                          }
-                          // Nothing open: the story goes on after the latest passed node, without
-                          // passing it again. A picked answer whose hand-on a restart cut off is such
-                          // a node, so the choice is carried on exactly once; a chosen condition
-                          // leads into its own branch; a node passed just before a kill leads to its
-                          // children, whatever its type or chat.
-                          NodeRecord* node = getLatestNodeCached();
-                          if (!node) return;
-                          NodesCallback cb = m_cbCurrentNode;
-                          getNextNode(*node, std::move(cb), true);
-                      });
-                  });
+    // The open and waiting nodes of a known type but "condition", latest sort first, then by id: read
+    // from the records (which every write of the rows went through) once everything queued before
+    // has completed, where a read of the table would have stood.
+    app.db->queue().afterQueued([this, alive] {
+        if (!alive.lock()) return;
+        const auto& types = nodeTypes();
+        NodeList open;
+        for (const auto& r : m_nodes)
+            if (r->isOpenOrWaiting() && r->type != "condition" &&
+                std::find(types.begin(), types.end(), r->type) != types.end())
+                open.push_back(r.get());
+        std::sort(open.begin(), open.end(), [](const NodeRecord* a, const NodeRecord* b) {
+            return a->sort != b->sort ? a->sort > b->sort : a->id < b->id;
+        });
+        guarded("resumption", [&] {
+            StepScope step(*this);
+            if (!open.empty()) {
+                m_currentNodes = std::move(open);
+                setNodeDates(*m_currentNodes.front());
+                return;
+            }
+            // Nothing open: the story goes on after the latest passed node, without passing it
+            // again. A picked answer whose hand-on a restart cut off is such a node, so the choice
+            // is carried on exactly once; a chosen condition leads into its own branch; a node
+            // passed just before a kill leads to its children, whatever its type or chat.
+            NodeRecord* node = getLatestNodeCached();
+            if (!node) return;
+            NodesCallback cb = m_cbCurrentNode;
+            getNextNode(*node, std::move(cb), true);
+        });
+    });
 }
 
 // ---- conditions, decisions, read marks ---------------------------------------------------------
@@ -593,16 +704,24 @@ void NodesModel::setNodeDates(NodeRecord& node) {
         return;
     }
     const int64_t now = app.now();
-    auto path = getNodePath(node.id, true);
 
-    // Each id once, at its first place; ids without a record are left out.
+    // The path's records, each id once at its first place, ids without a record left out. The dating
+    // below ends at the first record that is no stop type once a stop was reached, so the walk ends
+    // there too: what lies beyond (after a branch that goes on straight to the answers, the whole
+    // rest of the story) would never be dated.
     NodeList records;
-    records.reserve(path.size());
     std::unordered_set<int64_t> seen;
-    for (int64_t id : path) {
-        if (!seen.insert(id).second) continue;
-        if (auto* r = getNodeById(id)) records.push_back(r);
-    }
+    bool stopSeen = false;
+    walkPath(node.id, true, [&](int64_t id) {
+        if (!seen.insert(id).second) return true;
+        NodeRecord* r = getNodeById(id);
+        if (!r) return true;
+        const bool stopType = isStopType(r->type);
+        if (stopSeen && !stopType) return false;
+        if (stopType || story::payloadFlag(r->nodePayload, "is_stop")) stopSeen = true;
+        records.push_back(r);
+        return true;
+    });
 
     int64_t t = now;
     bool stopReached = false;

@@ -126,16 +126,34 @@ public:
     engine::core::Signal<const std::string&> failureCaught;
 
 private:
-    void load();
-    void finishLoad();
-    NodeRecord* addRecord(const Row& row);
-    void assignFromRow(NodeRecord& record, const Row& row);
-    void writeColumns(const NodeRecord& record, const std::vector<const char*>& columns,
-                      std::function<void()> callback = nullptr);
-    void passNode(NodeRecord& node);
-    // The variables a decision's changes name, changed in memory (skipped when missing).
-    std::vector<StoryVariable*> applyDecision(NodeRecord& node);
-    void childrenArrived(const std::optional<Rows>& rows, int64_t next);
+  // The path walk of getNodePath, handing each id it appends to take; the walk ends early when
+  // take returns false (the path then holds what was appended so far) and reports whether it ran
+  // to its own end.
+  bool walkPath(int64_t id, bool init, const std::function<bool(int64_t)>& take);
+  void load();
+  void finishLoad();
+  NodeRecord* addRecord(const Row& row);
+  void assignFromRow(NodeRecord& record, const Row& row);
+  void writeColumns(const NodeRecord& record, const std::vector<const char*>& columns,
+                    std::function<void()> callback = nullptr);
+  void passNode(NodeRecord& node);
+  // The variables a decision's changes name, changed in memory (skipped when missing).
+  std::vector<StoryVariable*> applyDecision(NodeRecord& node);
+  void reachChildren(const std::vector<int64_t>& children, int64_t next);
+  void childrenArrived(const NodeList& reached, int64_t next);
+  void handOver(NodeList nodes);
+  // A step of the story (passing, reaching, dating): its writes are queued as one group under one
+  // commit. Steps nest.
+  class StepScope {
+    public:
+      explicit StepScope(NodesModel& model);
+      ~StepScope();
+      StepScope(const StepScope&) = delete;
+      StepScope& operator=(const StepScope&) = delete;
+
+    private:
+      NodesModel& m_model;
+  };
     void report(const nlohmann::json& event);
     void cancelNotifications();
     int64_t activeChatTypeId() const;
@@ -157,6 +175,7 @@ private:
     int64_t m_pendingPick = -1;
     int m_stepsInFlight = 0;
 
+    int m_reaching = 0;  // inside the reaching of children: hand-overs come on the next turn
     NodesCallback m_cbCurrentNode;
     NodesCallback m_cbNextNode;
 

@@ -92,7 +92,9 @@ TEST(AssetName, isTheFileNameWithoutFolderAndExtension) {
 }
 
 TEST_F(AssetStore, emptyQueueMissingFilesAndEmptyFoldersReportOneAtOnce) {
-    std::vector<std::vector<std::string>> cases = {{}, {path("nothing.png"), path("no/folder/")}, {path("empty")}};
+    // The missing ones come twice, as a second load lists them again.
+    std::vector<std::vector<std::string>> cases = {
+        {}, {path("nothing.png"), path("no/folder/")}, {path("empty")}, {path("nothing.png"), path("no/folder/")}};
     fs::create_directories(dir / "empty");
     for (auto& items : cases) {
         store.enqueue(items);
@@ -100,7 +102,10 @@ TEST_F(AssetStore, emptyQueueMissingFilesAndEmptyFoldersReportOneAtOnce) {
         store.loadQueue([&](double p) { progress.push_back(p); });
         EXPECT_EQ(progress, std::vector<double>{1.0});  // synchronously, before any loop turn
     }
-    EXPECT_TRUE(log.empty());
+    // Each missing file is said once, by its path; an empty folder is no fault.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("missing " + path("nothing.png")), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("missing " + path("no/folder/")), std::string::npos) << log[1];
 }
 
 TEST_F(AssetStore, progressRisesThroughFilesAndBuildsAndEndsWithOneExactlyOnce) {

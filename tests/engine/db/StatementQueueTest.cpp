@@ -127,3 +127,71 @@ TEST_F(QueueFixture, DataIsEncryptedOnDisk) {
     auto con = velna::testing::openDirect(path);
     EXPECT_FALSE(con->cipherVersion().empty());
 }
+
+// A group hands its statements over together when it ends; each keeps the result and the failure it
+// would have had alone (a failure in the middle undoes nothing of the others), and the completions
+// come in call order with a marker's after everything before it.
+TEST_F(QueueFixture, GroupedStatementsKeepTheirOwnResultsAndOrder) {
+    std::vector<std::string> order;
+    std::optional<int64_t> first, failed = 0, last;
+    std::optional<Rows> count;
+    queue->beginGroup();
+    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"a"}), [&](std::optional<int64_t> id) {
+        order.push_back("a");
+        first = id;
+    });
+    queue->beginGroup();  // groups nest; the outer end hands them over
+    queue->exec(Statement("INSERT INTO nowhere (v) VALUES (?)", {"x"}), [&](std::optional<int64_t> id) {
+        order.push_back("x");
+        failed = id;
+    });
+    queue->endGroup();
+    queue->afterQueued([&] { order.push_back("marker"); });
+    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"b"}), [&](std::optional<int64_t> id) {
+        order.push_back("b");
+        last = id;
+    });
+    queue->query("SELECT count(*) AS n FROM t", [&](std::optional<Rows> r) {
+        order.push_back("count");
+        count = std::move(r);
+    });
+    loop.drain();
+    EXPECT_TRUE(order.empty()) << "nothing is handed over before the group ends";
+    EXPECT_EQ(queue->pendingCount(), 5u);
+    queue->endGroup();
+    settle();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "x", "marker", "b", "count"}));
+    EXPECT_EQ(first, 1);
+    EXPECT_FALSE(failed.has_value());
+    EXPECT_EQ(last, 2);
+    ASSERT_TRUE(count);
+    EXPECT_EQ((*count)[0]["n"], 2);
+    EXPECT_TRUE(queue->idle());
+    EXPECT_FALSE(queue->lastError().empty());
+}
+
+// What may not share a transaction keeps its place in the queue but runs on its own: a transaction
+// (after its begin delay), connection work and statements that steer transactions themselves.
+TEST_F(QueueFixture, GroupsLetTransactionsAndConnectionWorkRunOnTheirOwnInOrder) {
+    std::vector<std::string> order;
+    queue->beginGroup();
+    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"before"}),
+                [&](std::optional<int64_t>) { order.push_back("before"); });
+    queue->transaction({Statement("INSERT INTO t (v) VALUES (?)", {"tx"})}, [&] { order.push_back("tx"); });
+    queue->exec("BEGIN", [&](std::optional<int64_t> r) { order.push_back(r ? "begin" : "begin failed"); });
+    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"inside"}),
+                [&](std::optional<int64_t>) { order.push_back("inside"); });
+    queue->exec("COMMIT", [&](std::optional<int64_t> r) { order.push_back(r ? "commit" : "commit failed"); });
+    queue->withConnection(
+        [](platform::sql::SqlConnection& con) { con.execute("INSERT INTO t (v) VALUES ('work')"); },
+        [&] { order.push_back("work"); });
+    queue->endGroup();
+    settle();
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "tx", "begin", "inside", "commit", "work"}));
+    std::optional<Rows> rows;
+    queue->query("SELECT v FROM t ORDER BY id", [&](std::optional<Rows> r) { rows = std::move(r); });
+    settle();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 4u);
+    EXPECT_EQ((*rows)[3]["v"], "work");
+}

@@ -72,6 +72,16 @@ const BrokenCase kBrokenCases[] = {
     {"unknown language", "node 9000 text\nde: a\nen: b\nfr: c\n", 4, "unknown language \"fr\""},
     {"children written as a payload key", "node 9000 payment\nchildren: [1]\n", 2, "children are written \"next:"},
     {"node id that is no number", "node abc text\n", 1, "the node id must be a whole number above 0"},
+    {"record number beyond 64 bits", "ad 9000\ndb_id: 99999999999999999999999\n", 2,
+     "db_id is out of range (a 64-bit whole number)"},
+    {"node id beyond 64 bits", "node 99999999999999999999999 payment\n", 1, "the node id must be a whole number above 0"},
+    {"wait beyond 64 bits", "node 9000 delay\ndelay_busy: 99999999999999999999999\nis_stop: 1\n", 2,
+     "the number 99999999999999999999999 is out of range"},
+    {"test value beyond 64 bits", "node 9000 condition\nif: trust eq 99999999999999999999999\n", 2,
+     "the number 99999999999999999999999 is out of range"},
+    {"change beyond 64 bits", "node 9000 decision\nde: Ja\nen: Yes\nadd: trust 99999999999999999999999\n", 4,
+     "the number 99999999999999999999999 is out of range"},
+    {"delay beyond a double", "node 9000 text\nde: a\nen: b\ndelay_writing: 1e999\n", 4, "delay_writing must be a number"},
     {"text that is not UTF-8", "node 9000 text\nde: Gr\xFC\xDF" "e\nen: Hi\n", 2, "not valid UTF-8"},
 };
 

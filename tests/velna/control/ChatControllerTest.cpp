@@ -243,7 +243,9 @@ TEST(ChatController, ChatTypeNodeSwitchesOnlyToAnotherExistingType) {
         s.advance(1000);
         EXPECT_EQ(s.services.reloads, c.reloads);
         EXPECT_EQ(s.chat.inputs == 1, c.passedOn);
-        if (c.reloads) EXPECT_EQ(s.chatTypes->activeTypeId(), c.typeId);
+        if (c.reloads) {
+            EXPECT_EQ(s.chatTypes->activeTypeId(), c.typeId);
+        }
     }
 }
 

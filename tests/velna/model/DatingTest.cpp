@@ -150,6 +150,38 @@ TEST(Dating, StopWithIsStopOnAnyTypeAndChattypeForReminders) {
     EXPECT_EQ(*run.notifier.scheduled[0].id, 11);
 }
 
+// A branch whose fallback leads straight on to the answers makes the path run through the first
+// answer into the next part and on (the path is a forecast); the dating ends at the answers all the
+// same, and what lies beyond is dated only when it is reached.
+TEST(Dating, StretchEndsAtTheAnswersWhereThePathRunsOn) {
+    testing::StoryBuilder story;
+    story.variable(2, "trust", 0, "decision");
+    story.node(1, "start", kids({2}), "finished");
+    story.node(2, "text", {{"text_id", "a"}, {"children", {3, 4}}});
+    story.node(3, "condition",
+               {{"variable_id", 2}, {"condition_type", "gt"}, {"condition_value", 3}, {"children", {5}}});
+    story.node(4, "condition",
+               {{"variable_id", 2}, {"condition_type", "lt"}, {"condition_value", 4}, {"children", {6, 7}}});
+    story.node(5, "text", {{"text_id", "b"}, {"children", {6, 7}}});
+    story.node(6, "decision", kids({8}));
+    story.node(7, "decision", kids({8}));
+    story.node(8, "text", {{"text_id", "c"}, {"children", {9}}});
+    story.node(9, "text", {{"text_id", "d"}, {"children", {10, 11}}});
+    story.node(10, "decision");
+    story.node(11, "decision");
+    testing::StoryRun run(story);
+    EXPECT_EQ(run.nodes().getNodePath(2), (Ids{2, 4, 6, 8, 9, 11, 10})) << "the path itself runs on";
+    const int64_t T = run.app.clock.nowMs();
+    run.nodes().getNextNode(run.node(1), run.recorder());
+    run.drain();
+    EXPECT_EQ(run.node(2).date_start, T);
+    EXPECT_EQ(run.node(4).date_start, T + 3000);
+    EXPECT_EQ(run.node(6).date_start, T + 3000);
+    for (int64_t id : {3, 5, 7, 8, 9, 10, 11}) EXPECT_EQ(run.node(id).date_start, -1) << id;
+    EXPECT_EQ(run.storedNode(8)["date_start"], -1);
+    EXPECT_EQ(run.handOvers, (std::vector<Ids>{{2}}));
+}
+
 TEST(SkipCosts, PricesByHours) {
     struct Case {
         int64_t ms;

@@ -356,6 +356,46 @@ TEST(CachedLookups, CurrentAndLatestNodes) {
     EXPECT_EQ(run.storedNode(6)["status"], "waiting");
 }
 
+// Rows are read straight into records; columns that hold other kinds than their field read by the
+// rules of the story's values, as a row's would, and the records come in the order of the load.
+TEST(NodeLoad, RecordsFromRowsOfEveryKindInLoadOrder) {
+    testing::StoryBuilder story;
+    story.nodeRow({{"id", 4}, {"type", "text"}, {"sort", 2}, {"chapter_id", 2}, {"payload", kids({5})}});
+    story.nodeRow({{"id", 5},
+                   {"type", 7},
+                   {"sort", "x7"},
+                   {"date_start", 12.9},
+                   {"chapter_id", nullptr},
+                   {"status", nullptr},
+                   {"read", "1"},
+                   {"chat_type_id", " 3 "},
+                   {"payload", "no json"}});
+    story.nodeRow({{"id", 6},
+                   {"type", "text"},
+                   {"sort", 2},
+                   {"chapter_id", 1},
+                   {"date_delay", 250},
+                   {"modified", nullptr}});
+    testing::StoryRun run(story);
+    std::vector<int64_t> order;
+    for (const auto& r : run.nodes().nodes()) order.push_back(r->id);
+    EXPECT_EQ(order, (std::vector<int64_t>{5, 6, 4}));  // sort, then chapter
+    const NodeRecord& odd = run.node(5);
+    EXPECT_EQ(odd.type, "7");
+    EXPECT_EQ(odd.sort, 0);  // a text that holds no number
+    EXPECT_EQ(odd.date_start, 12);
+    EXPECT_EQ(odd.chapter_id, 1);
+    EXPECT_EQ(odd.status, "-1");
+    EXPECT_EQ(odd.read, 1);
+    EXPECT_EQ(odd.chat_type_id, 3);
+    EXPECT_EQ(odd.payload, "no json");
+    EXPECT_TRUE(odd.nodePayload.is_object() && odd.nodePayload.empty());
+    EXPECT_EQ(run.node(4).nodePayload["children"], json({5}));
+    EXPECT_EQ(run.node(6).date_delay, 250);
+    EXPECT_EQ(run.node(6).modified, "");
+    EXPECT_EQ(&run.node(6), run.nodes().getNodeById(6));
+}
+
 TEST(NodeSync, AddsNewRowsAndRefreshesOlderRecords) {
     testing::StoryBuilder story;
     story.nodeRow({{"id", 1}, {"type", "text"}, {"modified", "2026-01-01 00:00:00"}, {"payload", kids({2})}});

@@ -157,7 +157,9 @@ TEST_F(BarTest, PictureAndPlainWaitsHaveNoSkipButton) {
         f.h.advance(3300);
         SCOPED_TRACE(c.label);
         EXPECT_FLOAT_EQ(alphaOf(c.icon), 1);
-        if (!c.label.empty()) EXPECT_EQ(bar->decisionLabel()->text(), c.label);
+        if (!c.label.empty()) {
+            EXPECT_EQ(bar->decisionLabel()->text(), c.label);
+        }
         EXPECT_FALSE(bar->skipGroup()->touchable());
         EXPECT_FLOAT_EQ(alphaOf("skip_group"), 0);
         EXPECT_FLOAT_EQ(alphaOf("busy_icon"), 0);

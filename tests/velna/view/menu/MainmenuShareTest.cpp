@@ -49,15 +49,20 @@ TEST(MainmenuShare, ShowsTheFirstTwoRecordsWhosePicturesAreLoaded) {
             EXPECT_FLOAT_EQ(box.x, 0) << c.label;
             EXPECT_FLOAT_EQ(box.width, 640) << c.label;
             EXPECT_FLOAT_EQ(box.height, 230) << c.label;
-            if (i > 0) EXPECT_FLOAT_EQ(box.y, bottom) << c.label << ": stacked from top to bottom";
+            if (i > 0) {
+                EXPECT_FLOAT_EQ(box.y, bottom) << c.label << ": stacked from top to bottom";
+            }
             bottom = box.y + box.height;
             EXPECT_NE(f.h.renderer.findText("Spiel " + std::to_string(c.shown[i])), nullptr) << c.label;
         }
-        if (!c.shown.empty())
+        if (!c.shown.empty()) {
             EXPECT_FLOAT_EQ(bottom, 1136) << c.label << ": anchored at the bottom of the screen";
+        }
         const auto* headline = f.h.renderer.findText("Unsere Apps");
         EXPECT_EQ(headline != nullptr, !c.shown.empty()) << c.label;
-        if (headline) EXPECT_NEAR(headline->bounds.y, 1136 - 230.f * c.shown.size() - 50, 0.01) << c.label;
+        if (headline) {
+            EXPECT_NEAR(headline->bounds.y, 1136 - 230.f * c.shown.size() - 50, 0.01) << c.label;
+        }
     }
 }
 

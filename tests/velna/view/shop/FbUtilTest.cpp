@@ -74,7 +74,9 @@ TEST(FbUtil, withoutAUsableDialogEveryShareFailsAtOnce) {
         EXPECT_FALSE(fb.isSupported());
         fb.shareLink("https://velna.example/de/");
         EXPECT_EQ(reports, std::vector<bool>{false});
-        if (dialog) EXPECT_TRUE(dialog->links.empty());
+        if (dialog) {
+            EXPECT_TRUE(dialog->links.empty());
+        }
     }
     EXPECT_EQ(unsupported->inits, 0);
     EXPECT_EQ(broken->inits, 1);

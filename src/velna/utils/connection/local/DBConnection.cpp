@@ -84,24 +84,51 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
     options.pageSize = 1024;
     options.create = false;
     auto path = m_workingPath;
-    m_queue.open(options, [this, callback, path](const platform::sql::Result& result) {
+    auto cannotOpen = [path](const std::string& reason) {
+        return OpenResult{false, "The game's database " + path.string() + " cannot be opened: " + reason + ".",
+                          "It may be damaged or made with another key; it was left untouched. Restore it "
+                          "from a backup, or move it away to start a new game."};
+    };
+    m_queue.open(options, [this, callback, path, cannotOpen](const platform::sql::Result& result) {
         if (!result.ok) {
-            OpenResult r{false,
-                         "The game's database " + path.string() + " cannot be opened: " + result.error + ".",
-                         "It may be damaged or made with another key; it was left untouched. Restore it "
-                         "from a backup, or move it away to start a new game."};
-            callback(r);
+            callback(cannotOpen(result.error));
             return;
         }
-        // A readable file that holds no game (no settings row) is refused the same way.
-        m_queue.query("SELECT count(*) AS n FROM settings", [this, callback, path](std::optional<Rows> rows) {
-            if (!rows || rows->empty() || (*rows)[0]["n"].get<int64_t>() < 1) {
-                callback({false, "The game's database " + path.string() + " holds no game settings.",
-                          "It was left untouched; move it away to start a new game."});
+        // Opening reads only the first page. The quick check reads every page (each one's
+        // authentication code is verified as it is decrypted) and the structure of every table and
+        // index, so a damaged or cut-off file is refused before the game writes to it.
+        m_queue.query("PRAGMA quick_check", [this, callback, path, cannotOpen](std::optional<Rows> checked) {
+            std::string problem;
+            if (!checked || checked->empty()) {
+                problem = "it is damaged (the integrity check could not read it)";
+            } else {
+                // One row "ok", or a row per problem found; the column's name differs between versions.
+                const auto& row = (*checked)[0];
+                std::string found = row.empty() || !row.begin()->is_string() ? row.dump() : row.begin()->get<std::string>();
+                if (found != "ok") problem = "it is damaged (" + found.substr(0, found.find('\n')) + ")";
+            }
+            if (!problem.empty()) {
+                callback(cannotOpen(problem));
                 return;
             }
-            m_open = true;
-            callback({true, {}, {}});
+            // A readable file that holds no game (no settings row) is refused the same way.
+            m_queue.query("SELECT count(*) AS n FROM settings", [this, callback, path](std::optional<Rows> rows) {
+                if (!rows || rows->empty() || (*rows)[0]["n"].get<int64_t>() < 1) {
+                    callback({false, "The game's database " + path.string() + " holds no game settings.",
+                              "It was left untouched; move it away to start a new game."});
+                    return;
+                }
+                m_open = true;
+                // Write-ahead log with syncs at checkpoints only: a commit appends its pages to the log
+                // and returns once they are written to the file, so a killed process loses nothing that
+                // was acknowledged; only a power cut can take the commits since the last checkpoint.
+                // Queued ahead of everything the opener does next.
+                m_queue.withConnection([](platform::sql::SqlConnection& con) {
+                    con.execute("PRAGMA journal_mode=WAL");
+                    con.execute("PRAGMA synchronous=NORMAL");
+                });
+                callback({true, {}, {}});
+            });
         });
     });
 }
