@@ -19,7 +19,8 @@ value: 0
 
 chattype 1 velna
 username_left: Velna
-username_right: Du
+# The player writes on the right: the typing line names them by the name they gave (node 16).
+username_right: %username%
 atlas: chat_velna
 active: 1
 default_type: 1
@@ -93,9 +94,11 @@ color.header_on: 0x8FB3D9
 color.message_day: 0x7F93A6
 color.decision: 0xC9D6E3
 
+# Mira's restored chat with her source: he is on the left under the name Mira saved him as (the quay
+# he works on), and Mira herself writes on the right.
 chattype 7 archiv
-username_left: Mira – Backup
-username_right: Velna
+username_left: Kai 4
+username_right: Mira
 atlas: chat_archiv
 active: 0
 default_type: 0

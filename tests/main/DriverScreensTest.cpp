@@ -266,8 +266,8 @@ TEST(DriverMenu, PicturesAreHeldInThePlayersLanguage) {
     auto* assets = p.driver->app()->context().views->assets;
     ASSERT_NE(assets, nullptr);
     auto held = [&](const char* name) { return assets->getTexture(name) != nullptr; };
-    EXPECT_TRUE(held("notiz_en"));
-    EXPECT_FALSE(held("notiz")) << "replaced by its English variant";
+    EXPECT_TRUE(held("schild_en"));
+    EXPECT_FALSE(held("schild")) << "replaced by its English variant";
     EXPECT_TRUE(held("schluessel")) << "no variant: shown in every language";
 
     ASSERT_EQ(p.tap("btn_menu"), nullptr);
@@ -275,9 +275,9 @@ TEST(DriverMenu, PicturesAreHeldInThePlayersLanguage) {
     ASSERT_EQ(p.tap("mainmenu_lang_de"), nullptr);
     p.advance(5000);
     ASSERT_EQ(p.state()["bar"], "input");
-    EXPECT_TRUE(held("notiz"));
+    EXPECT_TRUE(held("schild"));
     EXPECT_TRUE(held("karte"));
-    EXPECT_FALSE(held("notiz_en"));
+    EXPECT_FALSE(held("schild_en"));
     EXPECT_FALSE(held("karte_en"));
     EXPECT_TRUE(held("schluessel"));
 
@@ -285,8 +285,8 @@ TEST(DriverMenu, PicturesAreHeldInThePlayersLanguage) {
     Play german(PlayOptions{.deviceLanguage = "de-DE"});
     german.toNameInput();
     auto* germanAssets = german.driver->app()->context().views->assets;
-    EXPECT_TRUE(germanAssets->getTexture("notiz"));
-    EXPECT_FALSE(germanAssets->getTexture("notiz_en"));
+    EXPECT_TRUE(germanAssets->getTexture("schild"));
+    EXPECT_FALSE(germanAssets->getTexture("schild_en"));
 }
 
 TEST(DriverMenu, PushOnAsksAndOffStoresItDenied) {

@@ -43,8 +43,11 @@ TEST_P(DriverPlay, AChoiceBecomesThePlayersMessageWithTicks) {
     auto choices = p.state()["choices"];
     ASSERT_EQ(p.cmd({{"cmd", "choose"}, {"index", 0}}), nullptr);
     p.cmd({{"cmd", "advance"}, {"ms", 1000}});
+    // The player's messages: the typed name said back, then the answer chosen.
     auto user = p.entries("ChatMessageUser");
-    ASSERT_EQ(user.size(), 1u);
+    ASSERT_EQ(user.size(), 2u);
+    EXPECT_TRUE(p.sawText("Kim")) << user[0].dump();
+    user.erase(user.begin());
     EXPECT_EQ(user[0]["node_id"], choices[0]);
     EXPECT_EQ(user[0]["ticks"], "read");
     EXPECT_GE(user[0]["read_after"].get<double>(), 1);
@@ -80,10 +83,10 @@ TEST_P(DriverPlay, AChatTypeSwitchReloadsIntoTheOtherChatWithItsOwnHistoryAndBac
 
 TEST_P(DriverPlay, TheFirstChapterPlaysThrough) {
     Play p(GetParam());
-    // The first chapter ends at its chapterend (68); the next chapter's nodes have higher ids.
+    // The first chapter ends at its chapterend (68); the next chapter's nodes have ids from 1000.
     ASSERT_TRUE(playUntil(p, [&] {
         auto cur = p.state()["current"];
-        return !cur.empty() && (cur[0]["type"] == "chapterend" || cur[0]["id"].get<int64_t>() > 68);
+        return !cur.empty() && (cur[0]["type"] == "chapterend" || cur[0]["id"].get<int64_t>() >= 1000);
     }));
     EXPECT_FALSE(p.entries("Social").empty());
     EXPECT_GE(p.entries("ChatPicture").size(), 1u);

@@ -2,9 +2,13 @@
 #include "tools/story/StoryValidator.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <deque>
+#include <map>
 #include <regex>
 #include <set>
+#include <unordered_map>
 
 #include "tools/story/NodeTypes.h"
 
@@ -40,6 +44,7 @@ void StoryValidator::validate(const Story& story, const std::string& sourceFolde
     checkTexts(story, sourceFolder);
     checkChatTypes(story, sourceFolder);
     checkReachable(story, sourceFolder);
+    checkAnnouncedWaits(story);
 }
 
 void StoryValidator::checkNode(const Story& story, const Node& node) {
@@ -223,6 +228,115 @@ void StoryValidator::checkReachable(const Story& story, const std::string& sourc
     for (const auto& n : story.nodes)
         if (!seen.count(n.id))
             m_diag.warning(n.pos, "node " + std::to_string(n.id) + " is reached from no start node");
+}
+
+double StoryValidator::namedDurationSeconds(const std::string& written) {
+    std::string text;
+    for (char c : written) text += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    // Halves first, so "an hour and a half" is not read as one hour.
+    static const std::vector<std::pair<std::regex, double>> halves = {
+        {std::regex(R"(\b(an|one) hour and a half\b|\b(anderthalb|eineinhalb) stunden\b)"), 5400},
+        {std::regex(R"(\bhalf an hour\b|\bhalbe[nr]? stunde\b)"), 1800},
+    };
+    for (const auto& [re, seconds] : halves)
+        if (std::regex_search(text, re)) return seconds;
+    static const std::map<std::string, double> numbers = {
+        {"a", 1},         {"an", 1},          {"one", 1},
+        {"ein", 1},       {"eine", 1},        {"einer", 1},
+        {"einen", 1},     {"two", 2},         {"zwei", 2},
+        {"three", 3},     {"drei", 3},        {"four", 4},
+        {"vier", 4},      {"five", 5},        {"fünf", 5},
+        {"six", 6},       {"sechs", 6},       {"seven", 7},
+        {"sieben", 7},    {"eight", 8},       {"acht", 8},
+        {"nine", 9},      {"neun", 9},        {"ten", 10},
+        {"zehn", 10},     {"eleven", 11},     {"elf", 11},
+        {"twelve", 12},   {"zwölf", 12},      {"fifteen", 15},
+        {"fünfzehn", 15}, {"twenty", 20},     {"zwanzig", 20},
+        {"thirty", 30},   {"dreißig", 30},    {"forty", 40},
+        {"vierzig", 40},  {"forty-five", 45}, {"fünfundvierzig", 45},
+        {"sixty", 60},    {"sechzig", 60}};
+    static const std::regex amount(R"((\d+|[a-zäöüß-]+) (minutes?|minuten?|hours?|stunden?)\b)");
+    for (std::sregex_iterator it(text.begin(), text.end(), amount), end; it != end; ++it) {
+        const std::string word = (*it)[1].str();
+        double count = 0;
+        if (std::isdigit(static_cast<unsigned char>(word[0])))
+            count = std::stod(word);
+        else if (auto n = numbers.find(word); n != numbers.end())
+            count = n->second;
+        if (count <= 0) continue;
+        const bool hours = (*it)[2].str().rfind("h", 0) == 0 || (*it)[2].str().rfind("st", 0) == 0;
+        return count * (hours ? 3600 : 60);
+    }
+    return 0;
+}
+
+void StoryValidator::checkAnnouncedWaits(const Story& story) {
+    std::unordered_map<int64_t, std::vector<int64_t>> parents;
+    for (const auto& n : story.nodes)
+        for (int64_t child : n.children) parents[child].push_back(n.id);
+    auto waitOf = [](const Node& n) -> double {
+        auto it = n.payload.find("delay_busy");
+        return it != n.payload.end() && it->is_number() ? it->get<double>() : 0;
+    };
+    // Nodes that pass between a message and the wait it announces without being read.
+    static const std::set<std::string> silent = {"sound",        "soundoff", "bgsound", "bgchange",
+                                                 "notification", "payment",  "social"};
+    auto minutes = [](double seconds) {
+        const double m = seconds / 60;
+        return m == static_cast<int64_t>(m) ? std::to_string(static_cast<int64_t>(m))
+                                            : std::to_string(m).substr(0, 4);
+    };
+    auto differs = [](double a, double b) { return std::abs(a - b) > std::max(60.0, 0.1 * b); };
+    for (const auto& n : story.nodes) {
+        if (story.faultyNodes.count(n.id)) continue;
+        const double written = waitOf(n);
+        if (written <= 0) continue;
+        const double played = playedWaitSeconds(written);
+        const std::string wait =
+            "node " + std::to_string(n.id) + " (delay_busy " + minutes(written) + " min)";
+        const std::string hint = written >= 60
+                                     ? "; waits of a minute or more last a fifth longer than written (write "
+                                       "delay_busy as the duration meant divided by 1.2)"
+                                     : "";
+        // The message the player reads last before the wait.
+        const Node* at = &n;
+        for (int steps = 0; steps < 8; ++steps) {
+            auto p = parents.find(at->id);
+            if (p == parents.end() || p->second.size() != 1) break;
+            const Node* parent = story.node(p->second.front());
+            if (!parent) break;
+            if (parent->type == "notification") {
+                auto d = parent->payload.find("delay_notification");
+                if (d != parent->payload.end() && d->is_number() && differs(d->get<double>(), played))
+                    m_diag.warning(parent->pos, "node " + std::to_string(parent->id) +
+                                                    " (notification) fires after " +
+                                                    minutes(d->get<double>()) + " min, but the wait of " +
+                                                    wait + " ends after " + minutes(played) + " min" + hint);
+            }
+            if (silent.count(parent->type)) {
+                at = parent;
+                continue;
+            }
+            if (parent->type == "text" || parent->type == "textuser") {
+                auto key = parent->payload.find("text_id");
+                const Text* t = key == parent->payload.end()
+                                    ? nullptr
+                                    : story.text(key->is_string() ? key->get<std::string>() : key->dump());
+                if (t)
+                    for (const auto& [lang, words] : t->byLanguage) {
+                        const double named = namedDurationSeconds(words);
+                        if (named > 0 && differs(named, played)) {
+                            auto pos = t->langPos.find(lang);
+                            m_diag.warning(pos == t->langPos.end() ? parent->pos : pos->second,
+                                           "node " + std::to_string(parent->id) + " (" + lang + ") names " +
+                                               minutes(named) + " min, but the wait it announces, " + wait +
+                                               ", lasts " + minutes(played) + " min" + hint);
+                        }
+                    }
+            }
+            break;
+        }
+    }
 }
 
 void StoryValidator::checkAssets(const Story& story, const fs::path& assetsFolder) {

@@ -28,6 +28,14 @@ public:
     // The colour keys every chat type carries.
     static const std::vector<std::string>& colorKeys();
     // Key of the n-th (1-based) reminder text of a pool ("new" or "old").
+    // The seconds a wait of delay_busy seconds lasts in the game: from a minute up, a fifth longer
+    // than written (the dating rules).
+    static double playedWaitSeconds(double delayBusy) {
+        return delayBusy >= 60 ? delayBusy * 1.2 : delayBusy;
+    }
+    // The duration a text names ("zwanzig Minuten", "in 2 hours", "half an hour"), in seconds; 0 when
+    // it names none.
+    static double namedDurationSeconds(const std::string& text);
     static std::string reminderKey(const std::string& pool, int n) {
         return "reminder_" + pool + "_" + std::to_string(n);
     }
@@ -37,6 +45,9 @@ private:
     void checkTexts(const Story& story, const std::string& sourceFolder);
     void checkChatTypes(const Story& story, const std::string& sourceFolder);
     void checkReachable(const Story& story, const std::string& sourceFolder);
+    // Warns where the message right before a wait names a duration the wait does not last, and where
+    // a notification before a wait fires at another time than the wait ends.
+    void checkAnnouncedWaits(const Story& story);
 
     Diagnostics& m_diag;
 };

@@ -21,6 +21,17 @@ next: 12
 node 12 text
 de: Ich bin Velna. Ich weiß, das klingt seltsam, aber ich brauche Hilfe.
 en: I'm Velna. I know this sounds strange, but I need help.
+next: 71
+
+# Why she writes to this number: the note in her sister's coat.
+node 71 text
+de: Deine Nummer stand auf einem Zettel in der Manteltasche meiner Schwester. Darunter: „Falls mir was passiert.“
+en: Your number was on a note in my sister's coat pocket. Underneath it: "In case anything happens to me."
+next: 72
+
+node 72 text
+de: Mira hat den Mantel am Sonntag bei mir vergessen. Und seit heute Abend geht sie nicht mehr ans Telefon.
+en: Mira left the coat at mine on Sunday. And since this evening she hasn't answered her phone.
 next: 13
 
 node 13 textstatus
@@ -43,6 +54,12 @@ node 16 input
 input: username
 de: Wie heißt du?
 en: What's your name?
+next: 70
+
+# The name the player typed, as their own message.
+node 70 textuser
+de: Ich heiße %username%.
+en: My name's %username%.
 next: 17
 
 node 17 text
@@ -86,7 +103,7 @@ next: 24
 
 # A busy wait: Velna is away for ten minutes and the bottom bar counts down.
 node 24 delay
-delay_busy: 600
+delay_busy: 500
 online_status: 0
 show_push: 1
 bg_brightness: 0.6
@@ -138,8 +155,8 @@ next: 33
 
 node 33 anruf
 filename: anruf1
-de: Velna – verpasster Anruf, 0:42
-en: Velna – missed call, 0:42
+de: Velna – verpasster Anruf, 0:18
+en: Velna – missed call, 0:17
 next: 34
 
 node 34 text
@@ -148,7 +165,7 @@ en: I tried to call you. Listen to my message.
 next: 35
 
 node 35 notification
-delay_notification: 1800
+delay_notification: 3600
 de: Velna: Bist du noch da, %username%?
 en: Velna: Are you still there, %username%?
 next: 36
@@ -160,11 +177,17 @@ next: 37
 
 # A stopping wait: the story holds here until the player is back in the app.
 node 37 delay
-delay_busy: 3600
+delay_busy: 3000
 is_stop: 1
 online_status: 0
 busy.de: Velna schläft. Sie meldet sich in %delay_countdown%.
 busy.en: Velna is asleep. She'll be back in %delay_countdown%.
+next: 73
+
+# The player writes first after the night: their own answer, so their message goes out at once.
+node 73 decision
+de: Bist du wach?
+en: Are you awake?
 next: 38
 
 node 38 textuser

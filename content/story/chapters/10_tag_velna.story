@@ -61,13 +61,13 @@ next: 1002
 node 1002 text
 online_status: 1
 battery: high
-de: Der Strom ist wieder da. Seit sechs Uhr.
-en: The power's back. Since six.
+de: Der Strom ist übrigens wieder da. Seit sechs Uhr.
+en: The power's back, by the way. Since six.
 next: 1003
 
 node 1003 text
-de: %username%, bist du wach?
-en: %username%, are you awake?
+de: %username%, bist du noch da?
+en: %username%, are you still there?
 next: 1004
 
 node 1004 text
@@ -214,11 +214,11 @@ en: I'm taking the tram. Twenty minutes to the fish market.
 next: 1033
 
 node 1033 delay
-delay_busy: 1200
+delay_busy: 1000
 online_status: 0
 battery: medium
-busy.de: Velna ist unterwegs zu Mira. Noch %delay_countdown%.
-busy.en: Velna is on her way to Mira's. %delay_countdown% to go.
+busy.de: Velna ist unterwegs zu Mira. Sie ist in %delay_countdown% da.
+busy.en: Velna is on her way to Mira's. She'll be there in %delay_countdown%.
 next: 1200
 
 # ---- Mira's flat -------------------------------------------------------------------------------
@@ -295,8 +295,8 @@ next: 1203 1204
 node 1216 delay
 delay_busy: 300
 online_status: 0
-busy.de: Velna wartet vor der Haustür. Noch %delay_countdown%.
-busy.en: Velna is waiting outside the front door. %delay_countdown% to go.
+busy.de: Velna wartet vor der Haustür. Sie schreibt in %delay_countdown%.
+busy.en: Velna is waiting outside the front door. She'll write in %delay_countdown%.
 next: 1217
 
 node 1217 text
@@ -356,8 +356,8 @@ next: 1228
 node 1228 delay
 delay_busy: 120
 online_status: 0
-busy.de: Velna sieht sich in der Wohnung um. Noch %delay_countdown%.
-busy.en: Velna is looking round the flat. %delay_countdown% to go.
+busy.de: Velna sieht sich in der Wohnung um. Sie schreibt in %delay_countdown%.
+busy.en: Velna is looking round the flat. She'll write in %delay_countdown%.
 next: 1229
 
 node 1229 text
@@ -422,8 +422,8 @@ next: 1239
 node 1239 delay
 delay_busy: 40
 online_status: 0
-busy.de: Velna kniet auf dem Boden. Noch %delay_countdown%.
-busy.en: Velna is on her knees on the floor. %delay_countdown% to go.
+busy.de: Velna kniet auf dem Boden. Sie schreibt in %delay_countdown%.
+busy.en: Velna is on her knees on the floor. She'll write in %delay_countdown%.
 next: 1240
 
 node 1240 text
@@ -527,8 +527,8 @@ next: 1258
 node 1258 delay
 delay_busy: 240
 online_status: 0
-busy.de: Velna ist still. Noch %delay_countdown%.
-busy.en: Velna has gone quiet. %delay_countdown% to go.
+busy.de: Velna ist still. Sie meldet sich in %delay_countdown%.
+busy.en: Velna has gone quiet. She'll be back in %delay_countdown%.
 next: 1259
 
 node 1259 sound
@@ -668,8 +668,8 @@ next: 1444
 node 1444 delay
 delay_busy: 90
 online_status: 0
-busy.de: Velna liest die alten Nachrichten noch einmal. Noch %delay_countdown%.
-busy.en: Velna is reading the old messages again. %delay_countdown% to go.
+busy.de: Velna liest die alten Nachrichten noch einmal. Sie schreibt in %delay_countdown%.
+busy.en: Velna is reading the old messages again. She'll write in %delay_countdown%.
 next: 1445
 
 # Sent only if the player is not in the app when the number writes.
@@ -819,12 +819,12 @@ next: 1641
 
 node 1641 text
 delay_writing: 1
-de: Wenn ich in drei Stunden nicht zurück bin … Nein. Ich bin zurück.
-en: If I'm not back in three hours … No. I'll be back.
+de: Wenn ich heute Abend nicht zurück bin … Nein. Ich bin zurück.
+en: If I'm not back by tonight … No. I'll be back.
 next: 1642
 
 node 1642 delay
-delay_busy: 7200
+delay_busy: 6000
 online_status: 0
 show_push: 1
 busy.de: Velna ist auf der Polizeiwache. Zurück in %delay_countdown%.
@@ -954,7 +954,7 @@ next: 1320
 # Back from Tom (nodes 1320-1322).
 
 node 1673 delay
-delay_busy: 5400
+delay_busy: 4500
 online_status: 0
 show_push: 1
 busy.de: Velna ist im Archiv des Lindhavener Boten. Zurück in %delay_countdown%.
@@ -1038,8 +1038,8 @@ next: 1705
 node 1705 delay
 delay_busy: 900
 online_status: 0
-busy.de: Velna ist auf dem Heimweg. Noch %delay_countdown%.
-busy.en: Velna is on her way home. %delay_countdown% to go.
+busy.de: Velna ist auf dem Heimweg. Sie ist in %delay_countdown% zu Hause.
+busy.en: Velna is on her way home. She'll be home in %delay_countdown%.
 next: 1706
 
 node 1706 text
@@ -1163,8 +1163,8 @@ next: 1729
 
 node 1729 text
 delay_writing: 1
-de: Ich stell den Wecker auf eins. Dann bleibt mir eine Stunde bis zum Hafen.
-en: I'm setting the alarm for one. That leaves me an hour to get to the harbour.
+de: Ich stell den Wecker auf eins. Um zwei muss ich am Hafen sein.
+en: I'm setting the alarm for one. I have to be at the harbour by two.
 next: 1730
 
 node 1730 payment
@@ -1179,7 +1179,7 @@ next: 1732
 
 # The night: the story holds here until the player is back in the app.
 node 1732 delay
-delay_busy: 25200
+delay_busy: 21000
 is_stop: 1
 online_status: 0
 bg_brightness: 0.4
@@ -1243,13 +1243,13 @@ next: 1744
 
 node 1744 text
 battery: high
-de: Jacke. Schuhe. Akku voll.
-en: Jacket. Shoes. Battery full.
+de: Jacke. Schuhe an der Tür. Das Handy hängt noch am Ladekabel.
+en: Jacket. Shoes by the door. The phone's still on the charger.
 next: 1745
 
 node 1745 text
-de: Ich geh jetzt los, %username%.
-en: I'm heading out now, %username%.
+de: Gleich geht's los, %username%. Bleib wach.
+en: Nearly time, %username%. Stay awake.
 next: 1746
 
 # The end of chapter 2; chapter 3 starts at node 2000.

@@ -85,8 +85,8 @@ next: 1116
 
 node 1116 delay
 delay_busy: 45
-busy.de: Warten auf Paul. Noch %delay_countdown%.
-busy.en: Waiting for Paul. %delay_countdown% to go.
+busy.de: Warten auf Paul. Er meldet sich in %delay_countdown%.
+busy.en: Waiting for Paul. He'll reply in %delay_countdown%.
 next: 1117
 
 node 1117 text
@@ -142,8 +142,8 @@ next: 1129
 
 node 1129 delay
 delay_busy: 300
-busy.de: In der Gruppe ist es still. Noch %delay_countdown%.
-busy.en: The group has gone quiet. %delay_countdown% to go.
+busy.de: In der Gruppe ist es still. Weiter geht es in %delay_countdown%.
+busy.en: The group has gone quiet. It picks up again in %delay_countdown%.
 next: 1130
 
 node 1130 text

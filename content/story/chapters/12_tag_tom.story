@@ -18,8 +18,8 @@ next: 1302
 
 node 1302 delay
 delay_busy: 180
-busy.de: Warten auf Tom. Noch %delay_countdown%.
-busy.en: Waiting for Tom. %delay_countdown% to go.
+busy.de: Warten auf Tom. Er antwortet in %delay_countdown%.
+busy.en: Waiting for Tom. He'll answer in %delay_countdown%.
 next: 1303
 
 node 1303 text

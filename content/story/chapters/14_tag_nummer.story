@@ -29,8 +29,8 @@ next: 1504
 
 node 1504 delay
 delay_busy: 60
-busy.de: Warten auf eine Antwort. Noch %delay_countdown%.
-busy.en: Waiting for a reply. %delay_countdown% to go.
+busy.de: Warten auf eine Antwort. Sie kommt in %delay_countdown%.
+busy.en: Waiting for a reply. It comes in %delay_countdown%.
 next: 1505
 
 node 1505 text
@@ -52,8 +52,8 @@ next: 1511
 
 node 1511 delay
 delay_busy: 120
-busy.de: Warten auf eine Antwort. Noch %delay_countdown%.
-busy.en: Waiting for a reply. %delay_countdown% to go.
+busy.de: Warten auf eine Antwort. Sie kommt in %delay_countdown%.
+busy.en: Waiting for a reply. It comes in %delay_countdown%.
 next: 1512
 
 node 1512 text

@@ -48,13 +48,13 @@ next: 2001
 node 2001 text
 online_status: 1
 battery: medium
-de: %username%? Bist du wach?
-en: %username%? Are you awake?
+de: %username%? Bist du noch wach?
+en: %username%? Are you still awake?
 next: 2002
 
 node 2002 text
-de: Ich habe ein paar Stunden geschlafen. Dann hat mein Handy gebrummt.
-en: I slept for a few hours. Then my phone buzzed.
+de: Eben hat mein Handy gebrummt.
+en: My phone just buzzed.
 next: 2003
 
 node 2003 text
@@ -202,8 +202,8 @@ en: %codewort%. Good. I won't forget it.
 next: 2033
 
 node 2033 text
-de: Die letzte Bahn zum Hafen fährt in zwölf Minuten. Ich renne.
-en: The last tram to the harbour leaves in twelve minutes. I'm running.
+de: Die letzte Bahn zum Hafen fährt gleich. Ich renne.
+en: The last tram to the harbour is about to leave. I'm running.
 next: 2034
 
 node 2034 delay
@@ -260,20 +260,39 @@ next: 2043
 
 node 2043 text
 battery: low
-de: Und mein Akku hat nur noch achtzehn Prozent. Ich habe vergessen, ihn zu laden. Natürlich.
-en: And my battery is down to eighteen percent. I forgot to charge it. Of course.
+de: Und mein Akku hat nur noch achtzehn Prozent. Das Ladekabel war locker, die ganze Nacht. Natürlich.
+en: And my battery's down to eighteen percent. The charger was loose all night. Of course.
 next: 2044
 
 node 2044 text
 de: Halle 7 muss ganz am Ende vom Kai sein. Hinter den Kränen.
 en: Warehouse 7 must be at the very end of the quay. Behind the cranes.
+next: 2880 2881
+
+# What the player told her on the first night (courage, node 61) comes back at the quay.
+node 2880 condition
+if: courage gt 0
+next: 2882
+
+node 2881 condition
+if: courage lt 1
+next: 2883
+
+node 2882 text
+de: In der ersten Nacht wolltest du, dass ich rausgehe. Jetzt bin ich draußen. Zufrieden?
+en: On the first night you wanted me to go out. Well, now I'm out. Happy?
+next: 2045
+
+node 2883 text
+de: In der ersten Nacht hast du mich drinnen gehalten. Heute Nacht geht das nicht.
+en: On the first night you kept me indoors. Tonight that won't work.
 next: 2045
 
 node 2045 delay
 delay_busy: 300
 online_status: 0
-busy.de: Velna läuft am Kai entlang. Noch %delay_countdown%.
-busy.en: Velna is walking along the quay. %delay_countdown% to go.
+busy.de: Velna läuft am Kai entlang. Sie schreibt in %delay_countdown%.
+busy.en: Velna is walking along the quay. She'll write in %delay_countdown%.
 next: 2046
 
 node 2046 image
@@ -406,12 +425,12 @@ en: Velna: The door's opening. Are you there?
 next: 2072
 
 node 2072 delay
-delay_busy: 1080
+delay_busy: 900
 online_status: 0
 show_push: 1
 bg_brightness: -0.4
-busy.de: Velna wartet auf Jonas' Zeichen. Noch %delay_countdown%.
-busy.en: Velna is waiting for Jonas's signal. %delay_countdown% to go.
+busy.de: Velna wartet auf Jonas' Zeichen. Sie schreibt in %delay_countdown%.
+busy.en: Velna is waiting for Jonas's signal. She'll write in %delay_countdown%.
 next: 2073
 
 node 2073 sound
@@ -433,8 +452,8 @@ next: 2081
 node 2081 delay
 delay_busy: 420
 online_status: 0
-busy.de: Velna sucht einen anderen Eingang. Noch %delay_countdown%.
-busy.en: Velna is looking for another way in. %delay_countdown% to go.
+busy.de: Velna sucht einen anderen Eingang. Sie schreibt in %delay_countdown%.
+busy.en: Velna is looking for another way in. She'll write in %delay_countdown%.
 next: 2082
 
 node 2082 text
@@ -561,8 +580,8 @@ next: 2111
 node 2111 delay
 delay_busy: 90
 online_status: 0
-busy.de: Velna fotografiert die Fässer. Noch %delay_countdown%.
-busy.en: Velna is photographing the drums. %delay_countdown% to go.
+busy.de: Velna fotografiert die Fässer. Fertig in %delay_countdown%.
+busy.en: Velna is photographing the drums. Done in %delay_countdown%.
 next: 2112
 
 node 2112 text
@@ -594,8 +613,8 @@ next: 2123
 node 2123 delay
 delay_busy: 240
 online_status: 0
-busy.de: Velna versteckt sich zwischen den Kisten. Noch %delay_countdown%.
-busy.en: Velna is hiding between the crates. %delay_countdown% to go.
+busy.de: Velna versteckt sich zwischen den Kisten. Sie schreibt in %delay_countdown%.
+busy.en: Velna is hiding between the crates. She'll write in %delay_countdown%.
 next: 2124 2125
 
 # With Jonas helping (2063) the guard is lured away; without him he passes right by Velna.
@@ -814,7 +833,7 @@ next: 2207
 
 # The night ends: the background brightens again while Velna is away.
 node 2207 delay
-delay_busy: 14400
+delay_busy: 12000
 is_stop: 1
 online_status: 0
 bg_brightness: 0
@@ -1069,8 +1088,8 @@ next: 2404
 node 2404 delay
 delay_busy: 180
 online_status: 0
-busy.de: Velna und Mira rennen den Kai entlang. Noch %delay_countdown%.
-busy.en: Velna and Mira are running along the quay. %delay_countdown% to go.
+busy.de: Velna und Mira rennen den Kai entlang. Velna schreibt in %delay_countdown%.
+busy.en: Velna and Mira are running along the quay. Velna will write in %delay_countdown%.
 next: 2405
 
 node 2405 text
@@ -1127,7 +1146,7 @@ next: 2415
 
 # The night ends: the background brightens again while Velna is away.
 node 2415 delay
-delay_busy: 10800
+delay_busy: 9000
 is_stop: 1
 online_status: 0
 bg_brightness: 0

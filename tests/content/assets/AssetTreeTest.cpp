@@ -80,7 +80,7 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
         "phonecall_trans", "phonecall_bg", "phonecall_head", "phonecall_middle", "phonecall_foot",
         "phonecall_avatar", "phonecall_call", "phonecall_auflegen", "over", "btn_close", "start_text", "start",
         "shop_bg", "shop_btn_close", "shop_darkbg", "shop_listentry_bg", "coin_icon_3", "velnaprofil",
-        "lichtung", "notiz", "notiz_en"};
+        "lichtung", "schild", "schild_en"};
     for (auto& name : textures) EXPECT_TRUE(store.getTexture(name)) << "texture " << name;
     const std::vector<std::string> soundNames = {
         "click", "message_velna", "message_user", "texttospeech", "user_send", "decision_appear",
@@ -91,7 +91,7 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
         ASSERT_TRUE(s) << "sound " << name;
         EXPECT_GT(s->lengthMs(), 20) << name;
     }
-    EXPECT_NEAR(static_cast<double>(store.getSound("loop")->lengthMs()), 24'000, 100);
+    EXPECT_NEAR(static_cast<double>(store.getSound("loop")->lengthMs()), 96'000, 100);
     EXPECT_GT(store.getSound("anruf1_de")->lengthMs(), 1200);  // the call overlay starts 1200 ms in
     for (auto& name : {"loading", "loading_skeleton", "preloading", "preloading_skeleton"})
         EXPECT_TRUE(store.getObject(name)) << "object " << name;
@@ -101,9 +101,10 @@ TEST_F(AssetTree, everyNameTheViewsUseIsLoaded) {
         EXPECT_NE(font->xml.find("<char id=\"8364\""), std::string::npos) << name << " lacks the euro sign";
     }
     for (auto& atlas : {"main", "velna", "chat_velna"}) EXPECT_TRUE(store.getTextureAtlas(atlas)) << atlas;
-    // The names are listed by prefix, so the notebook page and its variant come along with the note.
-    EXPECT_EQ(store.getTextureNames("notiz"),
-              (std::vector<std::string>{"notiz", "notiz_en", "notizbuch", "notizbuch_en"}));
+    // The names are listed by prefix, so "karte" brings its variant and nothing else, and "notiz"
+    // (a picture no longer shipped) brings only the notebook page and its variant.
+    EXPECT_EQ(store.getTextureNames("karte"), (std::vector<std::string>{"karte", "karte_en"}));
+    EXPECT_EQ(store.getTextureNames("notiz"), (std::vector<std::string>{"notizbuch", "notizbuch_en"}));
 
     // The other chat types' stage and a named background.
     store.enqueue({(app / "graphics/content/main/alternative").string(),
@@ -144,12 +145,19 @@ TEST_F(AssetTree, laterChaptersFindTheirAssets) {
     EXPECT_TRUE(log.empty()) << log.front();
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> pictures = {
-        {"mira_foto", {"mira_foto"}},       {"schluessel", {"schluessel"}},
-        {"mira_zimmer", {"mira_zimmer"}},   {"notizbuch", {"notizbuch", "notizbuch_en"}},
-        {"karte", {"karte", "karte_en"}},   {"strassenbahn", {"strassenbahn"}},
-        {"hafen", {"hafen"}},               {"schild", {"schild", "schild_en"}},
-        {"lagerhalle", {"lagerhalle"}},     {"taschenlampe", {"taschenlampe"}},
-        {"morgen", {"morgen"}},             {"bahnhof", {"bahnhof"}},
+        {"mira_foto", {"mira_foto"}},
+        {"schluessel", {"schluessel"}},
+        {"mira_zimmer", {"mira_zimmer"}},
+        {"notizbuch", {"notizbuch", "notizbuch_en"}},
+        {"karte", {"karte", "karte_en"}},
+        {"strassenbahn", {"strassenbahn"}},
+        {"hafen", {"hafen"}},
+        {"schild", {"schild", "schild_en"}},
+        {"lagerhalle", {"lagerhalle"}},
+        {"taschenlampe", {"taschenlampe"}},
+        {"morgen", {"morgen"}},
+        {"bahnhof", {"bahnhof"}},
+        {"strandhuette", {"strandhuette"}},
     };
     for (auto& [name, variants] : pictures) EXPECT_EQ(store.getTextureNames(name), variants) << name;
     EXPECT_TRUE(store.getTexture("kai"));
@@ -158,12 +166,14 @@ TEST_F(AssetTree, laterChaptersFindTheirAssets) {
         const char* name;
         int64_t minMs, maxMs;
     };
-    // The waves loop, so their length is exact; the call is spoken at a calm pace after 1.2 s of line.
+    // The waves and the gulls loop, so their length is exact; the music loops run at least 90 s; the
+    // call is spoken at a calm pace after 1.2 s of line.
     for (const Timed& t : std::vector<Timed>{{"schritte", 2500, 3600},
                                              {"tuer", 1500, 2500},
                                              {"sirene", 5000, 7000},
                                              {"wellen", 11'950, 12'100},
-                                             {"loop_nacht", 23'900, 32'100},
+                                             {"moewen", 11'950, 12'100},
+                                             {"loop_nacht", 90'000, 96'200},
                                              {"anruf2_de", 25'000, 42'000},
                                              {"anruf2_en", 25'000, 42'000}}) {
         auto s = store.getSound(t.name);

@@ -199,3 +199,68 @@ TEST(StoryCheck, AssetCheckNamesWhatTheAssetFolderLacks) {
 
 }  // namespace
 }  // namespace tools::story
+
+namespace tools::story {
+namespace {
+
+// A message right before a wait that names a duration, and a notification before a wait, must agree
+// with how long the wait lasts in the game (a fifth longer than written from a minute up).
+TEST(StoryCheck, AnnouncedWaitsMatchWhatThePlayerWaits) {
+    struct Case {
+        const char* what;
+        const char* en;
+        int delayBusy;
+        int notification;  // 0: none
+        bool warns;
+    } cases[] = {
+        {"twenty minutes written as 1000 s", "Twenty minutes by tram.", 1000, 0, false},
+        {"twenty minutes written as 1200 s", "Twenty minutes by tram.", 1200, 0, true},
+        {"digits and hours", "Back in 2 hours.", 6000, 0, false},
+        {"an hour and a half", "That'll take an hour and a half.", 3600, 0, true},
+        {"half an hour", "Give me half an hour.", 1500, 0, false},
+        {"short waits are not stretched", "One minute.", 59, 0, false},
+        {"no duration named", "Wait for me.", 1200, 0, false},
+        {"notification at the end of the wait", "Wait for me.", 3000, 3600, false},
+        {"notification at the written delay", "Wait for me.", 3000, 3000, true},
+    };
+    for (const auto& c : cases) {
+        Sources sources = testing::seedSources();
+        std::string snippet = "node 9000 text\nde: " + std::string(c.en) + "\nen: " + c.en + "\nnext: 9001\n";
+        if (c.notification)
+            snippet += "node 9001 notification\ndelay_notification: " + std::to_string(c.notification) +
+                       "\nde: Da\nen: Back\nnext: 9002\n";
+        else
+            snippet += "node 9001 sound\nfilename: herzschlag\nnext: 9002\n";
+        snippet += "node 9002 delay\ndelay_busy: " + std::to_string(c.delayBusy) + "\n";
+        sources.emplace_back("waits.story", snippet);
+        Diagnostics diag;
+        testing::loadChecked(sources, diag);
+        EXPECT_FALSE(diag.hasErrors()) << c.what << "\n" << listed(diag);
+        bool warned = false;
+        for (const auto& d : diag.all())
+            if (d.severity == Diagnostic::Severity::Warning && d.pos.file == "waits.story" &&
+                d.message.find("wait") != std::string::npos &&
+                d.message.find("reached from no start") == std::string::npos)
+                warned = true;
+        EXPECT_EQ(warned, c.warns) << c.what << "\n" << listed(diag);
+    }
+}
+
+TEST(StoryCheck, NamedDurations) {
+    const std::pair<const char*, double> cases[] = {
+        {"Zwanzig Minuten bis zum Fischmarkt.", 1200},
+        {"in 5 Stunden", 18000},
+        {"eine halbe Stunde", 1800},
+        {"anderthalb Stunden", 5400},
+        {"an hour and a half", 5400},
+        {"in a minute", 60},
+        {"Every minute counts.", 0},
+        {"a few minutes", 0},
+        {"zwölf Minuten", 720},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(StoryValidator::namedDurationSeconds(text), seconds) << text;
+}
+
+}  // namespace
+}  // namespace tools::story

@@ -117,7 +117,7 @@ TEST(ChatPicture, PicksTheLanguageVariantAndFallsBackToBg) {
         const char* language;
         const char* filename;
         const char* shown;
-    } cases[] = {{"en", "notiz", "notiz_en"}, {"de", "notiz", "notiz"}, {"en", "lichtung", "lichtung"},
+    } cases[] = {{"en", "schild", "schild_en"}, {"de", "schild", "schild"}, {"en", "lichtung", "lichtung"},
                  {"de", "gibt_es_nicht", "bg"}, {"de", "", "bg"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.filename);

@@ -33,8 +33,8 @@ TEST_F(ViewerTest, TargetSizeByShapeAndScaleType) {
         float w, h, rotation;
     } cases[] = {
         {"lichtung", "", 640, 924, 0},           // portrait: stage height, less the excess width
-        {"notiz", "", 924, 640, -1.57f},         // landscape: turned along the height
-        {"notiz", "vertical", 640, 480, 0},      // landscape kept upright at the stage width
+        {"schild", "", 924, 640, -1.57f},         // landscape: turned along the height
+        {"schild", "vertical", 640, 480, 0},      // landscape kept upright at the stage width
         {"gibt_es_nicht", "", 640, 1136 - (1136.f * 640 / 960 - 640), 0},  // missing: "wald" (640 x 960)
     };
     for (const auto& c : cases) {

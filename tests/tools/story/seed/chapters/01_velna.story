@@ -148,7 +148,7 @@ en: I tried to call you. Listen to my message.
 next: 35
 
 node 35 notification
-delay_notification: 1800
+delay_notification: 4320
 de: Velna: Bist du noch da, %username%?
 en: Velna: Are you still there, %username%?
 next: 36
