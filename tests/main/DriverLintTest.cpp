@@ -34,19 +34,29 @@ struct Lint {
     int step = 0;
     std::string doing;
 
-    void check() {
+    static std::string keyOf(const json& finding) {
+        return finding.value("kind", "") + " " + finding.value("name", "") + " \"" + finding.value("text", "") +
+               "\" " + finding.value("detail", "");
+    }
+    std::map<std::string, json> lintNow() {
+        std::map<std::string, json> now;
         p.cmd({{"cmd", "lint"}});
-        for (const auto& f : p.eventsOf("lint", p.events.size() - 2)) {
-            for (const auto& finding : f["findings"]) {
-                std::string key = finding.value("kind", "") + " " + finding.value("name", "") + " \"" +
-                                  finding.value("text", "") + "\" " + finding.value("detail", "");
-                if (!found.count(key)) {
-                    found[key] = "step " + std::to_string(step) + " (" + doing + "): " + finding.dump();
-                    if (std::getenv("VELNA_LINT_TRACE"))
-                        std::cerr << "FOUND " << finding.dump() << "\n" << p.inspect("decision_*").dump() << "\n"
-                                  << p.inspect("chatlist*").dump() << "\n";
-                }
-            }
+        for (const auto& f : p.eventsOf("lint", p.events.size() - 2))
+            for (const auto& finding : f["findings"]) now.emplace(keyOf(finding), finding);
+        return now;
+    }
+    // A finding counts when it still holds 400 ms later, as in the lint's frame mode: a popup scaling
+    // in or an entry sliding into place is a moment of a movement, not what the player is left with.
+    void check() {
+        auto first = lintNow();
+        if (first.empty()) return;
+        p.advance(400);
+        for (const auto& [key, finding] : lintNow()) {
+            if (!first.count(key) || found.count(key)) continue;
+            found[key] = "step " + std::to_string(step) + " (" + doing + "): " + finding.dump();
+            if (std::getenv("VELNA_LINT_TRACE"))
+                std::cerr << "FOUND " << finding.dump() << "\n" << p.inspect("decision_*").dump() << "\n"
+                          << p.inspect("chatlist*").dump() << "\n";
         }
     }
     // Settles, then checks what the screen shows.

@@ -354,6 +354,10 @@ bool Run::act() {
 
 void Run::killAndRestart() {
     ++m_result.kills;
+    // The kill comes once the database worker has caught up: what a step wrote is on disk or not
+    // depending on how fast the worker ran, and the same seed must play the same story. Kills at any
+    // moment of the worker are the real process's kill tests' part.
+    m_driver->loop().drain();
     // What the chat showed of nodes that were not passed yet is gone with the app: the restarted
     // chat replays only passed nodes and shows the current ones anew.
     for (size_t i = m_result.transcript.size(); i-- > 0;) {

@@ -404,14 +404,12 @@ void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetc
     if (app.settingsModel) app.settingsModel->setSetting("node_sort", next);
 
     // The children are reached once everything queued before this step has completed, as their
-    // read of the table would have been. With nothing queued before (the usual case) that is now,
-    // and the reaching and dating join this step's writes under its one commit.
+    // read of the table would have been; their reaching and dating are the step's second group.
+    // Always so, even when the queue looks idle: whether the worker's last completion has come back
+    // yet depends on real time, and a step must take the same course on the manual clock however
+    // fast the disk is (the same seed plays the same story, also with kills).
     std::sort(children.begin(), children.end());
     children.erase(std::unique(children.begin(), children.end()), children.end());
-    if (app.db->queue().idleBesidesGroup()) {
-        reachChildren(children, next);
-        return;
-    }
     std::weak_ptr<bool> alive = m_alive;
     ++m_stepsInFlight;
     app.db->queue().afterQueued([this, alive, children = std::move(children), next] {
@@ -429,14 +427,7 @@ void NodesModel::reachChildren(const std::vector<int64_t>& children, int64_t nex
     NodeList reached;
     for (int64_t id : children)
         if (NodeRecord* r = getNodeById(id)) reached.push_back(r);
-    ++m_reaching;
-    try {
-        childrenArrived(reached, next);
-    } catch (...) {
-        --m_reaching;
-        throw;
-    }
-    --m_reaching;
+    childrenArrived(reached, next);
 }
 
 void NodesModel::childrenArrived(const NodeList& reached, int64_t next) {
@@ -491,16 +482,8 @@ NodesModel::StepScope::~StepScope() {
 }
 
 void NodesModel::execCB() {
-    if (m_reaching > 0) {
-        // The hand-over of a step comes on a later turn of the loop, as the answer of the table did:
-        // the controller never runs inside the step it started. The step's writes are queued by
-        // then, all under one commit; they need not be done.
-        std::weak_ptr<bool> alive = m_alive;
-        app.loop->post([this, alive, nodes = m_currentNodes] {
-            if (alive.lock()) handOver(nodes);
-        });
-        return;
-    }
+    // Children are always reached from a completion of the queue (a later turn of the loop than the
+    // step that asked for them), so the controller never runs inside the step it started.
     handOver(m_currentNodes);
 }
 

@@ -179,7 +179,6 @@ private:
     int64_t m_pendingPick = -1;
     int m_stepsInFlight = 0;
 
-    int m_reaching = 0;  // inside the reaching of children: hand-overs come on the next turn
     NodesCallback m_cbCurrentNode;
     NodesCallback m_cbNextNode;
 
