@@ -73,8 +73,6 @@ public:
     // done runs on the main thread once everything queued before it has completed; queued inside a
     // group it completes with the group, after its commit. Runs no statement.
     void afterQueued(std::function<void()> done);
-    // True when nothing is waiting or running but what an open group holds so far.
-    bool idleBesidesGroup() const { return m_waiting.empty() && m_inFlight == 0; }
 
     // Runs work with the connection on the worker, in queue order; done runs on the main thread.
     void withConnection(std::function<void(platform::sql::SqlConnection&)> work,
