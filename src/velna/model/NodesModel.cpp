@@ -265,18 +265,30 @@ bool NodesModel::walkPath(int64_t id, bool init, const std::function<bool(int64_
 
 // ---- replay list and writes --------------------------------------------------------------------
 
-void NodesModel::getFinishedNodes(std::function<void(const Rows&)> callback) {
-    Params params = {activeChatTypeId(), "finished", "chosen", "start", "text", "textuser", "textstatus", "decision",
-                     "image"};
+void NodesModel::getFinishedNodes(std::function<void(const NodeList&)> callback) {
+    // Every row has its record, and every write of a row follows the change of its record, so the
+    // list is taken from the records, once everything queued before has run (where its read of the
+    // table would have stood): the table is read once per run, by the load.
+    const int64_t chatType = activeChatTypeId();
     std::weak_ptr<bool> alive = m_alive;
-    app.db->query(Statement("SELECT * FROM nodes WHERE date_start != -1 AND chat_type_id = ? AND status IN (?, ?)"
-                            " AND type IN (?, ?, ?, ?, ?, ?) ORDER BY sort ASC, chapter_id ASC, id ASC",
-                            std::move(params)),
-                  [this, alive, callback = std::move(callback)](std::optional<Rows> rows) {
-                      if (!alive.lock()) return;
-                      m_finishedNodes = rows ? std::move(*rows) : Rows{};
-                      if (callback) callback(m_finishedNodes);
-                  });
+    app.db->queue().afterQueued([this, alive, chatType, callback = std::move(callback)] {
+        if (!alive.lock()) return;
+        static const std::array<std::string_view, 6> kShown = {"start", "text", "textuser", "textstatus", "decision",
+                                                               "image"};
+        m_finishedNodes.clear();
+        for (const auto& r : m_nodes) {
+            if (r->date_start == -1 || r->chat_type_id != chatType) continue;
+            if (r->status != status::kFinished && r->status != status::kChosen) continue;
+            if (std::find(kShown.begin(), kShown.end(), r->type) == kShown.end()) continue;
+            m_finishedNodes.push_back(r.get());
+        }
+        std::sort(m_finishedNodes.begin(), m_finishedNodes.end(), [](const NodeRecord* a, const NodeRecord* b) {
+            if (a->sort != b->sort) return a->sort < b->sort;
+            if (a->chapter_id != b->chapter_id) return a->chapter_id < b->chapter_id;
+            return a->id < b->id;
+        });
+        if (callback) callback(m_finishedNodes);
+    });
 }
 
 void NodesModel::setArrivedAt(NodeRecord& node, int64_t ms) {

@@ -54,7 +54,7 @@ public:
     bool loaded() const { return m_loaded; }
     const std::vector<std::unique_ptr<NodeRecord>>& nodes() const { return m_nodes; }
     const NodeList& currentNodes() const { return m_currentNodes; }
-    const Rows& finishedNodes() const { return m_finishedNodes; }
+    const NodeList& finishedNodes() const { return m_finishedNodes; }
 
     NodeRecord* getNodeById(int64_t id) const;
     static nlohmann::json cloneObject(const nlohmann::json& value) { return value; }
@@ -62,8 +62,9 @@ public:
     // The stretch from a node up to and including the next point where the story must stop (an
     // input, a chat type switch, a stopping delay or a choice); init starts a new path.
     std::vector<int64_t> getNodePath(int64_t id, bool init = true);
-    // Reads the replay list of the active chat type; callback gets it once.
-    void getFinishedNodes(std::function<void(const Rows&)> callback);
+    // The replay list of the active chat type (its passed messages, answers and pictures in the
+    // order they were reached); callback gets it once, after everything queued before has run.
+    void getFinishedNodes(std::function<void(const NodeList&)> callback);
     // Sets the given fields of the record (column -> value) and writes them to its row; callback runs
     // once the write has run. Names that are no column of `nodes` are ignored.
     void saveNode(NodeRecord& record, const nlohmann::json& fields, std::function<void()> callback = nullptr);
@@ -166,7 +167,7 @@ private:
     std::vector<std::unique_ptr<NodeRecord>> m_nodes;
     std::unordered_map<int64_t, NodeRecord*> m_byId;
     NodeList m_currentNodes;
-    Rows m_finishedNodes;
+    NodeList m_finishedNodes;
     bool m_loaded = false;
 
     // Working state of the path rule.

@@ -95,10 +95,28 @@ void Chat::build() {
 
 void Chat::addEntry(const ChatEntry& entry) {
     if (m_disposed || !m_list) return;
-    if (auto message = makeMessageEntry(app, views, entry)) {
-        m_list->addItem(std::move(message));
-        return;
-    }
+    auto item = makeEntry(entry);
+    if (!item) return;
+    if (entry.kind == "DecisionList") m_decisions = static_cast<DecisionList*>(item.get());
+    m_list->addItem(std::move(item));
+}
+
+void Chat::setOlderHistory(std::shared_ptr<const OlderHistory> older) {
+    if (m_disposed || !m_list || !older) return;
+    // The list asks for older entries only when it has paged in all it holds; each call walks
+    // further back through the rows.
+    auto end = std::make_shared<size_t>(older->rows());
+    m_list->setOlderHistory([this, older = std::move(older), end](size_t atLeast) {
+        std::vector<std::unique_ptr<ChatListEntry>> items;
+        if (m_disposed) return items;
+        for (const auto& entry : older->takeBefore(*end, atLeast))
+            if (auto item = makeEntry(entry)) items.push_back(std::move(item));
+        return items;
+    });
+}
+
+std::unique_ptr<ChatListEntry> Chat::makeEntry(const ChatEntry& entry) {
+    if (auto message = makeMessageEntry(app, views, entry)) return message;
     if (entry.kind == "DecisionList") {
         std::vector<NodeRecord*> options;
         for (int64_t id : entry.options)
@@ -112,9 +130,9 @@ void Chat::addEntry(const ChatEntry& entry) {
         list->setSoundHook(m_hooks.playSound);
         list->setBottom(m_bottom);
         list->setGap(static_cast<float>(entry.gap));
-        m_decisions = list.get();
-        m_list->addItem(std::move(list));
-    } else if (entry.kind == "ChatPicture") {
+        return list;
+    }
+    if (entry.kind == "ChatPicture") {
         ChatPictureHooks hooks;
         int64_t id = entry.nodeId;
         hooks.ready = [this, id] {
@@ -126,8 +144,9 @@ void Chat::addEntry(const ChatEntry& entry) {
         hooks.playSound = m_hooks.playSound;
         auto picture = std::make_unique<ChatPicture>(app, views, entry, hooks);
         picture->setGap(static_cast<float>(entry.gap));
-        m_list->addItem(std::move(picture));
-    } else if (entry.kind == "Social") {
+        return picture;
+    }
+    if (entry.kind == "Social") {
         SocialHooks hooks;
         int64_t id = entry.nodeId;
         auto self = std::make_shared<Social*>(nullptr);
@@ -152,8 +171,9 @@ void Chat::addEntry(const ChatEntry& entry) {
         auto social = std::make_unique<Social>(app, views, entry.sound, hooks);
         social->setGap(static_cast<float>(entry.gap));
         *self = social.get();
-        m_list->addItem(std::move(social));
+        return social;
     }
+    return nullptr;
 }
 
 void Chat::chatReady() {

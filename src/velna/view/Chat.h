@@ -18,6 +18,7 @@ class ButtonTop;
 class ChatBottom;
 class ChatController;
 class ChatList;
+class ChatListEntry;
 class DecisionList;
 class ChatBackground;
 
@@ -47,6 +48,7 @@ public:
     void finishDecisionList(int64_t firstOptionId) override;
     void scrollToEnd(double delaySeconds, bool force) override;
     void holdHistory(bool hold) override;
+    void setOlderHistory(std::shared_ptr<const OlderHistory> older) override;
     void setBottomMode(const std::string& kind, const nlohmann::json& payload) override;
     void setCurrentBg(const std::string& wanted, bool heroineChat) override;
     void setBgBrightness(const nlohmann::json& value) override;
@@ -63,6 +65,8 @@ protected:
 
 private:
     void build();
+    // The list entry of a decided entry (null for a kind without one).
+    std::unique_ptr<ChatListEntry> makeEntry(const ChatEntry& entry);
     // Puts a background directly above the transparent base picture, its bottom on the bar's top.
     ChatBackground* placeBackground(std::unique_ptr<ChatBackground> bg);
     void crossFadeTo(std::unique_ptr<ChatBackground> next, bool isDefault, const std::string& name);

@@ -13,6 +13,34 @@
 
 namespace velna {
 
+namespace {
+
+// A payload that sets the header's battery (any value but false).
+bool showsBattery(const nlohmann::json& p) {
+    return p.contains("battery") && !(p["battery"].is_boolean() && !p["battery"].get<bool>());
+}
+
+}  // namespace
+
+OlderHistory::OlderHistory(ChatFlow& flow, std::weak_ptr<bool> flowAlive, NodeList rows, Before before)
+    : m_flow(flow), m_flowAlive(std::move(flowAlive)), m_rows(std::move(rows)), m_before(std::move(before)) {}
+
+std::vector<ChatEntry> OlderHistory::takeBefore(size_t& end, size_t atLeast) const {
+    end = std::min(end, m_rows.size());
+    auto flowAlive = m_flowAlive.lock();
+    if (end == 0 || !flowAlive || !*flowAlive) return {};
+    // Every row but an answer of a choice makes an entry of its own; the answers of one choice make
+    // one together, with the row after them. A stretch begins after such a row (or at the first).
+    size_t start = end, made = 0;
+    while (start > 0 && made < atLeast) {
+        if (m_rows[--start]->type != "decision") ++made;
+    }
+    while (start > 0 && m_rows[start - 1]->type == "decision") --start;
+    auto entries = m_flow.replayStretch(m_rows, start, end, m_before);
+    end = start;
+    return entries;
+}
+
 ChatFlow::ChatFlow(AppContext& app, ChatController& controller, ChatServices& services, ChatScreen& screen)
     : m_app(app), m_controller(controller), m_services(services), m_screen(screen) {
     m_controller.setChat(this);
@@ -52,18 +80,30 @@ int ChatFlow::getCurrentGap(const std::string& kind) {
     return gap;
 }
 
-void ChatFlow::checkDay(const NodeRecord& node) {
-    if (!m_app.dateUtil) return;
+int64_t ChatFlow::dayKey(const NodeRecord& node) const {
+    if (!m_app.dateUtil) return -1;
     // Days are told apart by their date: two days both called "today" when they came are two days.
     const auto date = m_app.dateUtil->localDate(node.date_start);
-    const int64_t key = date.year * 10'000 + date.month * 100 + date.day;
+    return date.year * 10'000 + date.month * 100 + date.day;
+}
+
+void ChatFlow::show(const ChatEntry& entry) {
+    if (m_stretch)
+        m_stretch->push_back(entry);
+    else
+        m_screen.addEntry(entry);
+}
+
+void ChatFlow::checkDay(const NodeRecord& node) {
+    if (!m_app.dateUtil) return;
+    const int64_t key = dayKey(node);
     if (key == m_latestDay) return;
     ChatEntry entry;
     entry.kind = "DayEntry";
     entry.text = m_app.dateUtil->getFormattedDay(node.date_start);
     entry.time = node.date_start;
     entry.gap = getCurrentGap("DayEntry");
-    m_screen.addEntry(entry);
+    show(entry);
     m_latestDay = key;
 }
 
@@ -84,7 +124,7 @@ void ChatFlow::flushDecisionList(int gap, bool sound) {
             list.nodeId = m_decisionList.front()->id;
             list.time = m_decisionList.front()->date_start;
         }
-        m_screen.addEntry(list);
+        show(list);
     } else {
         ChatEntry user;
         user.kind = "ChatMessageUser";
@@ -96,7 +136,7 @@ void ChatFlow::flushDecisionList(int gap, bool sound) {
         user.sound = sound;
         user.undelivered = story::isUndelivered(chosen->nodePayload);
         user.payload = chosen->nodePayload;
-        m_screen.addEntry(user);
+        show(user);
     }
     m_decisionList.clear();
 }
@@ -134,15 +174,15 @@ void ChatFlow::loadMessage(NodeRecord& node, bool sound, double delaySeconds) {
     } else if (type == "start") {
         entry.kind = "TextToSpeech";
         entry.text = textOf(node);
-        m_screen.addEntry(entry);
+        show(entry);
     } else if (type == "text") {
         entry.kind = "ChatMessageVelna";
         entry.text = textOf(node);
-        m_screen.addEntry(entry);
+        show(entry);
     } else if (type == "textstatus") {
         entry.kind = "ChatMessageStatus";
         entry.text = textOf(node);
-        m_screen.addEntry(entry);
+        show(entry);
     } else if (type == "textuser") {
         entry.text = textOf(node);
         if (heroineChat()) {
@@ -153,7 +193,7 @@ void ChatFlow::loadMessage(NodeRecord& node, bool sound, double delaySeconds) {
         } else {
             entry.kind = "ChatMessageRight";
         }
-        m_screen.addEntry(entry);
+        show(entry);
     } else if (type == "decision") {
         if (m_decisionList.empty() || m_liveDecision) {
             m_decisionList.clear();
@@ -163,28 +203,84 @@ void ChatFlow::loadMessage(NodeRecord& node, bool sound, double delaySeconds) {
         m_decisionList.push_back(&node);
     } else if (type == "image") {
         entry.kind = "ChatPicture";
-        m_screen.addEntry(entry);
+        show(entry);
     }
+    // A stretch of older history only makes its entries.
+    if (m_stretch) return;
 
     if (sound) {
         bool online = (type == "text" && node.status != status::kWaiting) || story::payloadFlag(p, "online_status");
         m_services.setHeaderOnline(online);
     }
-    if (p.contains("battery") && !(p["battery"].is_boolean() && !p["battery"].get<bool>()))
-        m_services.setHeaderBattery(story::payloadText(p, "battery"));
+    if (showsBattery(p)) m_services.setHeaderBattery(story::payloadText(p, "battery"));
     m_screen.scrollToEnd(0.4, false);
+}
+
+void ChatFlow::resumeAfter(const NodeRecord& row) {
+    m_latestMessageType = row.type;
+    m_latestDay = dayKey(row);
+    m_decisionList.clear();
+    m_liveDecision = false;
+}
+
+std::vector<ChatEntry> ChatFlow::replayStretch(const NodeList& rows, size_t from, size_t to,
+                                               const OlderHistory::Before& before) {
+    std::vector<ChatEntry> entries;
+    if (m_disposed || from >= to || to > rows.size()) return entries;
+    // The live chat's state is kept aside while the stretch is made.
+    auto latestType = std::move(m_latestMessageType);
+    const int64_t latestDay = m_latestDay;
+    auto decisionList = std::move(m_decisionList);
+    const bool decisionListSound = m_decisionListSound, liveDecision = m_liveDecision, afterAnswer = m_afterAnswer;
+    if (from == 0) {
+        m_latestMessageType = before.latestType;
+        m_latestDay = before.latestDay;
+        m_decisionList.clear();
+        m_liveDecision = false;
+    } else {
+        resumeAfter(*rows[from - 1]);
+    }
+    m_stretch = &entries;
+    for (size_t i = from; i < to; ++i) loadMessage(*rows[i], false, 0);
+    m_stretch = nullptr;
+    m_latestMessageType = std::move(latestType);
+    m_latestDay = latestDay;
+    m_decisionList = std::move(decisionList);
+    m_decisionListSound = decisionListSound;
+    m_liveDecision = liveDecision;
+    m_afterAnswer = afterAnswer;
+    return entries;
 }
 
 void ChatFlow::getFinishedMessages() {
     if (m_controller.gameStopped() || m_disposed) return;
     std::weak_ptr<bool> alive = m_alive;
-    m_app.nodesModel->getFinishedNodes([this, alive](const Rows& rows) {
+    m_app.nodesModel->getFinishedNodes([this, alive](const NodeList& rows) {
         if (!alive.lock() || m_disposed) return;
         m_screen.holdHistory(true);
-        for (const auto& row : rows) {
-            NodeRecord* record = m_app.nodesModel->getNodeById(row.value("id", int64_t{-1}));
-            if (record) loadMessage(*record, false, 0);
+        // Entries are made now for the newest rows, enough for the list's first page; the rows before
+        // them stay rows until the player scrolls up to them. The cut falls after a row that is no
+        // answer of a choice, where the replay's state is that row's kind and day.
+        size_t cut = rows.size(), made = 0;
+        while (cut > 0 && made < REPLAYED_AT_ONCE) {
+            if (rows[--cut]->type != "decision") ++made;
         }
+        while (cut > 0 && rows[cut - 1]->type == "decision") --cut;
+        if (cut > 0) {
+            OlderHistory::Before before{m_latestMessageType, m_latestDay};
+            m_screen.setOlderHistory(std::make_shared<const OlderHistory>(
+                *this, m_alive, NodeList(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut)),
+                std::move(before)));
+            // The header's battery is the one the older rows left, unless a newer row sets it.
+            for (size_t i = cut; i-- > 0;) {
+                if (showsBattery(rows[i]->nodePayload)) {
+                    m_services.setHeaderBattery(story::payloadText(rows[i]->nodePayload, "battery"));
+                    break;
+                }
+            }
+            resumeAfter(*rows[cut - 1]);
+        }
+        for (size_t i = cut; i < rows.size(); ++i) loadMessage(*rows[i], false, 0);
         m_screen.holdHistory(false);
         m_screen.scrollToEnd(0, true);
         m_app.nodesModel->getCurrentNode(m_controller.messageLoader());

@@ -36,6 +36,36 @@ struct ChatEntry {
     nlohmann::json payload;
 };
 
+class ChatFlow;
+
+// The older part of a replayed history: the rows of the replay list before the newest page. They
+// become entries only when the chat list reaches them, a stretch at a time, each exactly as the
+// replay of the whole history in one go would have made it (gaps, day separators, answers). So a
+// start with a long history makes no more entries than one with a short history.
+class OlderHistory {
+public:
+    // Where the replay stood before the first row (the flow's state at the replay's start).
+    struct Before {
+        std::string latestType;
+        int64_t latestDay = -1;
+    };
+    OlderHistory(ChatFlow& flow, std::weak_ptr<bool> flowAlive, NodeList rows, Before before);
+
+    // Rows of the replay list it holds, oldest first.
+    size_t rows() const { return m_rows.size(); }
+    // The entries of the stretch of rows that ends before row `end`, in their order: the shortest
+    // stretch that gives at least `atLeast` entries, or all rows before `end`. `end` moves back to
+    // the stretch's first row, so repeated calls walk towards the oldest entry. Nothing once `end`
+    // is 0 or the chat is gone.
+    std::vector<ChatEntry> takeBefore(size_t& end, size_t atLeast) const;
+
+private:
+    ChatFlow& m_flow;
+    std::weak_ptr<bool> m_flowAlive;
+    NodeList m_rows;
+    Before m_before;
+};
+
 // What the chat view draws; the flow calls it, the view calls the flow back when the player acts.
 class ChatScreen {
 public:
@@ -47,6 +77,9 @@ public:
     // Around the replay of the history: the entries added while held are the history, of which the
     // list shows the newest page and pages older ones in as the player scrolls up.
     virtual void holdHistory(bool /*hold*/) {}
+    // While held, before the newest entries are added: the older part of the history, which the
+    // list pages in from when the player scrolls past the entries it holds.
+    virtual void setOlderHistory(std::shared_ptr<const OlderHistory> older) = 0;
     virtual void setBottomMode(const std::string& kind, const nlohmann::json& payload) = 0;
     virtual void setCurrentBg(const std::string& wanted, bool heroineChat) = 0;
     virtual void setBgBrightness(const nlohmann::json& value) = 0;
@@ -62,6 +95,9 @@ public:
     static constexpr int GAP_NEWTYPE = 30;
     static constexpr double DELAY_DECISION = 1;
     static constexpr double DELAY_ANSWER = 0.3;
+    // A replay with a longer history makes entries at once for about this many of its newest rows
+    // (a page of the chat list); the older rows stay an OlderHistory.
+    static constexpr size_t REPLAYED_AT_ONCE = 20;
 
     ChatFlow(AppContext& app, ChatController& controller, ChatServices& services, ChatScreen& screen);
     ~ChatFlow() override;
@@ -98,6 +134,17 @@ public:
     bool ready() const { return m_ready; }
 
 private:
+    friend class OlderHistory;
+    // The entries of rows [from, to) of a replay list as the replay makes them, with the replay's
+    // state before row `from` (the row before it, or `before` for the first row); nothing else of
+    // the chat changes. Row to - 1 is no answer of a choice.
+    std::vector<ChatEntry> replayStretch(const NodeList& rows, size_t from, size_t to,
+                                         const OlderHistory::Before& before);
+    // The replay's state after a row that is no answer of a choice.
+    void resumeAfter(const NodeRecord& row);
+    int64_t dayKey(const NodeRecord& node) const;
+    // Adds an entry to the screen, or to the stretch being made.
+    void show(const ChatEntry& entry);
     std::string textOf(const NodeRecord& node) const;
     void flushDecisionList(int gap, bool sound);
     void later(double seconds, std::function<void()> fn);
@@ -120,6 +167,7 @@ private:
     bool m_afterAnswer = false;
     bool m_ready = false;
     bool m_disposed = false;
+    std::vector<ChatEntry>* m_stretch = nullptr;  // set while a stretch of older history is made
     std::vector<engine::core::Timer> m_timers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

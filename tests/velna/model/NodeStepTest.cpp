@@ -309,8 +309,8 @@ TEST(ReplayList, OnlyDatedPassedMessagesOfTheActiveType) {
     row(7, "text", "open", 4, 1, 10, 1);
     testing::StoryRun run(story);
     Ids ids;
-    run.nodes().getFinishedNodes([&](const Rows& rows) {
-        for (const auto& r : rows) ids.push_back(r["id"].get<int64_t>());
+    run.nodes().getFinishedNodes([&](const NodeList& rows) {
+        for (const auto* r : rows) ids.push_back(r->id);
     });
     run.drain();
     EXPECT_EQ(ids, (Ids{2, 1, 6}));

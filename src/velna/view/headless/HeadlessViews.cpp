@@ -1,5 +1,7 @@
 #include "velna/view/headless/HeadlessViews.h"
 
+#include <limits>
+
 #include "velna/App.h"
 #include "velna/Config.h"
 #include "velna/control/ChatController.h"
@@ -19,6 +21,18 @@ public:
     ChatScreen* inner() const { return m_inner.get(); }
 
     void addEntry(const ChatEntry& e) override {
+        record(e);
+        if (m_inner) m_inner->addEntry(e);
+    }
+    // The recorder reports the whole history as the replay makes it, the older part first; the drawn
+    // list makes its entries only as the player scrolls up to them.
+    void setOlderHistory(std::shared_ptr<const OlderHistory> older) override {
+        size_t end = older ? older->rows() : 0;
+        if (older)
+            for (const auto& e : older->takeBefore(end, std::numeric_limits<size_t>::max())) record(e);
+        if (m_inner) m_inner->setOlderHistory(std::move(older));
+    }
+    void record(const ChatEntry& e) {
         ++m_views.m_entries;
         nlohmann::json ev = {{"event", "entry"}, {"kind", e.kind},   {"node_id", e.nodeId}, {"text", e.text},
                              {"time", e.time},   {"gap", e.gap},      {"tail", e.tail},      {"sound", e.sound}};
@@ -46,7 +60,6 @@ public:
             if (m_views.m_flow) m_views.m_flow->socialFinished(id);
         };
         m_views.emit(ev);
-        if (m_inner) m_inner->addEntry(e);
     }
     void finishDecisionList(int64_t firstOptionId) override {
         m_views.m_decisionOptions.clear();

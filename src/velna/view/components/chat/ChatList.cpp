@@ -174,12 +174,12 @@ void ChatList::refreshList() {
             if (bottom >= viewTop && top <= viewBottom) entry->show();
         }
     }
-    if (!m_loading && !m_holding && position < 1 && !m_pending.empty()) loadPage();
+    if (!m_loading && !m_holding && position < 1 && hasPending()) loadPage();
 }
 
 void ChatList::holdHistory(bool hold) {
     m_holding = hold;
-    if (hold || !m_ready || m_pending.empty()) return;
+    if (hold || !m_ready || !hasPending()) return;
     loadPage();
     // The newest entry of the history is the anchor of what follows, as if it had been added last.
     if (m_items.size() < 2) return;
@@ -189,8 +189,21 @@ void ChatList::holdHistory(bool hold) {
     m_spacer->setSpaceHeight(anchor ? kAnchorMargin : kEndMargin);
 }
 
+void ChatList::setOlderHistory(OlderEntries older) {
+    m_older = std::move(older);
+}
+
 void ChatList::loadPage() {
     if (m_loading || !m_scroll) return;
+    // The older history gives its entries when the ones made before run short of a page; once it
+    // gives fewer than asked for, it has no more.
+    while (m_older && m_pending.size() < static_cast<size_t>(ITEMS_PER_PAGE)) {
+        const size_t wanted = ITEMS_PER_PAGE - m_pending.size();
+        auto older = m_older(wanted);
+        if (older.size() < wanted) m_older = {};
+        for (auto it = older.rbegin(); it != older.rend(); ++it) m_pending.push_front(std::move(*it));
+    }
+    if (m_ready && m_pending.empty()) return;
     m_loading = true;
     m_scroll->stopScrolling();
     size_t count = 0;
@@ -286,6 +299,7 @@ void ChatList::dispose() {
         }
     }
     m_pending.clear();
+    m_older = {};
 }
 
 }  // namespace velna

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     // While held, added entries join the pending history (the replay of the history arrives after the
     // list is on stage); the release lays out the newest page of it.
     void holdHistory(bool hold);
+    // Gives at least atLeast entries older than the oldest pending one (oldest first), fewer when the
+    // history has no more, none at its beginning.
+    using OlderEntries = std::function<std::vector<std::unique_ptr<ChatListEntry>>(size_t atLeast)>;
+    // The history older than the pending entries, made when a page needs it.
+    void setOlderHistory(OlderEntries older);
     // Scrolls to the newest entry in speed seconds, when forced or the player is not scrolling.
     void scrollToEnd(bool force = false, double speed = 0.4);
     // Shows and hides entries by the viewport, raises the top-button events and pages in history.
@@ -62,7 +68,9 @@ public:
 
     bool isReady() const { return m_ready; }
     bool isLoading() const { return m_loading; }
+    // Entries made and waiting to be paged in (the older history that is not made yet not counted).
     size_t pendingCount() const { return m_pending.size(); }
+    bool hasOlderHistory() const { return static_cast<bool>(m_older); }
     // The entries in the container, top to bottom, the trailing spacer last.
     const std::vector<ChatListEntry*>& items() const { return m_items; }
     ChatListEntry* latestEntry() const { return m_latest; }
@@ -80,6 +88,7 @@ private:
     void build();
     void teardown();
     void loadPage();
+    bool hasPending() const { return !m_pending.empty() || m_older; }
     void restack(size_t newCount, float& pageBottom);
     void onFrame();
     void movementEnded();
@@ -93,6 +102,7 @@ private:
     std::vector<ChatListEntry*> m_items;
     // Oldest first; pages are taken from the back.
     std::deque<std::unique_ptr<ChatListEntry>> m_pending;
+    OlderEntries m_older;
     bool m_ready = false;
     bool m_loading = false;
     bool m_holding = false;
