@@ -908,6 +908,47 @@ TEST(DriverChat, ALongHistoryShowsItsNewestPageAndDraggingToTheTopLoadsOlderEntr
     EXPECT_EQ(p.currentId(), current) << "scrolling changes nothing of the story";
 }
 
+TEST(DriverChat, TenThousandEntriesOfHistoryStartWithTheNewestPageAndTheOlderOnesComeByScrolling) {
+    Play p;
+    ASSERT_TRUE(playUntil(p, [&] {
+        for (const auto& e : p.entries())
+            if (e["node_id"] == 66) return true;
+        return false;
+    }));
+    p.advance(10'000);
+    // 10 000 older messages of hers (ids from 1 000 000, ten minutes apart, all before the story's
+    // own history), each showing the text of her first message.
+    {
+        auto db = openDirect(p.config.workingDatabasePath(), p.config.dbKey());
+        db->execute("BEGIN");
+        db->execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 10000)"
+                    " INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start, date_delay, read,"
+                    " chat_type_id, modified) SELECT 1000000 + i, 1, 'text', (SELECT payload FROM nodes WHERE id = 66),"
+                    " 'finished', i - 20000, (SELECT min(date_start) FROM nodes WHERE date_start > 0) - (10000 - i) * 600000,"
+                    " 0, 1, 1, datetime('now') FROM n");
+        db->execute("COMMIT");
+    }
+    const size_t from = p.events.size();
+    p.cmd({{"cmd", "restart"}});
+    p.advance(5000);
+    ASSERT_FALSE(p.shown("message_66").is_null()) << "the newest message is in view";
+    const int current = p.currentId();
+    EXPECT_GE(p.entries({}, from).size(), 10'000u) << "the recorder still reports the whole history";
+    EXPECT_LT(p.inspect("message_*").size(), 60u) << "the list holds about a page";
+    EXPECT_TRUE(p.inspect("message_1009999").empty()) << "older pages are not made yet";
+    // Dragging towards older entries brings in the newest of the inserted ones, then those before.
+    bool reached = false;
+    for (int drag = 0; drag < 30 && !reached; ++drag) {
+        ASSERT_EQ(p.cmd({{"cmd", "drag"}, {"x", 320}, {"y0", 250}, {"y1", 850}}), nullptr);
+        p.advance(1500);
+        reached = !p.inspect("message_1009975").empty();
+    }
+    EXPECT_TRUE(reached) << "scrolling up pages older entries in";
+    EXPECT_FALSE(p.inspect("message_1009999").empty());
+    EXPECT_TRUE(p.inspect("message_1000000").empty()) << "the oldest stays unmade";
+    EXPECT_EQ(p.currentId(), current) << "scrolling changes nothing of the story";
+}
+
 TEST(DriverChat, APictureOpensFullScreenOnATapAndClosesOnTheNext) {
     Play p;
     p.toNameInput();
