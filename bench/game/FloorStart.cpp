@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     platform::window::WindowOptions windowOptions;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (i + 1 >= argc) return fail("usage: bench_cold_floor --data-dir DIR [--app-dir DIR] [--window WxH]");
+        if (i + 1 >= argc)
+            return fail("usage: bench_cold_floor --data-dir DIR [--app-dir DIR] [--window WxH]");
         if (arg == "--data-dir") {
             dataDir = argv[++i];
         } else if (arg == "--app-dir") {
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
     bool dbDone = false, framed = false;
     std::function<void()> finishIfDone = [&] {
         if (!framed || !dbDone || picturesLeft > 0) return;
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::cout << "ready after " << ms.count() << " ms" << std::endl;
         loop.quit();
     };

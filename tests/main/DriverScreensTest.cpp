@@ -922,9 +922,10 @@ TEST(DriverChat, TenThousandEntriesOfHistoryStartWithTheNewestPageAndTheOlderOne
         auto db = openDirect(p.config.workingDatabasePath(), p.config.dbKey());
         db->execute("BEGIN");
         db->execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 10000)"
-                    " INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start, date_delay, read,"
-                    " chat_type_id, modified) SELECT 1000000 + i, 1, 'text', (SELECT payload FROM nodes WHERE id = 66),"
-                    " 'finished', i - 20000, (SELECT min(date_start) FROM nodes WHERE date_start > 0) - (10000 - i) * 600000,"
+                    " INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start, date_delay,"
+                    " read, chat_type_id, modified) SELECT 1000000 + i, 1, 'text',"
+                    " (SELECT payload FROM nodes WHERE id = 66), 'finished', i - 20000,"
+                    " (SELECT min(date_start) FROM nodes WHERE date_start > 0) - (10000 - i) * 600000,"
                     " 0, 1, 1, datetime('now') FROM n");
         db->execute("COMMIT");
     }

@@ -273,8 +273,8 @@ void NodesModel::getFinishedNodes(std::function<void(const NodeList&)> callback)
     std::weak_ptr<bool> alive = m_alive;
     app.db->queue().afterQueued([this, alive, chatType, callback = std::move(callback)] {
         if (!alive.lock()) return;
-        static const std::array<std::string_view, 6> kShown = {"start", "text", "textuser", "textstatus", "decision",
-                                                               "image"};
+        static const std::array<std::string_view, 6> kShown = {"start",      "text",     "textuser",
+                                                               "textstatus", "decision", "image"};
         m_finishedNodes.clear();
         for (const auto& r : m_nodes) {
             if (r->date_start == -1 || r->chat_type_id != chatType) continue;
@@ -282,11 +282,12 @@ void NodesModel::getFinishedNodes(std::function<void(const NodeList&)> callback)
             if (std::find(kShown.begin(), kShown.end(), r->type) == kShown.end()) continue;
             m_finishedNodes.push_back(r.get());
         }
-        std::sort(m_finishedNodes.begin(), m_finishedNodes.end(), [](const NodeRecord* a, const NodeRecord* b) {
-            if (a->sort != b->sort) return a->sort < b->sort;
-            if (a->chapter_id != b->chapter_id) return a->chapter_id < b->chapter_id;
-            return a->id < b->id;
-        });
+        std::sort(m_finishedNodes.begin(), m_finishedNodes.end(),
+                  [](const NodeRecord* a, const NodeRecord* b) {
+                      if (a->sort != b->sort) return a->sort < b->sort;
+                      if (a->chapter_id != b->chapter_id) return a->chapter_id < b->chapter_id;
+                      return a->id < b->id;
+                  });
         if (callback) callback(m_finishedNodes);
     });
 }

@@ -231,7 +231,8 @@ std::vector<ChatEntry> ChatFlow::replayStretch(const NodeList& rows, size_t from
     auto latestType = std::move(m_latestMessageType);
     const int64_t latestDay = m_latestDay;
     auto decisionList = std::move(m_decisionList);
-    const bool decisionListSound = m_decisionListSound, liveDecision = m_liveDecision, afterAnswer = m_afterAnswer;
+    const bool decisionListSound = m_decisionListSound, liveDecision = m_liveDecision,
+               afterAnswer = m_afterAnswer;
     if (from == 0) {
         m_latestMessageType = before.latestType;
         m_latestDay = before.latestDay;

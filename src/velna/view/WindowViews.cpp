@@ -47,7 +47,9 @@ public:
     void finishDecisionList(int64_t id) override { m_chat->finishDecisionList(id); }
     void scrollToEnd(double d, bool f) override { m_chat->scrollToEnd(d, f); }
     void holdHistory(bool hold) override { m_chat->holdHistory(hold); }
-    void setOlderHistory(std::shared_ptr<const OlderHistory> older) override { m_chat->setOlderHistory(std::move(older)); }
+    void setOlderHistory(std::shared_ptr<const OlderHistory> older) override {
+        m_chat->setOlderHistory(std::move(older));
+    }
     void setBottomMode(const std::string& k, const nlohmann::json& p) override { m_chat->setBottomMode(k, p); }
     void setCurrentBg(const std::string& w, bool h) override { m_chat->setCurrentBg(w, h); }
     void setBgBrightness(const nlohmann::json& v) override { m_chat->setBgBrightness(v); }

@@ -21,7 +21,8 @@ struct Services : ChatServices {
     std::vector<std::string> battery;
     void setHeaderOnline(bool) override {}
     void setHeaderBattery(const std::string& level) override { battery.push_back(level); }
-    void showPopup(const std::string&, const std::string&, const std::string&, std::function<void(bool)>) override {}
+    void showPopup(const std::string&, const std::string&, const std::string&,
+                   std::function<void(bool)>) override {}
     void showGameOverScreen(std::function<void()> closed) override { closed(); }
     void showFadeText(NodeRecord&, std::function<void()> done) override { done(); }
     void askPushPermissions() override {}
@@ -53,9 +54,10 @@ struct Screen : ChatScreen {
 
 // What the list and the recorder see of an entry.
 json seen(const ChatEntry& e) {
-    return {{"kind", e.kind}, {"id", e.nodeId}, {"text", e.text},     {"time", e.time},
-            {"gap", e.gap},   {"tail", e.tail}, {"sound", e.sound},   {"delay", e.delay},
-            {"undelivered", e.undelivered},     {"options", e.options}};
+    return {{"kind", e.kind},      {"id", e.nodeId},   {"text", e.text},
+            {"time", e.time},      {"gap", e.gap},     {"tail", e.tail},
+            {"sound", e.sound},    {"delay", e.delay}, {"undelivered", e.undelivered},
+            {"options", e.options}};
 }
 std::vector<json> seen(const std::vector<ChatEntry>& entries) {
     std::vector<json> out;
@@ -68,24 +70,29 @@ std::vector<json> seen(const std::vector<ChatEntry>& entries) {
 // battery level on the rows named in `battery`.
 std::vector<std::string> historyRows(int n, const std::vector<int>& battery) {
     // One transaction: a commit per row would take seconds.
-    std::vector<std::string> rows = {
-        "BEGIN",
-        "INSERT INTO chat_types (id, name, username_left, username_right, atlas, active, default_type, payload) "
-        "VALUES (1, 'velna', 'Velna', 'Du', 'velna', 1, 1, '{\"colors\":{}}')"};
+    std::vector<std::string> rows = {"BEGIN",
+                                     "INSERT INTO chat_types (id, name, username_left, username_right, "
+                                     "atlas, active, default_type, payload) "
+                                     "VALUES (1, 'velna', 'Velna', 'Du', 'velna', 1, 1, '{\"colors\":{}}')"};
     const int64_t start = 1'760'000'000'000;
     int64_t id = 1, sort = 1;
     for (int i = 0; i < n; ++i, ++sort) {
         const int64_t date = start + i * 5 * 3'600'000LL;
         auto row = [&](const std::string& type, const std::string& status, json payload) {
-            rows.push_back("INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start, date_delay, read,"
-                           " chat_type_id) VALUES (" + std::to_string(id++) + ", 1, '" + type + "', '" + payload.dump() +
-                           "', '" + status + "', " + std::to_string(sort) + ", " + std::to_string(date) + ", 0, 1, 1)");
+            rows.push_back(
+                "INSERT INTO nodes (id, chapter_id, type, payload, status, sort, date_start, date_delay, "
+                "read,"
+                " chat_type_id) VALUES (" +
+                std::to_string(id++) + ", 1, '" + type + "', '" + payload.dump() + "', '" + status + "', " +
+                std::to_string(sort) + ", " + std::to_string(date) + ", 0, 1, 1)");
         };
         json payload = {{"text_id", "t" + std::to_string(i)}, {"children", json::array()}};
-        if (std::find(battery.begin(), battery.end(), i) != battery.end()) payload["battery"] = std::to_string(i) + "%";
+        if (std::find(battery.begin(), battery.end(), i) != battery.end())
+            payload["battery"] = std::to_string(i) + "%";
         if (i % 9 == 4 || i % 9 == 7) {
             // Three answers of one choice: the first chosen at 4, none at 7 (shown as a finished list).
-            for (int a = 0; a < 3; ++a) row("decision", i % 9 == 4 && a == 0 ? "chosen" : "finished", payload);
+            for (int a = 0; a < 3; ++a)
+                row("decision", i % 9 == 4 && a == 0 ? "chosen" : "finished", payload);
         } else {
             row(i % 5 == 2 ? "textuser" : i % 13 == 6 ? "textstatus" : "text", "finished", payload);
         }
@@ -191,5 +198,6 @@ TEST(Replay, AStretchMadeLaterLeavesTheLiveChatAsItWas) {
     size_t end = screen.older->rows();
     EXPECT_FALSE(screen.older->takeBefore(end, 20).empty());
     EXPECT_EQ(screen.entries.size(), shown) << "older entries go to the list that asked, not to the screen";
-    EXPECT_EQ(flow.getCurrentGap("live"), ChatFlow::GAP_SAMETYPE) << "the next entry still follows the newest";
+    EXPECT_EQ(flow.getCurrentGap("live"), ChatFlow::GAP_SAMETYPE)
+        << "the next entry still follows the newest";
 }
