@@ -1,8 +1,10 @@
 #include "velna/view/components/chat/ChatList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "engine/display/Stage.h"
 #include "velna/Config.h"
 #include "velna/view/components/chat/EmptySpace.h"
 
@@ -16,14 +18,32 @@ constexpr float kEndSpacerWidth = 1;
 // The scroller of the list. Chat entries are never touchable, so a finger on a message (or on the
 // free space between messages) finds no child; the scroller itself then takes the touch, so the
 // player can drag and throw the list anywhere inside its viewport.
+//
+// Its children are exactly the list's entries (the spacer included), and an entry knows the height
+// it is stacked by: the content ends at the lowest entry's stacked bottom. That is measured without
+// walking every entry's display objects, which a long history (thousands of entries, the content
+// measured again whenever one moves) cannot afford.
 class ChatScroller final : public engine::ui::ScrollContainer {
 public:
-    using ScrollContainer::ScrollContainer;
+    ChatScroller(float width, float height, const std::vector<ChatListEntry*>& entries)
+        : ScrollContainer(width, height), m_entries(entries) {}
     engine::display::DisplayObject* hitTest(engine::display::Point local) override {
         if (auto* hit = ScrollContainer::hitTest(local)) return hit;
         if (!visible() || !touchable()) return nullptr;
         return engine::display::rectContains(localBounds(), local) ? this : nullptr;
     }
+
+protected:
+    float measureContentHeight() const override {
+        // Anything put in by someone else than the list is measured the general way.
+        if (m_entries.size() != numChildren()) return ScrollContainer::measureContentHeight();
+        float bottom = 0;
+        for (const ChatListEntry* e : m_entries) bottom = std::max(bottom, e->y() + e->entryHeight());
+        return bottom;
+    }
+
+private:
+    const std::vector<ChatListEntry*>& m_entries;
 };
 }  // namespace
 
@@ -64,7 +84,7 @@ void ChatList::onRemovedFromStage() {
 
 void ChatList::build() {
     const float width = static_cast<float>(app.config->stageWidth) - 3;
-    m_scroll = addNew<ChatScroller>(width, m_height);
+    m_scroll = addNew<ChatScroller>(width, m_height, m_items);
     m_scroll->setName("chatlist_scroller");
     m_scroll->setVerticalScrollEnabled(true);
     m_scroll->setDecelerationRate(0.998f);
@@ -120,12 +140,15 @@ std::unique_ptr<ChatListEntry> ChatList::removeItem(ChatListEntry* item) {
     auto it = std::find(m_items.begin(), m_items.end(), item);
     if (it == m_items.end()) return nullptr;
     size_t index = static_cast<size_t>(it - m_items.begin());
-    float start = index > 0 ? m_items[index - 1]->y() + m_items[index - 1]->entryHeight() : item->y();
+    const bool unplaced = index < m_unplaced;
+    float start = index > m_unplaced ? m_items[index - 1]->y() + m_items[index - 1]->entryHeight() : item->y();
     m_items.erase(it);
+    if (unplaced) --m_unplaced;
+    m_shown.erase(std::remove(m_shown.begin(), m_shown.end(), item), m_shown.end());
     if (m_latest == item) m_latest = nullptr;
     auto owned = m_scroll->removeChild(item);
     // The entries that followed close up without gaps.
-    for (size_t i = index; i < m_items.size(); ++i) {
+    for (size_t i = unplaced ? m_items.size() : index; i < m_items.size(); ++i) {
         m_items[i]->setY(start);
         start += m_items[i]->entryHeight();
     }
@@ -162,19 +185,38 @@ void ChatList::refreshList() {
     events.dispatchEvent(distanceToEnd > viewHeight ? SHOW_TOPBUTTON : HIDE_TOPBUTTON);
 
     const float viewTop = position, viewBottom = position + viewHeight;
-    // By index: an entry's show may change the list (an entry that removes itself).
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        ChatListEntry* entry = m_items[i];
+    // Only the list shows entries: those it has shown are the ones that may have to be hidden.
+    size_t kept = 0;
+    for (ChatListEntry* entry : m_shown) {
+        if (entry->status() != IChatListEntry::STATUS_SHOWN) continue;
         const float top = entry->y();
-        const float bottom = top + entry->entryHeight();
-        const std::string& status = entry->status();
-        if (status == IChatListEntry::STATUS_SHOWN) {
-            if (top > viewBottom || bottom < viewTop) entry->hide();
-        } else if (status == IChatListEntry::STATUS_HIDDEN) {
-            if (bottom >= viewTop && top <= viewBottom) entry->show();
-        }
+        if (top > viewBottom || top + entry->entryHeight() < viewTop)
+            entry->hide();
+        else
+            m_shown[kept++] = entry;
     }
-    if (!m_loading && !m_holding && position < 1 && !m_pending.empty()) loadPage();
+    m_shown.resize(kept);
+    // The entries in view, found by their bottoms, which grow down the stack (an inactive entry keeps
+    // its old place; it takes no room and is never shown again). The page coming in is not stacked
+    // yet and stays hidden. By index: an entry's show may change the list (an entry that removes
+    // itself).
+    auto bottomOf = [](const ChatListEntry* e) { return e->y() + e->entryHeight(); };
+    size_t i = static_cast<size_t>(
+        std::partition_point(m_items.begin() + static_cast<std::ptrdiff_t>(std::min(m_unplaced, m_items.size())),
+                             m_items.end(), [&](const ChatListEntry* e) { return bottomOf(e) < viewTop; }) -
+        m_items.begin());
+    while (i > m_unplaced && bottomOf(m_items[i - 1]) >= viewTop) --i;
+    for (; i < m_items.size(); ++i) {
+        ChatListEntry* entry = m_items[i];
+        if (entry->y() > viewBottom) {
+            if (entry->inactiveEntry()) continue;
+            break;
+        }
+        if (bottomOf(entry) < viewTop || entry->status() != IChatListEntry::STATUS_HIDDEN) continue;
+        entry->show();
+        if (entry->status() == IChatListEntry::STATUS_SHOWN) m_shown.push_back(entry);
+    }
+    if (!m_loading && !m_holding && position < 1 && (!m_pending.empty() || m_unplaced > 0)) loadPage();
 }
 
 void ChatList::holdHistory(bool hold) {
@@ -193,14 +235,10 @@ void ChatList::loadPage() {
     if (m_loading || !m_scroll) return;
     m_loading = true;
     m_scroll->stopScrolling();
-    size_t count = 0;
-    for (; count < static_cast<size_t>(ITEMS_PER_PAGE) && !m_pending.empty(); ++count) {
-        auto entry = std::move(m_pending.back());
-        m_pending.pop_back();
-        ChatListEntry* raw = entry.get();
-        m_scroll->addChildAt(std::move(entry), 0);
-        m_items.insert(m_items.begin(), raw);
-    }
+    // The page coming in ahead of the view, if one is, is completed.
+    takeFromPending(static_cast<size_t>(ITEMS_PER_PAGE) - std::min(m_unplaced, static_cast<size_t>(ITEMS_PER_PAGE)));
+    const size_t count = m_unplaced;
+    m_unplaced = 0;
     float pageBottom = 0;
     restack(count, pageBottom);
     if (m_ready) {
@@ -212,6 +250,46 @@ void ChatList::loadPage() {
         refreshList();
     }
     m_loading = false;
+}
+
+void ChatList::takeFromPending(size_t n) {
+    for (; n > 0 && !m_pending.empty(); --n) {
+        auto entry = std::move(m_pending.back());
+        m_pending.pop_back();
+        ChatListEntry* raw = entry.get();
+        // Joining the stage builds the entry; it ends its set-up hidden.
+        m_scroll->addChildAt(std::move(entry), 0);
+        m_items.insert(m_items.begin(), raw);
+        ++m_unplaced;
+    }
+}
+
+void ChatList::pageAhead() {
+    if (m_loading || m_holding || !m_ready || !m_scroll) return;
+    if (m_pending.empty() && m_unplaced == 0) return;
+    // A page already begun is finished even when the player has turned back down.
+    if (m_unplaced == 0 && m_scroll->verticalScrollPosition() >= m_scroll->viewportHeight()) return;
+    m_loading = true;
+    const size_t room = static_cast<size_t>(ITEMS_PER_PAGE) - std::min(m_unplaced, static_cast<size_t>(ITEMS_PER_PAGE));
+    takeFromPending(std::min(room, static_cast<size_t>(kEntriesPerFrame)));
+    if (m_unplaced >= static_cast<size_t>(ITEMS_PER_PAGE) || m_pending.empty()) placePageAhead();
+    m_loading = false;
+    // The rest comes on the next frames, also when nothing else asks for them.
+    if ((m_unplaced > 0 || !m_pending.empty()) && stage()) stage()->requestFrame();
+}
+
+void ChatList::placePageAhead() {
+    const size_t count = m_unplaced;
+    m_unplaced = 0;
+    // What the player sees is held by the first stacked entry below the new page.
+    ChatListEntry* anchor = nullptr;
+    for (size_t i = count; i < m_items.size() && !anchor; ++i)
+        if (!m_items[i]->inactiveEntry()) anchor = m_items[i];
+    const float before = anchor ? anchor->y() : 0;
+    float pageBottom = 0;
+    restack(count, pageBottom);
+    if (anchor) m_scroll->shiftScrollPosition(anchor->y() - before);
+    refreshList();
 }
 
 void ChatList::restack(size_t newCount, float& pageBottom) {
@@ -228,7 +306,9 @@ void ChatList::restack(size_t newCount, float& pageBottom) {
 }
 
 void ChatList::onFrame() {
-    if (!m_ready || !m_scroll || !m_scroll->isScrolling()) return;
+    if (!m_ready || !m_scroll) return;
+    pageAhead();
+    if (!m_scroll || !m_scroll->isScrolling()) return;
     if (++m_frameCounter >= LIST_REFRESH) refreshList();
 }
 
@@ -262,6 +342,8 @@ void ChatList::teardown() {
     m_latest = nullptr;
     m_spacer = nullptr;
     m_items.clear();
+    m_shown.clear();
+    m_unplaced = 0;
     // Every entry is disposed and dropped, the first one first; a failure ends the clean-up quietly.
     try {
         while (m_scroll->numChildren() > 0) {
