@@ -278,8 +278,12 @@ int main(int argc, char** argv) {
     }
     const int maxFrames = 2'000'000;
     int frame = 0, regrips = 0;
+    // The same frames by what the list did in them: entries brought in, a page stacked, neither.
+    Figures bringing, placing, moving;
     for (; frame < maxFrames; ++frame) {
         if (list->pendingCount() == 0 && list->scrollPosition() <= 0) break;
+        const size_t pendingBefore = list->pendingCount(), unplacedBefore = list->unplacedCount();
+        const size_t framesBefore = paging.ms.size();
         timedFrame(paging, [&] {
             // A page put in at the very top stops the movement: the finger takes hold again.
             if (!list->scrollContent()->isScrolling()) {
@@ -293,6 +297,11 @@ int main(int argc, char** argv) {
             finger += speed;
             stage.handleTouch(0, engine::display::TouchPhase::Moved, 320, finger);
         });
+        if (paging.ms.size() == framesBefore) continue;
+        const bool placed = list->pendingCount() < pendingBefore && list->unplacedCount() <= unplacedBefore;
+        Figures& kind = placed ? placing : list->pendingCount() < pendingBefore ? bringing : moving;
+        kind.ms.push_back(paging.ms.back());
+        kind.cpuMs.push_back(paging.cpuMs.back());
     }
     stage.handleTouch(0, engine::display::TouchPhase::Ended, 320, finger);
     for (int i = 0; i < 60; ++i) frames.advance(clock, 16);
@@ -304,6 +313,9 @@ int main(int argc, char** argv) {
                 pagingSeconds, regrips);
     print("static 2 000-picture frame", still, gl);
     print("scrolling up with paging  ", paging, gl);
+    print("  of which entries brought in", bringing, false);
+    print("  of which a page stacked    ", placing, false);
+    print("  of which only moving       ", moving, false);
     const double ratio = still.p(0.99) > 0 ? paging.p(0.99) / still.p(0.99) : 0;
     std::printf("  paging 99th / static 99th: %.2fx (target <= 1.30x)\n", ratio);
 

@@ -268,10 +268,12 @@ void ChatList::pageAhead() {
     if (m_loading || m_holding || !m_ready || !m_scroll) return;
     if (m_pending.empty() && m_unplaced == 0) return;
     // A page already begun is finished even when the player has turned back down.
-    if (m_unplaced == 0 && m_scroll->verticalScrollPosition() >= m_scroll->viewportHeight()) return;
+    const float position = m_scroll->verticalScrollPosition(), viewHeight = m_scroll->viewportHeight();
+    if (m_unplaced == 0 && position >= viewHeight) return;
     m_loading = true;
     const size_t room = static_cast<size_t>(ITEMS_PER_PAGE) - std::min(m_unplaced, static_cast<size_t>(ITEMS_PER_PAGE));
-    takeFromPending(std::min(room, static_cast<size_t>(kEntriesPerFrame)));
+    const int share = position < viewHeight / 2 ? kEntriesPerFrameNearTop : kEntriesPerFrame;
+    takeFromPending(std::min(room, static_cast<size_t>(share)));
     if (m_unplaced >= static_cast<size_t>(ITEMS_PER_PAGE) || m_pending.empty()) placePageAhead();
     m_loading = false;
     // The rest comes on the next frames, also when nothing else asks for them.

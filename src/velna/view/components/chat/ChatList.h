@@ -5,7 +5,7 @@
 // the end and "hideTopButton" otherwise.
 //
 // Paging: while the top of the view is less than one viewport height below the top of the content,
-// the next page comes in ahead of the player, a few entries per frame (each builds itself as it joins
+// the next page comes in ahead of the player, an entry or a few per frame (each builds itself as it joins
 // the container, hidden, above everything); once the page is complete it is stacked above the
 // entries there and the scroll position moves by the page's height, so what the player sees stays
 // where it is and a drag, throw or animated scroll goes on. A player who reaches the very top before
@@ -41,8 +41,10 @@ public:
     static constexpr float kEndMargin = 20;    // spacer height otherwise
     static constexpr float kPageOverlap = 40;  // points of a new page shown at the top of the viewport
     static constexpr double kThumbDelay = 0.2;
-    // Entries of the next page brought in per frame while the view is near the top.
-    static constexpr int kEntriesPerFrame = 2;
+    // Entries of the next page brought in per frame while the view is near the top, and while it is
+    // within half a viewport height of the top (the player is quicker than the paging).
+    static constexpr int kEntriesPerFrame = 1;
+    static constexpr int kEntriesPerFrameNearTop = 4;
 
     // The viewport's height in pixels: the stage height less the header and the bottom bar, plus 13
     // (the list overlaps both bars slightly).
