@@ -1,7 +1,7 @@
 // Cost of the chat list on the frame loop, three cases in one run:
 //
-//  1. A static heavy frame: 2 000 pictures of the story (small, spread over the stage) drawn every
-//     frame, with nothing changing between frames. The reference for the paging case.
+//  1. A static heavy frame: 2 000 pictures of the story (thumbnails in a grid over the whole stage)
+//     drawn every frame, with nothing changing between frames. The reference for the paging case.
 //  2. Scrolling up through a returning player's history with paging: 10 000 real message entries
 //     (heroine and player bubbles, status lines, day separators and a picture every 25th entry) are
 //     handed to the list as the chat view hands over its history; the list shows the newest page,
@@ -231,16 +231,15 @@ int main(int argc, char** argv) {
     // 1. The static heavy frame: the same 2 000 pictures every frame, nothing moving.
     Figures still;
     {
+        // Thumbnails in a grid of 40 by 50 that fills the stage once, drawn at the chat's picture opacity.
         auto layer = std::make_unique<engine::display::Container>();
-        uint32_t seed = 777;
         for (int i = 0; i < 2000; ++i) {
-            seed = seed * 1664525u + 1013904223u;
             auto tex = pictures.empty() ? assets.getTexture("bg") : assets.getTexture(pictures[i % pictures.size()]);
             auto* pic = layer->addNew<engine::display::Picture>(tex);
-            pic->setWidth(96);
-            pic->setHeight(72);
-            pic->setPosition(static_cast<float>(seed % 560), static_cast<float>((seed >> 10) % 1060));
-            pic->setAlpha(0.7f);
+            pic->setWidth(15);
+            pic->setHeight(21);
+            pic->setPosition(static_cast<float>(i % 40) * 16.f, static_cast<float>(i / 40) * 22.7f);
+            pic->setAlpha(ChatPicture::PICTURE_ALPHA);
         }
         auto* onStage = stage.addChild(std::move(layer));
         for (int i = 0; i < 30; ++i) {
