@@ -262,8 +262,12 @@ TEST_F(ChatListTest, aPageComingInAboveKeepsTheEntryInViewAtTheSameScreenPlace) 
             }
             h.advance(16);
             const float now = screenY();
-            if (c.doing == Doing::Resting) EXPECT_FLOAT_EQ(now, seenAt) << "frame " << frames;
-            if (c.doing == Doing::Dragging) EXPECT_NEAR(now, seenAt + (finger - fingerStart), 0.01) << "frame " << frames;
+            if (c.doing == Doing::Resting) {
+                EXPECT_FLOAT_EQ(now, seenAt) << "frame " << frames;
+            }
+            if (c.doing == Doing::Dragging) {
+                EXPECT_NEAR(now, seenAt + (finger - fingerStart), 0.01) << "frame " << frames;
+            }
             // The animation moves the content down a little each frame, never by a page.
             if (c.doing == Doing::Scrolling) {
                 EXPECT_GE(now, last - 0.01f) << "frame " << frames;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "engine/display/Stage.h"
@@ -20,13 +21,17 @@ constexpr float kEndSpacerWidth = 1;
 // player can drag and throw the list anywhere inside its viewport.
 //
 // Its children are exactly the list's entries (the spacer included), and an entry knows the height
-// it is stacked by: the content ends at the lowest entry's stacked bottom. That is measured without
-// walking every entry's display objects, which a long history (thousands of entries, the content
-// measured again whenever one moves) cannot afford.
+// it is stacked by: the content ends at the lowest entry's stacked bottom, which the list keeps as
+// it stacks. That is measured without walking every entry's display objects, which a long history
+// (thousands of entries, the content measured again whenever one joins or moves) cannot afford.
 class ChatScroller final : public engine::ui::ScrollContainer {
 public:
-    ChatScroller(float width, float height, const std::vector<ChatListEntry*>& entries)
-        : ScrollContainer(width, height), m_entries(entries) {}
+    ChatScroller(float width, float height, const std::vector<ChatListEntry*>& entries, std::function<float()> bottom,
+                 std::function<void()> entryMoved)
+        : ScrollContainer(width, height),
+          m_entries(entries),
+          m_bottom(std::move(bottom)),
+          m_entryMoved(std::move(entryMoved)) {}
     engine::display::DisplayObject* hitTest(engine::display::Point local) override {
         if (auto* hit = ScrollContainer::hitTest(local)) return hit;
         if (!visible() || !touchable()) return nullptr;
@@ -34,16 +39,20 @@ public:
     }
 
 protected:
+    void childGeometryChanged(engine::display::DisplayObject* child) override {
+        ScrollContainer::childGeometryChanged(child);
+        m_entryMoved();
+    }
     float measureContentHeight() const override {
         // Anything put in by someone else than the list is measured the general way.
         if (m_entries.size() != numChildren()) return ScrollContainer::measureContentHeight();
-        float bottom = 0;
-        for (const ChatListEntry* e : m_entries) bottom = std::max(bottom, e->y() + e->entryHeight());
-        return bottom;
+        return m_bottom();
     }
 
 private:
     const std::vector<ChatListEntry*>& m_entries;
+    std::function<float()> m_bottom;
+    std::function<void()> m_entryMoved;
 };
 }  // namespace
 
@@ -84,7 +93,12 @@ void ChatList::onRemovedFromStage() {
 
 void ChatList::build() {
     const float width = static_cast<float>(app.config->stageWidth) - 3;
-    m_scroll = addNew<ChatScroller>(width, m_height, m_items);
+    m_scroll = addNew<ChatScroller>(
+        width, m_height, m_items, [this] { return contentBottom(); },
+        [this] {
+            // The entries of the page coming in are measured apart.
+            if (!m_bringingIn) m_stackMeasured = false;
+        });
     m_scroll->setName("chatlist_scroller");
     m_scroll->setVerticalScrollEnabled(true);
     m_scroll->setDecelerationRate(0.998f);
@@ -124,6 +138,7 @@ ChatListEntry* ChatList::addItem(std::unique_ptr<ChatListEntry> item) {
 
     const float bottom = raw->y() + raw->entryHeight();
     if (bottom > m_spacer->y()) m_spacer->setY(bottom);  // the spacer never moves up here
+    m_stackMeasured = false;
     if (isAnchorType(raw->type())) {
         m_latest = raw;
         m_spacer->setSpaceHeight(kAnchorMargin);
@@ -152,12 +167,14 @@ std::unique_ptr<ChatListEntry> ChatList::removeItem(ChatListEntry* item) {
         m_items[i]->setY(start);
         start += m_items[i]->entryHeight();
     }
+    m_stackMeasured = false;
     owned.release();
     return std::unique_ptr<ChatListEntry>(item);
 }
 
 void ChatList::scrollToEnd(bool force, double speed) {
     if (!m_ready || !m_scroll) return;
+    m_stackMeasured = false;
     m_scroll->layout();
     const float end = m_scroll->maxVerticalScrollPosition();
     if ((force || !m_scroll->isScrolling()) && end > 0) {
@@ -242,6 +259,7 @@ void ChatList::loadPage() {
     float pageBottom = 0;
     restack(count, pageBottom);
     if (m_ready) {
+        m_stackMeasured = false;
         m_scroll->layout();
         m_scroll->setVerticalScrollPosition(pageBottom - kPageOverlap);
         // The entries now in view were hidden by their set-up or by the jump.
@@ -258,7 +276,9 @@ void ChatList::takeFromPending(size_t n) {
         m_pending.pop_back();
         ChatListEntry* raw = entry.get();
         // Joining the stage builds the entry; it ends its set-up hidden.
+        m_bringingIn = true;
         m_scroll->addChildAt(std::move(entry), 0);
+        m_bringingIn = false;
         m_items.insert(m_items.begin(), raw);
         ++m_unplaced;
     }
@@ -294,7 +314,20 @@ void ChatList::placePageAhead() {
     refreshList();
 }
 
+float ChatList::contentBottom() {
+    auto bottomOf = [](const ChatListEntry* e) { return e->y() + e->entryHeight(); };
+    if (!m_stackMeasured) {
+        m_stackBottom = 0;
+        for (size_t i = m_unplaced; i < m_items.size(); ++i) m_stackBottom = std::max(m_stackBottom, bottomOf(m_items[i]));
+        m_stackMeasured = true;
+    }
+    float bottom = m_stackBottom;
+    for (size_t i = 0; i < m_unplaced && i < m_items.size(); ++i) bottom = std::max(bottom, bottomOf(m_items[i]));
+    return bottom;
+}
+
 void ChatList::restack(size_t newCount, float& pageBottom) {
+    m_stackMeasured = false;
     float running = 0;
     pageBottom = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -318,6 +351,7 @@ void ChatList::movementEnded() {
     if (m_followEnd && m_scroll) {
         double speed = *m_followEnd;
         m_followEnd.reset();
+        m_stackMeasured = false;
         m_scroll->layout();
         const float end = m_scroll->maxVerticalScrollPosition();
         const float position = m_scroll->verticalScrollPosition();
@@ -346,6 +380,7 @@ void ChatList::teardown() {
     m_items.clear();
     m_shown.clear();
     m_unplaced = 0;
+    m_stackMeasured = false;
     // Every entry is disposed and dropped, the first one first; a failure ends the clean-up quietly.
     try {
         while (m_scroll->numChildren() > 0) {

@@ -101,6 +101,8 @@ private:
     void pageAhead();
     void placePageAhead();
     void restack(size_t newCount, float& pageBottom);
+    // The lowest stacked bottom of the entries (the content's height), the page coming in included.
+    float contentBottom();
     void onFrame();
     void movementEnded();
     static bool isAnchorType(const std::string& type);
@@ -116,6 +118,11 @@ private:
     size_t m_unplaced = 0;
     // The entries the list has shown and not hidden since.
     std::vector<ChatListEntry*> m_shown;
+    // The lowest bottom of the stacked entries, measured again after the stack changed and whenever
+    // the container is laid out (an entry may have changed its height).
+    float m_stackBottom = 0;
+    bool m_stackMeasured = false;
+    bool m_bringingIn = false;
     bool m_ready = false;
     bool m_loading = false;
     bool m_holding = false;
