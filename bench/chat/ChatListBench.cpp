@@ -69,7 +69,8 @@ double processCpuMs() {
 }
 
 double wallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double percentile(std::vector<double> v, double share) {
@@ -85,8 +86,9 @@ struct Figures {
 };
 
 void print(const char* what, const Figures& f, bool gl) {
-    std::printf("  %s: median %.3f ms, 95th %.3f ms, 99th %.3f ms, max %.3f ms (%zu frames)\n", what, f.p(0.5),
-                f.p(0.95), f.p(0.99), f.ms.empty() ? 0 : *std::max_element(f.ms.begin(), f.ms.end()), f.ms.size());
+    std::printf("  %s: median %.3f ms, 95th %.3f ms, 99th %.3f ms, max %.3f ms (%zu frames)\n", what,
+                f.p(0.5), f.p(0.95), f.p(0.99),
+                f.ms.empty() ? 0 : *std::max_element(f.ms.begin(), f.ms.end()), f.ms.size());
     if (gl)
         std::printf("    process CPU per frame (all threads): median %.3f ms, 99th %.3f ms\n",
                     percentile(f.cpuMs, 0.5), percentile(f.cpuMs, 0.99));
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::window::SdlWindow> window;
     std::unique_ptr<platform::gl::GlRenderer> glRenderer;
     if (gl) {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);
         try {
             platform::window::WindowOptions o;
             o.width = 640, o.height = 1136;
@@ -167,15 +170,16 @@ int main(int argc, char** argv) {
         glRenderer->setBufferAge([&window] { return window->backBufferAge(); });
         glRenderer->setKeepPixelsForRestore(false);
     }
-    engine::display::Renderer& renderer = gl ? static_cast<engine::display::Renderer&>(*glRenderer) : recorder;
+    engine::display::Renderer& renderer =
+        gl ? static_cast<engine::display::Renderer&>(*glRenderer) : recorder;
     engine::display::FrameLoop frames(loop, stage);
     frames.setRenderer(&renderer);
     frames.addTicker(&juggler);
 
     engine::assets::AssetManager assets(loop, renderer, nullptr);
     assets.enqueue({(app / "fonts/bitmap").string(), (app / "graphics/content/main/main").string(),
-                    (app / "graphics/content/main/velna").string(), (app / "graphics/content/pictures").string(),
-                    (app / "animations/loading").string()});
+                    (app / "graphics/content/main/velna").string(),
+                    (app / "graphics/content/pictures").string(), (app / "animations/loading").string()});
     assets.loadQueue([](double) {});
     loop.drain();
     for (const char* name : {"Lato-Light", "Lato-Regular"})
@@ -224,9 +228,10 @@ int main(int argc, char** argv) {
         }
     };
 
-    std::printf("chat list bench: %s, %d entries, %zu story pictures, drag speed %.0f px per frame\n",
-                gl ? platform::gl::GlRenderer::versionString().c_str() : "recording renderer (main thread CPU)",
-                count, pictures.size(), static_cast<double>(speed));
+    std::printf(
+        "chat list bench: %s, %d entries, %zu story pictures, drag speed %.0f px per frame\n",
+        gl ? platform::gl::GlRenderer::versionString().c_str() : "recording renderer (main thread CPU)",
+        count, pictures.size(), static_cast<double>(speed));
 
     // 1. The static heavy frame: the same 2 000 pictures every frame, nothing moving.
     Figures still;
@@ -234,7 +239,8 @@ int main(int argc, char** argv) {
         // Thumbnails in a grid of 40 by 50 that fills the stage once, drawn at the chat's picture opacity.
         auto layer = std::make_unique<engine::display::Container>();
         for (int i = 0; i < 2000; ++i) {
-            auto tex = pictures.empty() ? assets.getTexture("bg") : assets.getTexture(pictures[i % pictures.size()]);
+            auto tex =
+                pictures.empty() ? assets.getTexture("bg") : assets.getTexture(pictures[i % pictures.size()]);
             auto* pic = layer->addNew<engine::display::Picture>(tex);
             pic->setWidth(15);
             pic->setHeight(21);
@@ -306,10 +312,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 60; ++i) frames.advance(clock, 16);
     const double pagingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
 
-    std::printf("  history: %zu entries in the list, %zu pending, content %.0f px tall, %.1f s of dragging, "
-                "the finger took hold again %d times\n",
-                list->items().size() - 1, list->pendingCount(), list->scrollContent()->contentHeight(),
-                pagingSeconds, regrips);
+    std::printf(
+        "  history: %zu entries in the list, %zu pending, content %.0f px tall, %.1f s of dragging, "
+        "the finger took hold again %d times\n",
+        list->items().size() - 1, list->pendingCount(), list->scrollContent()->contentHeight(), pagingSeconds,
+        regrips);
     print("static 2 000-picture frame", still, gl);
     print("scrolling up with paging  ", paging, gl);
     print("  of which entries brought in", bringing, false);

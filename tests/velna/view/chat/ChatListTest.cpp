@@ -284,7 +284,8 @@ TEST_F(ChatListTest, aPageComingInAboveKeepsTheEntryInViewAtTheSameScreenPlace) 
             EXPECT_EQ(e->id, static_cast<int>(i) + 20);
             EXPECT_FLOAT_EQ(e->y(), static_cast<float>(i) * (c.entryHeight + 8) + 8);
         }
-        if (c.doing == Doing::Dragging) h.stage.handleTouch(0, engine::display::TouchPhase::Ended, 25, finger);
+        if (c.doing == Doing::Dragging)
+            h.stage.handleTouch(0, engine::display::TouchPhase::Ended, 25, finger);
         auto gone = h.stage.removeChild(l);
     }
 }
@@ -301,7 +302,8 @@ TEST_F(ChatListTest, aFastFlingThroughManyPagesShowsEveryEntryInOrder) {
     std::vector<int> firstShown;  // ids in the order they were first shown
     auto record = [&] {
         for (auto* e : l->items())
-            if (auto* f = dynamic_cast<FixedEntry*>(e); f && f->shows > 0 &&
+            if (auto* f = dynamic_cast<FixedEntry*>(e);
+                f && f->shows > 0 &&
                 std::find(firstShown.begin(), firstShown.end(), f->id) == firstShown.end())
                 firstShown.push_back(f->id);
     };
@@ -364,8 +366,8 @@ TEST_F(ChatListTest, reachingTheFirstEntryStopsPaging) {
         auto* l = onStage(makeList(c.history, 100, 8));
         l->scrollToEnd(true, 0);
         l->scrollContent()->scrollToPosition(0, 0.5);
-        for (int i = 0; i < 400 && (l->pendingCount() > 0 || l->unplacedCount() > 0 || l->scrollPosition() > 0);
-             ++i) {
+        for (int i = 0;
+             i < 400 && (l->pendingCount() > 0 || l->unplacedCount() > 0 || l->scrollPosition() > 0); ++i) {
             if (!l->scrollContent()->isScrolling()) l->scrollContent()->scrollToPosition(0, 0.5);
             h.advance(16);
         }

@@ -26,8 +26,8 @@ constexpr float kEndSpacerWidth = 1;
 // (thousands of entries, the content measured again whenever one joins or moves) cannot afford.
 class ChatScroller final : public engine::ui::ScrollContainer {
 public:
-    ChatScroller(float width, float height, const std::vector<ChatListEntry*>& entries, std::function<float()> bottom,
-                 std::function<void()> entryMoved)
+    ChatScroller(float width, float height, const std::vector<ChatListEntry*>& entries,
+                 std::function<float()> bottom, std::function<void()> entryMoved)
         : ScrollContainer(width, height),
           m_entries(entries),
           m_bottom(std::move(bottom)),
@@ -156,7 +156,8 @@ std::unique_ptr<ChatListEntry> ChatList::removeItem(ChatListEntry* item) {
     if (it == m_items.end()) return nullptr;
     size_t index = static_cast<size_t>(it - m_items.begin());
     const bool unplaced = index < m_unplaced;
-    float start = index > m_unplaced ? m_items[index - 1]->y() + m_items[index - 1]->entryHeight() : item->y();
+    float start =
+        index > m_unplaced ? m_items[index - 1]->y() + m_items[index - 1]->entryHeight() : item->y();
     m_items.erase(it);
     if (unplaced) --m_unplaced;
     m_shown.erase(std::remove(m_shown.begin(), m_shown.end(), item), m_shown.end());
@@ -219,8 +220,9 @@ void ChatList::refreshList() {
     // itself).
     auto bottomOf = [](const ChatListEntry* e) { return e->y() + e->entryHeight(); };
     size_t i = static_cast<size_t>(
-        std::partition_point(m_items.begin() + static_cast<std::ptrdiff_t>(std::min(m_unplaced, m_items.size())),
-                             m_items.end(), [&](const ChatListEntry* e) { return bottomOf(e) < viewTop; }) -
+        std::partition_point(
+            m_items.begin() + static_cast<std::ptrdiff_t>(std::min(m_unplaced, m_items.size())),
+            m_items.end(), [&](const ChatListEntry* e) { return bottomOf(e) < viewTop; }) -
         m_items.begin());
     while (i > m_unplaced && bottomOf(m_items[i - 1]) >= viewTop) --i;
     for (; i < m_items.size(); ++i) {
@@ -253,7 +255,8 @@ void ChatList::loadPage() {
     m_loading = true;
     m_scroll->stopScrolling();
     // The page coming in ahead of the view, if one is, is completed.
-    takeFromPending(static_cast<size_t>(ITEMS_PER_PAGE) - std::min(m_unplaced, static_cast<size_t>(ITEMS_PER_PAGE)));
+    takeFromPending(static_cast<size_t>(ITEMS_PER_PAGE) -
+                    std::min(m_unplaced, static_cast<size_t>(ITEMS_PER_PAGE)));
     const size_t count = m_unplaced;
     m_unplaced = 0;
     float pageBottom = 0;
@@ -291,7 +294,8 @@ void ChatList::pageAhead() {
     const float position = m_scroll->verticalScrollPosition(), viewHeight = m_scroll->viewportHeight();
     if (m_unplaced == 0 && position >= viewHeight) return;
     m_loading = true;
-    const size_t room = static_cast<size_t>(ITEMS_PER_PAGE) - std::min(m_unplaced, static_cast<size_t>(ITEMS_PER_PAGE));
+    const size_t room =
+        static_cast<size_t>(ITEMS_PER_PAGE) - std::min(m_unplaced, static_cast<size_t>(ITEMS_PER_PAGE));
     const int share = position < viewHeight / 2 ? kEntriesPerFrameNearTop : kEntriesPerFrame;
     takeFromPending(std::min(room, static_cast<size_t>(share)));
     if (m_unplaced >= static_cast<size_t>(ITEMS_PER_PAGE) || m_pending.empty()) placePageAhead();
@@ -318,11 +322,13 @@ float ChatList::contentBottom() {
     auto bottomOf = [](const ChatListEntry* e) { return e->y() + e->entryHeight(); };
     if (!m_stackMeasured) {
         m_stackBottom = 0;
-        for (size_t i = m_unplaced; i < m_items.size(); ++i) m_stackBottom = std::max(m_stackBottom, bottomOf(m_items[i]));
+        for (size_t i = m_unplaced; i < m_items.size(); ++i)
+            m_stackBottom = std::max(m_stackBottom, bottomOf(m_items[i]));
         m_stackMeasured = true;
     }
     float bottom = m_stackBottom;
-    for (size_t i = 0; i < m_unplaced && i < m_items.size(); ++i) bottom = std::max(bottom, bottomOf(m_items[i]));
+    for (size_t i = 0; i < m_unplaced && i < m_items.size(); ++i)
+        bottom = std::max(bottom, bottomOf(m_items[i]));
     return bottom;
 }
 
