@@ -333,17 +333,21 @@ float ChatList::contentBottom() {
 }
 
 void ChatList::restack(size_t newCount, float& pageBottom) {
-    m_stackMeasured = false;
-    float running = 0;
+    float running = 0, lowest = 0;
     pageBottom = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         ChatListEntry* entry = m_items[i];
+        const float height = entry->entryHeight();
         if (!entry->inactiveEntry()) {
             entry->setY(running + entry->gap());
-            running = entry->y() + entry->entryHeight();
+            running = entry->y() + height;
         }
+        lowest = std::max(lowest, entry->y() + height);
         if (i + 1 == newCount) pageBottom = running;
     }
+    // The walk measured the stack on the way (every entry is stacked now).
+    m_stackBottom = lowest;
+    m_stackMeasured = true;
 }
 
 void ChatList::onFrame() {
