@@ -25,15 +25,19 @@ void ScrollContainer::setSize(float width, float height) {
     geometryChanged();
 }
 
+float ScrollContainer::measureContentHeight() const {
+    float bottom = 0;
+    for (size_t i = 0; i < numChildren(); ++i) {
+        const DisplayObject* c = childAt(i);
+        display::Rect b = display::transformRect(c->transformationMatrix(), c->localBounds());
+        bottom = std::max(bottom, b.y + b.height);
+    }
+    return bottom;
+}
+
 float ScrollContainer::contentHeight() const {
     if (m_contentDirty) {
-        float bottom = 0;
-        for (size_t i = 0; i < numChildren(); ++i) {
-            const DisplayObject* c = childAt(i);
-            display::Rect b = display::transformRect(c->transformationMatrix(), c->localBounds());
-            bottom = std::max(bottom, b.y + b.height);
-        }
-        m_contentHeight = bottom;
+        m_contentHeight = measureContentHeight();
         m_contentDirty = false;
     }
     return m_contentHeight;
@@ -102,6 +106,14 @@ void ScrollContainer::stopScrolling() {
     // A stop leaves no overshoot behind.
     setPositionRaw(std::clamp(m_scrollY, 0.f, maxVerticalScrollPosition()));
     finish();
+}
+
+void ScrollContainer::shiftScrollPosition(float dy) {
+    if (dy == 0) return;
+    m_scrollStart += dy;
+    m_animFrom += dy;
+    m_animTo += dy;
+    setPositionRaw(m_scrollY + dy);
 }
 
 void ScrollContainer::finish() {

@@ -41,6 +41,10 @@ class ScrollContainer : public display::Container {
     void scrollToPosition(float y, double seconds);
     void stopScrolling();
     bool isScrolling() const { return m_scrolling; }
+    // Content was put in (or taken out) above what is in view: moves the position by dy so the view
+    // shows the same content, without stopping a movement. A drag goes on following the finger from
+    // the new place, an animated scroll keeps its course shifted by dy, a throw keeps its speed.
+    void shiftScrollPosition(float dy);
 
     core::Signal<>& scrolled() { return m_scrolled; }
     core::Signal<>& scrollEnded() { return m_ended; }
@@ -68,6 +72,10 @@ class ScrollContainer : public display::Container {
 
   protected:
     void childGeometryChanged(display::DisplayObject* child) override { m_contentDirty = true; }
+    // The content's height, measured again after a child moved or changed size and on layout(): by
+    // default the bottom of the lowest child's bounds (each child's subtree is walked). A scroller
+    // whose children know their extent can say it more cheaply.
+    virtual float measureContentHeight() const;
 
   private:
     enum class Motion { None, Drag, Throw, Animate };

@@ -217,3 +217,45 @@ TEST_F(ScrollTest, ScrollBarThumbFollowsThePosition) {
 }
 
 }  // namespace
+
+// Content put in above while the list moves: the position follows by the same amount and the
+// movement goes on from there, as if the content had always been there.
+TEST_F(ScrollTest, ShiftingThePositionKeepsTheMovementGoing) {
+    enum class Motion { Drag, Throw, Animation };
+    struct Case {
+        const char* what;
+        Motion motion;
+    } cases[] = {{"drag", Motion::Drag}, {"throw", Motion::Throw}, {"animation", Motion::Animation}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroller->setVerticalScrollPosition(2000);
+        endCount = 0;
+        if (c.motion == Motion::Drag) drag(300, 600, 10, 16, false);  // held, 300 px down
+        if (c.motion == Motion::Throw) drag(300, 600, 10, 10);        // 1 px per ms, thrown
+        if (c.motion == Motion::Animation) scroller->scrollToPosition(1000, 1.0);
+        frames.advance(clock, 16);
+        ASSERT_TRUE(scroller->isScrolling());
+        const float before = scroller->verticalScrollPosition();
+        scroller->shiftScrollPosition(500);
+        EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), before + 500);
+        EXPECT_TRUE(scroller->isScrolling());
+        EXPECT_EQ(endCount, 0);
+        if (c.motion == Motion::Drag) {
+            // The finger goes on moving the content from the new place.
+            stage.handleTouch(0, TouchPhase::Moved, 300, 650);
+            EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), before + 500 - 50);
+            stage.handleTouch(0, TouchPhase::Ended, 300, 650);
+            frames.advance(clock, 4000);
+        } else {
+            const float next = scroller->verticalScrollPosition();
+            frames.advance(clock, 16);
+            EXPECT_LT(scroller->verticalScrollPosition(), next) << "still moving up";
+            frames.advance(clock, 4000);
+            if (c.motion == Motion::Animation) {
+                EXPECT_FLOAT_EQ(scroller->verticalScrollPosition(), 1500);
+            }
+        }
+        EXPECT_FALSE(scroller->isScrolling());
+        EXPECT_EQ(endCount, 1);
+    }
+}

@@ -122,11 +122,11 @@ TEST_F(ChatListTest, aLongHistoryPagesInTwentyAtATimeKeepingTheView) {
     l->scrollToEnd(true, 0);
     ASSERT_GT(l->scrollPosition(), 1);
 
-    // The player throws the list to the very top: the next page comes in above, and the entry that
-    // was first stays where it was seen, 40 points of the new page above it.
+    // The player gets to the very top before the next page has come in ahead (a jump): the page
+    // comes in above at once, and the entry that was first follows 40 points of it.
     auto* oldFirst = l->items().front();
-    l->scrollContent()->scrollToPosition(0, 0.3);
-    h.advance(600);
+    l->scrollContent()->setVerticalScrollPosition(0);
+    l->refreshList();
     EXPECT_EQ(l->pendingCount(), 5u);
     EXPECT_EQ(l->items().size(), 41u);
     EXPECT_EQ(static_cast<FixedEntry*>(l->items().front())->id, 5);
@@ -212,6 +212,192 @@ TEST_F(ChatListTest, anInactiveEntryTakesNoRoomWhenAPageIsStacked) {
     onStage(std::move(list));
     EXPECT_FLOAT_EQ(inactive->y(), 555);  // keeps its old place
     EXPECT_FLOAT_EQ(after->y(), 30 + 100 + 30);
+}
+
+// Scrolling up near the top brings the next page in ahead of the player, over a few frames, and puts
+// it above without moving what is on screen, whatever the player is doing meanwhile.
+TEST_F(ChatListTest, aPageComingInAboveKeepsTheEntryInViewAtTheSameScreenPlace) {
+    enum class Doing { Resting, Dragging, Scrolling };
+    struct Case {
+        const char* what;
+        Doing doing;
+        float entryHeight;
+        float position;  // within one viewport height of the top
+    } cases[] = {
+        {"resting near the top", Doing::Resting, 100, 300},
+        {"resting, tall entries", Doing::Resting, 400, 300},
+        {"resting, half a screen down", Doing::Resting, 100, 700},
+        {"dragging up slowly", Doing::Dragging, 100, 300},
+        {"in an animated scroll up", Doing::Scrolling, 100, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* l = onStage(makeList(60, c.entryHeight, 8));
+        l->scrollToEnd(true, 0);
+        l->scrollContent()->setVerticalScrollPosition(c.position);
+        l->refreshList();
+        ASSERT_EQ(l->pendingCount(), 40u);
+        float finger = 400;
+        if (c.doing == Doing::Dragging) {
+            h.stage.handleTouch(0, engine::display::TouchPhase::Began, 25, finger);
+            finger += 100;  // past the slop; from here the content follows the finger
+            h.stage.handleTouch(0, engine::display::TouchPhase::Moved, 25, finger);
+        }
+        const float fingerStart = finger;
+        if (c.doing == Doing::Scrolling) l->scrollContent()->scrollToPosition(0, 16);
+        // The topmost entry in view, and where the player sees it.
+        FixedEntry* seen = nullptr;
+        for (auto* e : l->items())
+            if (!seen && e->y() + e->entryHeight() >= l->scrollPosition()) seen = static_cast<FixedEntry*>(e);
+        auto screenY = [&] { return seen->y() - l->scrollPosition(); };
+        const float seenAt = screenY();
+        auto* oldFirst = l->items().front();
+        float last = seenAt;
+        int frames = 0;
+        while (l->items().front() == oldFirst || l->unplacedCount() > 0) {
+            ASSERT_LT(++frames, 60) << "the page did not come in";
+            if (c.doing == Doing::Dragging) {
+                finger += 2;
+                h.stage.handleTouch(0, engine::display::TouchPhase::Moved, 25, finger);
+            }
+            h.advance(16);
+            const float now = screenY();
+            if (c.doing == Doing::Resting) {
+                EXPECT_FLOAT_EQ(now, seenAt) << "frame " << frames;
+            }
+            if (c.doing == Doing::Dragging) {
+                EXPECT_NEAR(now, seenAt + (finger - fingerStart), 0.01) << "frame " << frames;
+            }
+            // The animation moves the content down a little each frame, never by a page.
+            if (c.doing == Doing::Scrolling) {
+                EXPECT_GE(now, last - 0.01f) << "frame " << frames;
+                EXPECT_LT(now, last + 10) << "frame " << frames;
+            }
+            last = now;
+        }
+        EXPECT_GT(frames, 1) << "spread over frames";
+        EXPECT_EQ(l->pendingCount(), 20u);
+        EXPECT_TRUE(c.doing == Doing::Resting || l->scrollContent()->isScrolling()) << "the movement goes on";
+        // The new page is stacked above, in order, and the old entries follow it as before.
+        for (size_t i = 0; i + 1 < l->items().size(); ++i) {
+            auto* e = static_cast<FixedEntry*>(l->items()[i]);
+            EXPECT_EQ(e->id, static_cast<int>(i) + 20);
+            EXPECT_FLOAT_EQ(e->y(), static_cast<float>(i) * (c.entryHeight + 8) + 8);
+        }
+        if (c.doing == Doing::Dragging)
+            h.stage.handleTouch(0, engine::display::TouchPhase::Ended, 25, finger);
+        auto gone = h.stage.removeChild(l);
+    }
+}
+
+TEST_F(ChatListTest, aFastFlingThroughManyPagesShowsEveryEntryInOrder) {
+    auto list = std::make_unique<ChatList>(ctx, views, ChatList::listHeight(config, 120, 100));
+    // Entries of different heights, as messages, pictures and day separators are.
+    const int count = 230;
+    for (int i = 0; i < count; ++i)
+        list->addItem(std::make_unique<FixedEntry>(ctx, views, i, 40.f + static_cast<float>((i * 37) % 300),
+                                                   i % 4 == 0 ? 30.f : 8.f, "message", &disposed));
+    auto* l = onStage(std::move(list));
+    l->scrollToEnd(true, 0);
+    std::vector<int> firstShown;  // ids in the order they were first shown
+    auto record = [&] {
+        for (auto* e : l->items())
+            if (auto* f = dynamic_cast<FixedEntry*>(e);
+                f && f->shows > 0 &&
+                std::find(firstShown.begin(), firstShown.end(), f->id) == firstShown.end())
+                firstShown.push_back(f->id);
+    };
+    // Fast throws upwards (80 points a frame at the release), one after the other, until the first
+    // entry is in view.
+    auto fling = [&] {
+        using engine::display::TouchPhase;
+        h.stage.handleTouch(0, TouchPhase::Began, 25, 150);
+        for (float y = 230; y <= 950; y += 80) {
+            h.advance(16);
+            h.stage.handleTouch(0, TouchPhase::Moved, 25, y);
+        }
+        h.stage.handleTouch(0, TouchPhase::Ended, 25, 950);
+    };
+    int throws = 0, topBeforeTheEnd = 0;
+    auto watch = l->scrollContent()->scrolled().connect([&] {
+        if (l->scrollPosition() < 1 && l->pendingCount() > 0) ++topBeforeTheEnd;
+    });
+    while (l->pendingCount() > 0 || l->unplacedCount() > 0 || l->scrollPosition() > 0) {
+        ASSERT_LT(++throws, 200);
+        fling();
+        for (int f = 0; f < 200 && l->scrollContent()->isScrolling(); ++f) {
+            h.advance(16);
+            record();
+        }
+        record();
+    }
+    ASSERT_EQ(l->items().size(), static_cast<size_t>(count) + 1);
+    float lastBottom = 0;
+    for (int i = 0; i < count; ++i) {
+        auto* e = static_cast<FixedEntry*>(l->items()[static_cast<size_t>(i)]);
+        EXPECT_EQ(e->id, i) << "chronological order";
+        EXPECT_FLOAT_EQ(e->y(), lastBottom + e->gap());
+        lastBottom = e->y() + e->entryHeight();
+    }
+    EXPECT_FLOAT_EQ(l->spacer()->y(), lastBottom);
+    // Entries were shown as they passed through the view on the way up (the view is checked every
+    // sixth frame while it moves, so a fling may pass some between two checks), and the first ones
+    // are in view at the end.
+    EXPECT_GT(firstShown.size(), static_cast<size_t>(count) / 2);
+    EXPECT_EQ(topBeforeTheEnd, 0) << "the pages came in ahead of the throws";
+    EXPECT_TRUE(l->items().front()->visible());
+    // Scrolled back down screen by screen, every entry is shown where it is.
+    const float view = l->scrollContent()->viewportHeight();
+    for (float p = 0; p <= l->scrollContent()->maxVerticalScrollPosition() + view; p += view / 2) {
+        l->scrollContent()->setVerticalScrollPosition(p);
+        l->refreshList();
+        record();
+    }
+    EXPECT_EQ(firstShown.size(), static_cast<size_t>(count));
+}
+
+TEST_F(ChatListTest, reachingTheFirstEntryStopsPaging) {
+    struct Case {
+        const char* what;
+        int history;
+    } cases[] = {{"a page and a bit", 25}, {"three pages exactly", 60}, {"a short history", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* l = onStage(makeList(c.history, 100, 8));
+        l->scrollToEnd(true, 0);
+        l->scrollContent()->scrollToPosition(0, 0.5);
+        for (int i = 0;
+             i < 400 && (l->pendingCount() > 0 || l->unplacedCount() > 0 || l->scrollPosition() > 0); ++i) {
+            if (!l->scrollContent()->isScrolling()) l->scrollContent()->scrollToPosition(0, 0.5);
+            h.advance(16);
+        }
+        ASSERT_EQ(l->pendingCount(), 0u);
+        ASSERT_EQ(l->unplacedCount(), 0u);
+        EXPECT_EQ(static_cast<FixedEntry*>(l->items().front())->id, 0);
+        EXPECT_FLOAT_EQ(l->items().front()->y(), 8);
+        // At the first entry nothing more comes and the list asks for no more frames of its own.
+        const float content = l->scrollContent()->contentHeight();
+        h.advance(2000);
+        EXPECT_FALSE(h.stage.frameRequested());
+        l->scrollContent()->setVerticalScrollPosition(0);
+        l->refreshList();
+        h.advance(500);
+        EXPECT_EQ(l->items().size(), static_cast<size_t>(c.history) + 1);
+        EXPECT_FLOAT_EQ(l->scrollContent()->contentHeight(), content);
+        auto gone = h.stage.removeChild(l);
+    }
+}
+
+TEST_F(ChatListTest, nothingComesInAheadWhileTheHistoryIsHeld) {
+    auto* l = onStage(makeList(0));
+    l->holdHistory(true);
+    for (int i = 0; i < 45; ++i) add(*l, i, 100, 8);
+    l->scrollContent()->setVerticalScrollPosition(0);
+    h.advance(500);
+    EXPECT_EQ(l->pendingCount(), 45u);
+    EXPECT_EQ(l->unplacedCount(), 0u);
+    l->holdHistory(false);
+    EXPECT_EQ(l->pendingCount(), 25u);
 }
 
 TEST_F(ChatListTest, onlyEntriesInTheViewportAreVisible) {

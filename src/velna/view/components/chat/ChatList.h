@@ -1,8 +1,16 @@
 // The scrolling column of chat entries between the header and the bottom bar. The chat view makes
 // every entry and hands it over with addItem; the list stacks entries with their gaps, keeps only the
-// entries inside the viewport visible, pages older history in (20 at a time) when the player reaches
-// the very top, and scrolls to the newest entry on request. It raises "showTopButton" while the player
-// is more than one screen above the end and "hideTopButton" otherwise.
+// entries inside the viewport visible, pages older history in (20 at a time), and scrolls to the
+// newest entry on request. It raises "showTopButton" while the player is more than one screen above
+// the end and "hideTopButton" otherwise.
+//
+// Paging: while the top of the view is less than one viewport height below the top of the content,
+// the next page comes in ahead of the player, an entry or a few per frame (each builds itself as it joins
+// the container, hidden, above everything); once the page is complete it is stacked above the
+// entries there and the scroll position moves by the page's height, so what the player sees stays
+// where it is and a drag, throw or animated scroll goes on. A player who reaches the very top before
+// that (a jump to the top) gets the rest of the page at once, with the view placed 40 points above
+// the new page's bottom.
 //
 // The list owns every entry it was given: those waiting in the pending history and those in its
 // scroll container. When it leaves the stage it disposes and drops them all.
@@ -34,6 +42,10 @@ public:
     static constexpr float kEndMargin = 20;    // spacer height otherwise
     static constexpr float kPageOverlap = 40;  // points of a new page shown at the top of the viewport
     static constexpr double kThumbDelay = 0.2;
+    // Entries of the next page brought in per frame while the view is near the top, and while it is
+    // within half a viewport height of the top (the player is quicker than the paging).
+    static constexpr int kEntriesPerFrame = 1;
+    static constexpr int kEntriesPerFrameNearTop = 4;
 
     // The viewport's height in pixels: the stage height less the header and the bottom bar, plus 13
     // (the list overlaps both bars slightly).
@@ -71,6 +83,9 @@ public:
     // Entries made and waiting to be paged in (the older history that is not made yet not counted).
     size_t pendingCount() const { return m_pending.size(); }
     bool hasOlderHistory() const { return static_cast<bool>(m_older); }
+    // Entries of the page coming in ahead of the view: in the container (first in items()), built and
+    // hidden, but not yet stacked.
+    size_t unplacedCount() const { return m_unplaced; }
     // The entries in the container, top to bottom, the trailing spacer last.
     const std::vector<ChatListEntry*>& items() const { return m_items; }
     ChatListEntry* latestEntry() const { return m_latest; }
@@ -89,7 +104,16 @@ private:
     void teardown();
     void loadPage();
     bool hasPending() const { return !m_pending.empty() || m_older; }
+    // Makes entries of the older history until a page is pending or the history has no more.
+    void topUpPending();
+    // Moves up to n entries from the pending history to the top of the container, unplaced.
+    void takeFromPending(size_t n);
+    // The frame's share of paging ahead of the view.
+    void pageAhead();
+    void placePageAhead();
     void restack(size_t newCount, float& pageBottom);
+    // The lowest stacked bottom of the entries (the content's height), the page coming in included.
+    float contentBottom();
     void onFrame();
     void movementEnded();
     static bool isAnchorType(const std::string& type);
@@ -103,6 +127,14 @@ private:
     // Oldest first; pages are taken from the back.
     std::deque<std::unique_ptr<ChatListEntry>> m_pending;
     OlderEntries m_older;
+    size_t m_unplaced = 0;
+    // The entries the list has shown and not hidden since.
+    std::vector<ChatListEntry*> m_shown;
+    // The lowest bottom of the stacked entries, measured again after the stack changed and whenever
+    // the container is laid out (an entry may have changed its height).
+    float m_stackBottom = 0;
+    bool m_stackMeasured = false;
+    bool m_bringingIn = false;
     bool m_ready = false;
     bool m_loading = false;
     bool m_holding = false;
