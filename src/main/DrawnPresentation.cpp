@@ -87,7 +87,6 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
     } else {
         m_glError = "pictures need the driver started with --gl";
     }
-    config.updateMetrics(options.width, options.height);
     m_frames.addTicker(&m_juggler);
     // Frames run without drawing; a screenshot draws once.
     m_frames.setRenderer(nullptr);
@@ -103,6 +102,9 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
     m_assets = std::make_unique<engine::assets::AssetManager>(loop, textures, &m_sounds, std::move(fetcher), m_log);
     m_services = ViewServices{&m_stage, &m_juggler, m_assets.get(), &m_sounds};
     m_windowViews = std::make_unique<WindowViews>(m_services);
+    // The stage is the window: the game's screen is its portrait column, as in the windowed game.
+    m_windowViews->fitToStage(config);
+    m_windowViews->followStageSize(config, loop);
 }
 
 DrawnPresentation::~DrawnPresentation() {
@@ -110,6 +112,11 @@ DrawnPresentation::~DrawnPresentation() {
     m_windowViews.reset();
     m_stage.removeChildren();
     m_assets.reset();
+}
+
+void DrawnPresentation::resize(int width, int height) {
+    // What the window does when the player drags its edge: the stage follows the new size.
+    m_stage.setSize(width, height);
 }
 
 void DrawnPresentation::advance(int64_t ms) { m_frames.advance(m_clock, ms); }

@@ -471,6 +471,15 @@ std::string Driver::runCommand(const std::string& cmd, const nlohmann::json& com
             !command.value("y1", nlohmann::json()).is_number())
             return "drag needs numbers x, y0 and y1";
         m_drawn->drag(command["x"].get<float>(), command["y0"].get<float>(), command["y1"].get<float>());
+    } else if (cmd == "resize") {
+        int64_t width = m.integer("width", 0), height = m.integer("height", 0);
+        if (!m.error().empty()) return m.error();
+        if (!m_drawn) return "resizing needs the drawn views";
+        if (width < 100 || height < 100 || width > 8192 || height > 8192)
+            return "resize needs a width and a height of 100 to 8192 pixels";
+        // A restart keeps the window's new size.
+        m_options.stage.width = static_cast<int>(width), m_options.stage.height = static_cast<int>(height);
+        m_drawn->resize(static_cast<int>(width), static_cast<int>(height));
     } else if (cmd == "inspect") {
         std::string name = m.text("name");
         if (!m.error().empty()) return m.error();

@@ -1,5 +1,8 @@
 #include "velna/view/WindowViews.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/assets/AssetManager.h"
 #include "engine/display/Stage.h"
 #include "engine/text/BitmapFont.h"
@@ -65,6 +68,15 @@ float headerHeightOf(const Config& config) { return static_cast<float>(130 * con
 
 }  // namespace
 
+ScreenColumn screenColumnFor(int stageWidth, int stageHeight) {
+    int w = std::max(1, stageWidth), h = std::max(1, stageHeight);
+    // Height to width of 4:3 or more: a phone or a tablet held upright.
+    if (static_cast<int64_t>(h) * 3 >= static_cast<int64_t>(w) * 4) return {0, w, h};
+    double designRatio = static_cast<double>(Config::defaultWidth) / Config::defaultHeight;
+    int width = std::clamp(static_cast<int>(std::lround(h * designRatio)), 1, w);
+    return {(w - width) / 2, width, h};
+}
+
 WindowViews::WindowViews(ViewServices& views) : m_views(views) {
     // Every text control renders its text as simple HTML.
     engine::ui::Label::setHtmlByDefault(true);
@@ -80,6 +92,30 @@ WindowViews::WindowViews(ViewServices& views) : m_views(views) {
 }
 
 WindowViews::~WindowViews() = default;
+
+bool WindowViews::fitToStage(Config& config) {
+    auto* stage = m_views.stage;
+    ScreenColumn column = screenColumnFor(stage->stageWidth(), stage->stageHeight());
+    m_rootView->setX(static_cast<float>(column.x));
+    if (column.width < stage->stageWidth())
+        m_rootView->setClipRect(engine::display::Rect{0, 0, static_cast<float>(column.width),
+                                                      static_cast<float>(column.height)});
+    else
+        m_rootView->setClipRect(std::nullopt);
+    bool changed = column.width != config.stageWidth || column.height != config.stageHeight;
+    m_column = column;
+    config.updateMetrics(column.width, column.height);
+    return changed;
+}
+
+void WindowViews::followStageSize(Config& config, engine::core::RunLoop& loop) {
+    m_stageResized = m_views.stage->resized().connect([this, &config, &loop](int, int) {
+        if (!fitToStage(config)) return;
+        m_relayout = loop.setTimeout(kRelayoutDelayMs, [this] {
+            if (m_root && m_root->chat()) m_root->reload();
+        });
+    });
+}
 
 void WindowViews::registerFonts() {
     if (!m_views.assets) return;
