@@ -6,6 +6,7 @@
 #include "engine/core/ErrorText.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/TextInput.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/http/HttpClient.h"
 #include "velna/view/components/chat/ChatListEntry.h"
@@ -171,6 +172,7 @@ nlohmann::json DrawnPresentation::inspect(const std::string& name) {
         item["alpha"] = alpha;
         // What a player reads on it: a label's text; which of a pair of switches is lit.
         if (auto* label = dynamic_cast<engine::ui::Label*>(o)) item["text"] = label->text();
+        if (auto* field = dynamic_cast<engine::ui::TextInput*>(o)) item["text"] = field->text();
         if (auto* toggle = dynamic_cast<engine::ui::ToggleButton*>(o)) item["selected"] = toggle->isSelected();
         if (auto* hit = m_stage.hitTest({b.x + b.width / 2, b.y + b.height / 2})) item["hit"] = hit->name().empty() ? "(unnamed)" : hit->name();
         for (const DisplayObject* p = o; p; p = p->parent())

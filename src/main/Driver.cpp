@@ -186,15 +186,18 @@ std::string Driver::choose(size_t index) {
     return tapControl(name);
 }
 
-std::string Driver::type(const std::string& text) {
-    if (!m_drawn) return m_views->type(text);
+std::string Driver::type(const std::string& text, bool send) {
+    if (!m_drawn) {
+        if (!send) return "typing without sending needs the drawn views";
+        return m_views->type(text);
+    }
     if (m_views->barMode() != "input") return "no input is open";
-    if (text.find_first_not_of(' ') == std::string::npos) return "an empty text cannot be sent";
+    if (send && text.find_first_not_of(' ') == std::string::npos) return "an empty text cannot be sent";
     // As the player does: tap into the field, type, tap send.
     if (auto error = tapControl("input_text"); !error.empty()) return error;
     m_drawn->typeText(text);
     advance(16);
-    return tapControl("btn_send");
+    return send ? tapControl("btn_send") : std::string();
 }
 
 std::string Driver::answerPopup(bool yes) {
@@ -453,7 +456,8 @@ std::string Driver::runCommand(const std::string& cmd, const nlohmann::json& com
         return choose(static_cast<size_t>(index));
     } else if (cmd == "type") {
         std::string text = m.text("text");
-        return m.error().empty() ? type(text) : m.error();
+        bool send = m.flag("send", true);
+        return m.error().empty() ? type(text, send) : m.error();
     } else if (cmd == "popup") {
         bool yes = m.flag("answer", true);
         return m.error().empty() ? answerPopup(yes) : m.error();

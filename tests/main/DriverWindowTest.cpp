@@ -31,15 +31,15 @@ Box column(Play& p) {
     return root.size() == 1 ? boxOf(root[0]) : Box{};
 }
 
-// Whether the control is shown whole inside the column, the column inside the window.
-::testing::AssertionResult insideColumn(Play& p, const std::string& name) {
+// Whether the control is shown whole inside the column, and the column inside the window.
+::testing::AssertionResult insideColumn(Play& p, const std::string& name, int windowWidth, int windowHeight) {
     auto o = p.shown(name);
     if (o.is_null()) return ::testing::AssertionFailure() << name << " is not shown";
     Box b = boxOf(o), c = column(p);
     const float slack = 0.5f;
     if (b.width <= 0 || b.height <= 0 || b.x < c.x - slack || b.y < c.y - slack ||
         b.x + b.width > c.x + c.width + slack || b.y + b.height > c.y + c.height + slack ||
-        c.x + c.width > p.options.width + slack || c.y + c.height > p.options.height + slack)
+        c.x < -slack || c.x + c.width > windowWidth + slack || c.y < -slack || c.y + c.height > windowHeight + slack)
         return ::testing::AssertionFailure() << name << " " << o.dump() << " is not inside the column " << c.x
                                              << "," << c.y << " " << c.width << "x" << c.height;
     if (o["tappable"] != true) return ::testing::AssertionFailure() << name << " takes no taps: " << o.dump();
@@ -86,14 +86,14 @@ TEST_P(WindowShape, TheScreenColumnHoldsEveryControlWhereATapReachesIt) {
     EXPECT_EQ(p.config.stageWidth, w.columnWidth) << "the views lay themselves out for the column";
 
     p.toNameInput();
-    EXPECT_TRUE(insideColumn(p, "input_text"));
-    EXPECT_TRUE(insideColumn(p, "btn_send"));
+    EXPECT_TRUE(insideColumn(p, "input_text", w.width, w.height));
+    EXPECT_TRUE(insideColumn(p, "btn_send", w.width, w.height));
     EXPECT_EQ(lintFindings(p), json::array());
     ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "Kim"}}), nullptr);
     ASSERT_TRUE(p.advanceUntilBar("decision"));
     ASSERT_TRUE(p.advanceUntil([&] { return !p.shown("decision_2").is_null(); }, 10'000, 500));
-    EXPECT_TRUE(insideColumn(p, "decision_1"));
-    EXPECT_TRUE(insideColumn(p, "decision_2"));
+    EXPECT_TRUE(insideColumn(p, "decision_1", w.width, w.height));
+    EXPECT_TRUE(insideColumn(p, "decision_2", w.width, w.height));
     EXPECT_EQ(lintFindings(p), json::array());
 
     // Beside the column (where there is one) nothing takes the tap; at the answer's centre it is
@@ -121,7 +121,7 @@ TEST_P(WindowShape, TheScreenColumnHoldsEveryControlWhereATapReachesIt) {
         p.cmd({{"cmd", "popup"}, {"answer", false}});
     }
     ASSERT_TRUE(p.advanceUntil([&] { return contains(p.state()["controls"], "btn_skip"); }, 10'000, 500));
-    EXPECT_TRUE(insideColumn(p, "btn_skip"));
+    EXPECT_TRUE(insideColumn(p, "btn_skip", w.width, w.height));
     EXPECT_EQ(lintFindings(p), json::array());
 }
 
@@ -158,8 +158,8 @@ TEST(WindowResize, ANewSizeLaysTheChatOutAgainWithItsChoice) {
     auto after = p.state();
     EXPECT_EQ(after["choices"], before["choices"]);
     EXPECT_EQ(after["bar"], "decision");
-    EXPECT_TRUE(insideColumn(p, "decision_1"));
-    EXPECT_TRUE(insideColumn(p, "decision_2"));
+    EXPECT_TRUE(insideColumn(p, "decision_1", 900, 700));
+    EXPECT_TRUE(insideColumn(p, "decision_2", 900, 700));
     EXPECT_EQ(texts(), shownTexts) << "the chat shows the same messages";
     EXPECT_EQ(lintFindings(p), json::array());
 
@@ -169,13 +169,29 @@ TEST(WindowResize, ANewSizeLaysTheChatOutAgainWithItsChoice) {
     p.advance(WindowViews::kRelayoutDelayMs + 1000);
     EXPECT_TRUE(p.eventsOf("run_started", from).empty()) << "nothing to lay out again";
     EXPECT_FLOAT_EQ(column(p).x, 453.f);
-    EXPECT_TRUE(insideColumn(p, "decision_1"));
+    EXPECT_TRUE(insideColumn(p, "decision_1", 1300, 700));
     size_t chosen = p.events.size();
     ASSERT_EQ(tapCentre(p, "decision_2"), nullptr);
     p.advance(1000);
     auto user = p.entries("ChatMessageUser", chosen);
     ASSERT_EQ(user.size(), 1u);
     EXPECT_EQ(user[0]["node_id"], before["choices"][1]);
+}
+
+TEST(WindowResize, TextTypedAndNotSentYetIsKeptAcrossANewSize) {
+    Play p(PlayOptions{.width = 640, .height = 1136, .seed = 7});
+    p.toNameInput();
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "jo"}, {"send", false}}), nullptr);
+    size_t from = p.events.size();
+    ASSERT_EQ(p.cmd({{"cmd", "resize"}, {"width", 900}, {"height", 700}}), nullptr);
+    p.advance(WindowViews::kRelayoutDelayMs + 3000);
+    ASSERT_EQ(p.eventsOf("run_started", from).size(), 1u);
+    ASSERT_TRUE(p.advanceUntilBar("input", 10'000, 500));
+    EXPECT_EQ(p.text("input_text"), "jo");
+    EXPECT_TRUE(insideColumn(p, "input_text", 900, 700));
+    ASSERT_EQ(p.cmd({{"cmd", "type"}, {"text", "e"}}), nullptr);
+    ASSERT_TRUE(p.advanceUntilBar("decision"));
+    EXPECT_TRUE(p.sawText("Joe", from)) << "the name typed before and after the new size";
 }
 
 TEST(WindowResize, AnOpenPopupStaysOpenAcrossANewSize) {
@@ -185,9 +201,13 @@ TEST(WindowResize, AnOpenPopupStaysOpenAcrossANewSize) {
     ASSERT_TRUE(p.advanceUntilBar("busy"));
     ASSERT_TRUE(p.advanceUntil([&] { return !p.state()["popup"].is_null(); }, 5000, 500));
     auto popup = p.state()["popup"];
+    size_t from = p.events.size();
     ASSERT_EQ(p.cmd({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}}), nullptr);
     p.advance(WindowViews::kRelayoutDelayMs + 3000);
+    EXPECT_EQ(p.eventsOf("run_started", from).size(), 1u) << "the views were made again";
     EXPECT_EQ(p.state()["popup"], popup);
+    EXPECT_TRUE(insideColumn(p, "popup_box", 1920, 1080));
+    EXPECT_TRUE(insideColumn(p, p.shown("popup_confirm").is_null() ? "popup_close" : "popup_confirm", 1920, 1080));
     EXPECT_EQ(lintFindings(p), json::array());
     EXPECT_EQ(p.cmd({{"cmd", "popup"}, {"answer", false}}), nullptr);
 }
@@ -195,7 +215,8 @@ TEST(WindowResize, AnOpenPopupStaysOpenAcrossANewSize) {
 TEST(WindowResize, BadSizesAreRefused) {
     Play p(PlayOptions{.width = 640, .height = 1136});
     for (json bad : {json{{"cmd", "resize"}, {"width", 50}, {"height", 700}},
-                     json{{"cmd", "resize"}, {"width", 900}}, json{{"cmd", "resize"}, {"width", "900"}, {"height", 700}}})
+                     json{{"cmd", "resize"}, {"width", 900}}, json{{"cmd", "resize"}, {"width", "900"}, {"height", 700}},
+                     json{{"cmd", "type"}, {"text", "jo"}, {"send", "no"}}})
         EXPECT_NE(p.cmd(bad), nullptr) << bad.dump();
     EXPECT_FLOAT_EQ(column(p).width, 640.f);
 }

@@ -8,6 +8,7 @@
 #include "engine/text/BitmapFont.h"
 #include "engine/text/FontRegistry.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/TextInput.h"
 #include "velna/App.h"
 #include "velna/Config.h"
 #include "velna/control/ChatController.h"
@@ -97,11 +98,8 @@ bool WindowViews::fitToStage(Config& config) {
     auto* stage = m_views.stage;
     ScreenColumn column = screenColumnFor(stage->stageWidth(), stage->stageHeight());
     m_rootView->setX(static_cast<float>(column.x));
-    if (column.width < stage->stageWidth())
-        m_rootView->setClipRect(engine::display::Rect{0, 0, static_cast<float>(column.width),
-                                                      static_cast<float>(column.height)});
-    else
-        m_rootView->setClipRect(std::nullopt);
+    m_rootView->setClipRect(
+        engine::display::Rect{0, 0, static_cast<float>(column.width), static_cast<float>(column.height)});
     bool changed = column.width != config.stageWidth || column.height != config.stageHeight;
     m_column = column;
     config.updateMetrics(column.width, column.height);
@@ -112,7 +110,11 @@ void WindowViews::followStageSize(Config& config, engine::core::RunLoop& loop) {
     m_stageResized = m_views.stage->resized().connect([this, &config, &loop](int, int) {
         if (!fitToStage(config)) return;
         m_relayout = loop.setTimeout(kRelayoutDelayMs, [this] {
-            if (m_root && m_root->chat()) m_root->reload();
+            if (!m_root || !m_root->chat()) return;
+            // What the player has typed and not sent yet goes into the new input field.
+            auto* field = dynamic_cast<engine::ui::TextInput*>(m_rootView->findByName("input_text"));
+            m_carriedInput = field ? field->text() : std::string();
+            m_root->reload();
         });
     });
 }
@@ -241,6 +243,11 @@ std::unique_ptr<ChatScreen> WindowViews::createChatScreen() {
     float headerHeight = m_header ? static_cast<float>(m_header->headerHeight()) : headerHeightOf(*m_app->config);
     auto chat = std::make_unique<Chat>(*m_app, m_views, headerHeight, hooks);
     m_chat = m_bottomLayer->addChild(std::move(chat));
+    if (!m_carriedInput.empty()) {
+        if (auto* field = dynamic_cast<engine::ui::TextInput*>(m_chat->findByName("input_text")))
+            field->setText(m_carriedInput);
+        m_carriedInput.clear();
+    }
     return std::make_unique<ChatScreenHandle>(m_chat, m_bottomLayer);
 }
 

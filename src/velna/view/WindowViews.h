@@ -139,6 +139,8 @@ private:
     ScreenColumn m_column;
     engine::core::Connection m_stageResized;
     engine::core::Timer m_relayout;
+    // The input field's unsent text while the views are made again for a new size.
+    std::string m_carriedInput;
     engine::display::Container* m_bottomLayer = nullptr;
     engine::display::Container* m_middleLayer = nullptr;
     engine::display::Container* m_topLayer = nullptr;
