@@ -220,3 +220,40 @@ TEST(WindowResize, BadSizesAreRefused) {
         EXPECT_NE(p.cmd(bad), nullptr) << bad.dump();
     EXPECT_FLOAT_EQ(column(p).width, 640.f);
 }
+
+TEST(ChatReturn, BackInTheAppTheChatShowsItsNewestMessageAgain) {
+    // A small screen, so that a few messages fill it.
+    Play p(PlayOptions{.width = 900, .height = 700, .seed = 7});
+    auto newest = [&] {
+        auto velna = p.entries("ChatMessageVelna");
+        return velna.empty() ? std::string() : "message_" + std::to_string(velna.back()["node_id"].get<int>());
+    };
+    auto scroller = [&] { return boxOf(p.inspect("chatlist_scroller")[0]); };
+    // Whether the newest message is shown whole inside the list's viewport.
+    auto newestInView = [&] {
+        auto o = p.shown(newest());
+        if (o.is_null()) return false;
+        Box b = boxOf(o), s = scroller();
+        return b.y >= s.y - 0.5f && b.y + b.height <= s.y + s.height + 0.5f;
+    };
+    ASSERT_TRUE(playUntil(p, [&] {
+        auto bar = p.state()["bar"];
+        return p.entries("ChatMessageVelna").size() >= 8 && (bar == "decision" || bar == "input");
+    }));
+    p.advance(2000);
+    ASSERT_TRUE(newestInView());
+
+    // The player scrolls back to read, leaves the app and comes back.
+    Box s = scroller();
+    float x = s.x + s.width / 2;
+    for (int i = 0; i < 3 && newestInView(); ++i) {
+        p.cmd({{"cmd", "drag"}, {"x", x}, {"y0", s.y + 40}, {"y1", s.y + s.height - 40}});
+        p.advance(2000);
+    }
+    ASSERT_FALSE(newestInView()) << "the list did not scroll back";
+    ASSERT_EQ(p.cmd({{"cmd", "background"}}), nullptr);
+    p.advance(30'000);
+    ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
+    p.advance(1000);
+    EXPECT_TRUE(newestInView()) << p.inspect(newest()).dump() << " in " << p.inspect("chatlist_scroller").dump();
+}
