@@ -77,6 +77,7 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
             w.resizable = false;
             w.hidden = true;
             m_window = std::make_unique<platform::window::SdlWindow>(w);
+            m_glSize = {w.width, w.height};
             m_gl = std::make_unique<platform::gl::GlRenderer>([this] { m_window->swap(); });
             // Nothing restores a lost context here: a driver session is short.
             m_gl->setKeepPixelsForRestore(false);
@@ -200,6 +201,10 @@ bool DrawnPresentation::shows(const std::string& name) {
 
 std::string DrawnPresentation::screenshot(const std::filesystem::path& file) {
     if (!m_gl) return m_glError;
+    // The off-screen driver's surface keeps the size it was made with.
+    if (m_stage.stageWidth() > m_glSize.width || m_stage.stageHeight() > m_glSize.height)
+        return "pictures are drawn at most at the size the driver started with (" + std::to_string(m_glSize.width) +
+               "x" + std::to_string(m_glSize.height) + "); start it with --window at the size wanted";
     m_gl->requestCapture();
     m_stage.render(*m_gl);
     auto image = m_gl->takeCapture();

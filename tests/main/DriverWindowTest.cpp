@@ -5,6 +5,10 @@
 #include "DriverHarness.h"
 #include "velna/view/WindowViews.h"
 
+#include <fstream>
+
+#include "platform/image/ImageCodec.h"
+
 using namespace velna;
 using namespace velna::testing;
 using nlohmann::json;
@@ -256,4 +260,34 @@ TEST(ChatReturn, BackInTheAppTheChatShowsItsNewestMessageAgain) {
     ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
     p.advance(1000);
     EXPECT_TRUE(newestInView()) << p.inspect(newest()).dump() << " in " << p.inspect("chatlist_scroller").dump();
+}
+
+TEST(WindowResize, APictureAfterANewSizeShowsTheNewLayout) {
+    Play p(PlayOptions{.gl = true, .width = 1200, .height = 1136, .seed = 7});
+    if (!p.driver->drawn()->glError().empty()) GTEST_SKIP() << p.driver->drawn()->glError();
+    p.toNameInput();
+    // Smaller than the GL surface: drawn whole, the column in the middle, black beside it.
+    ASSERT_EQ(p.cmd({{"cmd", "resize"}, {"width", 900}, {"height", 700}}), nullptr);
+    p.advance(WindowViews::kRelayoutDelayMs + 3000);
+    auto file = p.dir.path() / "resized.png";
+    ASSERT_EQ(p.cmd({{"cmd", "screenshot"}, {"file", file.string()}}), nullptr);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto img = platform::image::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(img.width, 900);
+    ASSERT_EQ(img.height, 700);
+    long litBeside = 0, litInside = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* px = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            bool lit = px[0] || px[1] || px[2];
+            (x >= 253 && x < 647 ? litInside : litBeside) += lit;
+        }
+    EXPECT_EQ(litBeside, 0);
+    EXPECT_GT(litInside, 394L * 700 * 9 / 10) << "the column is drawn to its edges";
+    // Larger than the surface the driver started with: refused with the reason.
+    ASSERT_EQ(p.cmd({{"cmd", "resize"}, {"width", 1300}, {"height", 1136}}), nullptr);
+    auto error = p.cmd({{"cmd", "screenshot"}, {"file", file.string()}});
+    ASSERT_FALSE(error.is_null());
+    EXPECT_NE(error["message"].get<std::string>().find("--window"), std::string::npos) << error.dump();
 }

@@ -37,7 +37,8 @@ SdlWindow::SdlWindow(const WindowOptions& options) : m_forcedRatio(options.pixel
         // Leave room for the window frame.
         size = fitPortrait(options.designWidth, options.designHeight, usable.w, usable.h - 40);
     }
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    // On a scaled screen (macOS, Wayland) the drawable gets the device's pixels, not the points'.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
