@@ -9,8 +9,8 @@
 #include "engine/ui/TextInput.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/http/HttpClient.h"
-#include "velna/view/components/chat/ChatListEntry.h"
 #include "platform/window/SdlWindow.h"
+#include "velna/view/components/chat/ChatListEntry.h"
 
 namespace velna {
 
@@ -203,8 +203,9 @@ std::string DrawnPresentation::screenshot(const std::filesystem::path& file) {
     if (!m_gl) return m_glError;
     // The off-screen driver's surface keeps the size it was made with.
     if (m_stage.stageWidth() > m_glSize.width || m_stage.stageHeight() > m_glSize.height)
-        return "pictures are drawn at most at the size the driver started with (" + std::to_string(m_glSize.width) +
-               "x" + std::to_string(m_glSize.height) + "); start it with --window at the size wanted";
+        return "pictures are drawn at most at the size the driver started with (" +
+               std::to_string(m_glSize.width) + "x" + std::to_string(m_glSize.height) +
+               "); start it with --window at the size wanted";
     m_gl->requestCapture();
     m_stage.render(*m_gl);
     auto image = m_gl->takeCapture();

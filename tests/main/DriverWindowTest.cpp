@@ -2,12 +2,11 @@
 // a wide one shows a centred portrait column; every control the player needs lies inside it, the lint
 // finds nothing, and a tap at a control's centre reaches it. A new window size lays the game out
 // again without losing the chat, its open choice or an open popup.
-#include "DriverHarness.h"
-#include "velna/view/WindowViews.h"
-
 #include <fstream>
 
+#include "DriverHarness.h"
 #include "platform/image/ImageCodec.h"
+#include "velna/view/WindowViews.h"
 
 using namespace velna;
 using namespace velna::testing;
@@ -42,8 +41,8 @@ Box column(Play& p) {
     Box b = boxOf(o), c = column(p);
     const float slack = 0.5f;
     if (b.width <= 0 || b.height <= 0 || b.x < c.x - slack || b.y < c.y - slack ||
-        b.x + b.width > c.x + c.width + slack || b.y + b.height > c.y + c.height + slack ||
-        c.x < -slack || c.x + c.width > windowWidth + slack || c.y < -slack || c.y + c.height > windowHeight + slack)
+        b.x + b.width > c.x + c.width + slack || b.y + b.height > c.y + c.height + slack || c.x < -slack ||
+        c.x + c.width > windowWidth + slack || c.y < -slack || c.y + c.height > windowHeight + slack)
         return ::testing::AssertionFailure() << name << " " << o.dump() << " is not inside the column " << c.x
                                              << "," << c.y << " " << c.width << "x" << c.height;
     if (o["tappable"] != true) return ::testing::AssertionFailure() << name << " takes no taps: " << o.dump();
@@ -135,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowShape,
                                            WindowCase{1920, 1080, 656, 608}, WindowCase{400, 700, 0, 400},
                                            WindowCase{768, 1024, 0, 768}),
                          [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 TEST(WindowResize, ANewSizeLaysTheChatOutAgainWithItsChoice) {
@@ -211,16 +211,18 @@ TEST(WindowResize, AnOpenPopupStaysOpenAcrossANewSize) {
     EXPECT_EQ(p.eventsOf("run_started", from).size(), 1u) << "the views were made again";
     EXPECT_EQ(p.state()["popup"], popup);
     EXPECT_TRUE(insideColumn(p, "popup_box", 1920, 1080));
-    EXPECT_TRUE(insideColumn(p, p.shown("popup_confirm").is_null() ? "popup_close" : "popup_confirm", 1920, 1080));
+    EXPECT_TRUE(
+        insideColumn(p, p.shown("popup_confirm").is_null() ? "popup_close" : "popup_confirm", 1920, 1080));
     EXPECT_EQ(lintFindings(p), json::array());
     EXPECT_EQ(p.cmd({{"cmd", "popup"}, {"answer", false}}), nullptr);
 }
 
 TEST(WindowResize, BadSizesAreRefused) {
     Play p(PlayOptions{.width = 640, .height = 1136});
-    for (json bad : {json{{"cmd", "resize"}, {"width", 50}, {"height", 700}},
-                     json{{"cmd", "resize"}, {"width", 900}}, json{{"cmd", "resize"}, {"width", "900"}, {"height", 700}},
-                     json{{"cmd", "type"}, {"text", "jo"}, {"send", "no"}}})
+    for (json bad :
+         {json{{"cmd", "resize"}, {"width", 50}, {"height", 700}}, json{{"cmd", "resize"}, {"width", 900}},
+          json{{"cmd", "resize"}, {"width", "900"}, {"height", 700}},
+          json{{"cmd", "type"}, {"text", "jo"}, {"send", "no"}}})
         EXPECT_NE(p.cmd(bad), nullptr) << bad.dump();
     EXPECT_FLOAT_EQ(column(p).width, 640.f);
 }
@@ -230,7 +232,8 @@ TEST(ChatReturn, BackInTheAppTheChatShowsItsNewestMessageAgain) {
     Play p(PlayOptions{.width = 900, .height = 700, .seed = 7});
     auto newest = [&] {
         auto velna = p.entries("ChatMessageVelna");
-        return velna.empty() ? std::string() : "message_" + std::to_string(velna.back()["node_id"].get<int>());
+        return velna.empty() ? std::string()
+                             : "message_" + std::to_string(velna.back()["node_id"].get<int>());
     };
     auto scroller = [&] { return boxOf(p.inspect("chatlist_scroller")[0]); };
     // Whether the newest message is shown whole inside the list's viewport.
@@ -259,7 +262,8 @@ TEST(ChatReturn, BackInTheAppTheChatShowsItsNewestMessageAgain) {
     p.advance(30'000);
     ASSERT_EQ(p.cmd({{"cmd", "foreground"}}), nullptr);
     p.advance(1000);
-    EXPECT_TRUE(newestInView()) << p.inspect(newest()).dump() << " in " << p.inspect("chatlist_scroller").dump();
+    EXPECT_TRUE(newestInView()) << p.inspect(newest()).dump() << " in "
+                                << p.inspect("chatlist_scroller").dump();
 }
 
 TEST(WindowResize, APictureAfterANewSizeShowsTheNewLayout) {

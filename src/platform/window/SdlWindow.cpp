@@ -73,7 +73,9 @@ float SdlWindow::pixelRatio() const {
     return points > 0 && pixels > 0 ? static_cast<float>(pixels) / static_cast<float>(points) : 1.f;
 }
 
-void SdlWindow::toggleFullscreen() { setFullscreen(!fullscreen()); }
+void SdlWindow::toggleFullscreen() {
+    setFullscreen(!fullscreen());
+}
 
 void SdlWindow::setFullscreen(bool on) {
     if (on == fullscreen()) return;
@@ -95,7 +97,8 @@ Size SdlWindow::size() const {
     int w = 0, h = 0;
     if (m_forcedRatio > 0) {
         SDL_GetWindowSize(m_window, &w, &h);
-        return {static_cast<int>(std::lround(w * m_forcedRatio)), static_cast<int>(std::lround(h * m_forcedRatio))};
+        return {static_cast<int>(std::lround(w * m_forcedRatio)),
+                static_cast<int>(std::lround(h * m_forcedRatio))};
     }
     SDL_GL_GetDrawableSize(m_window, &w, &h);
     if (w <= 0 || h <= 0) SDL_GetWindowSize(m_window, &w, &h);

@@ -126,7 +126,6 @@ TEST(SdlWindowTest, NoGlContextGivesAClearMessage) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
-
 // A window of the off-screen video driver (no display needed); null when this machine has none.
 // Shown, since SDL applies the full screen only to a shown window.
 std::unique_ptr<platform::window::SdlWindow> offscreenWindow(int width, int height, float pixelRatio = 0) {
