@@ -1,9 +1,10 @@
 // The layout lint over whole playthroughs: the story played to its end through the drawn driver, in
 // both languages, at a phone's, a tall phone's and a tablet's size and in two landscape windows (the
-// game in a centred column), each with its own way through the choices. Along the way the player waits, leaves the app and comes back, opens the pictures,
-// takes the calls, looks into the menu and the shop and closes the game-over screen; after every
-// step the lint must find nothing. A failure lists every distinct finding with where it was seen;
-// with VELNA_LINT_TRACE set the steps (and what a refused action met) are written to standard error.
+// game in a centred column), each with its own way through the choices. Along the way the player
+// waits, leaves the app and comes back, opens the pictures, takes the calls, looks into the menu and
+// the shop and closes the game-over screen; after every step the lint must find nothing. A failure
+// lists every distinct finding with where it was seen; with VELNA_LINT_TRACE set the steps (and what
+// a refused action met) are written to standard error.
 #include <set>
 
 #include "DriverHarness.h"
