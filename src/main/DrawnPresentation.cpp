@@ -6,10 +6,11 @@
 #include "engine/core/ErrorText.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/TextInput.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/http/HttpClient.h"
-#include "velna/view/components/chat/ChatListEntry.h"
 #include "platform/window/SdlWindow.h"
+#include "velna/view/components/chat/ChatListEntry.h"
 
 namespace velna {
 
@@ -76,6 +77,7 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
             w.resizable = false;
             w.hidden = true;
             m_window = std::make_unique<platform::window::SdlWindow>(w);
+            m_glSize = {w.width, w.height};
             m_gl = std::make_unique<platform::gl::GlRenderer>([this] { m_window->swap(); });
             // Nothing restores a lost context here: a driver session is short.
             m_gl->setKeepPixelsForRestore(false);
@@ -87,7 +89,6 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
     } else {
         m_glError = "pictures need the driver started with --gl";
     }
-    config.updateMetrics(options.width, options.height);
     m_frames.addTicker(&m_juggler);
     // Frames run without drawing; a screenshot draws once.
     m_frames.setRenderer(nullptr);
@@ -103,6 +104,9 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
     m_assets = std::make_unique<engine::assets::AssetManager>(loop, textures, &m_sounds, std::move(fetcher), m_log);
     m_services = ViewServices{&m_stage, &m_juggler, m_assets.get(), &m_sounds};
     m_windowViews = std::make_unique<WindowViews>(m_services);
+    // The stage is the window: the game's screen is its portrait column, as in the windowed game.
+    m_windowViews->fitToStage(config);
+    m_windowViews->followStageSize(config, loop);
 }
 
 DrawnPresentation::~DrawnPresentation() {
@@ -110,6 +114,11 @@ DrawnPresentation::~DrawnPresentation() {
     m_windowViews.reset();
     m_stage.removeChildren();
     m_assets.reset();
+}
+
+void DrawnPresentation::resize(int width, int height) {
+    // What the window does when the player drags its edge: the stage follows the new size.
+    m_stage.setSize(width, height);
 }
 
 void DrawnPresentation::advance(int64_t ms) { m_frames.advance(m_clock, ms); }
@@ -164,6 +173,7 @@ nlohmann::json DrawnPresentation::inspect(const std::string& name) {
         item["alpha"] = alpha;
         // What a player reads on it: a label's text; which of a pair of switches is lit.
         if (auto* label = dynamic_cast<engine::ui::Label*>(o)) item["text"] = label->text();
+        if (auto* field = dynamic_cast<engine::ui::TextInput*>(o)) item["text"] = field->text();
         if (auto* toggle = dynamic_cast<engine::ui::ToggleButton*>(o)) item["selected"] = toggle->isSelected();
         if (auto* hit = m_stage.hitTest({b.x + b.width / 2, b.y + b.height / 2})) item["hit"] = hit->name().empty() ? "(unnamed)" : hit->name();
         for (const DisplayObject* p = o; p; p = p->parent())
@@ -191,6 +201,11 @@ bool DrawnPresentation::shows(const std::string& name) {
 
 std::string DrawnPresentation::screenshot(const std::filesystem::path& file) {
     if (!m_gl) return m_glError;
+    // The off-screen driver's surface keeps the size it was made with.
+    if (m_stage.stageWidth() > m_glSize.width || m_stage.stageHeight() > m_glSize.height)
+        return "pictures are drawn at most at the size the driver started with (" +
+               std::to_string(m_glSize.width) + "x" + std::to_string(m_glSize.height) +
+               "); start it with --window at the size wanted";
     m_gl->requestCapture();
     m_stage.render(*m_gl);
     auto image = m_gl->takeCapture();

@@ -60,6 +60,10 @@ public:
     // Runs after every frame that changed the picture (the driver's lint mode); empty for none.
     void setAfterFrame(std::function<void()> after) { m_frames.setAfterFrame(std::move(after)); }
 
+    // The window takes a new size (stage pixels): the column is placed again at once and the views
+    // are laid out again once the size has held (WindowViews::followStageSize). Pictures can be
+    // taken only up to the size the GL surface was made with.
+    void resize(int width, int height);
     // Moves the manual clock: timers, tweens and frames run at their times.
     void advance(int64_t ms);
     // A finger down and up at a stage point, with the short hold a real tap has.
@@ -90,6 +94,9 @@ private:
     std::unique_ptr<platform::window::SdlWindow> m_window;
     std::unique_ptr<platform::gl::GlRenderer> m_gl;
     std::string m_glError;
+    struct {
+        int width = 0, height = 0;
+    } m_glSize;  // of the GL surface
     engine::display::NullRenderer m_null;
     engine::display::Stage m_stage;
     engine::anim::Juggler m_juggler;
@@ -99,7 +106,6 @@ private:
     std::unique_ptr<engine::assets::AssetManager> m_assets;
     ViewServices m_services;
     std::unique_ptr<WindowViews> m_windowViews;
-    engine::core::Connection m_resized;
 };
 
 }  // namespace velna

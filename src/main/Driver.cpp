@@ -186,15 +186,18 @@ std::string Driver::choose(size_t index) {
     return tapControl(name);
 }
 
-std::string Driver::type(const std::string& text) {
-    if (!m_drawn) return m_views->type(text);
+std::string Driver::type(const std::string& text, bool send) {
+    if (!m_drawn) {
+        if (!send) return "typing without sending needs the drawn views";
+        return m_views->type(text);
+    }
     if (m_views->barMode() != "input") return "no input is open";
-    if (text.find_first_not_of(' ') == std::string::npos) return "an empty text cannot be sent";
+    if (send && text.find_first_not_of(' ') == std::string::npos) return "an empty text cannot be sent";
     // As the player does: tap into the field, type, tap send.
     if (auto error = tapControl("input_text"); !error.empty()) return error;
     m_drawn->typeText(text);
     advance(16);
-    return tapControl("btn_send");
+    return send ? tapControl("btn_send") : std::string();
 }
 
 std::string Driver::answerPopup(bool yes) {
@@ -453,7 +456,8 @@ std::string Driver::runCommand(const std::string& cmd, const nlohmann::json& com
         return choose(static_cast<size_t>(index));
     } else if (cmd == "type") {
         std::string text = m.text("text");
-        return m.error().empty() ? type(text) : m.error();
+        bool send = m.flag("send", true);
+        return m.error().empty() ? type(text, send) : m.error();
     } else if (cmd == "popup") {
         bool yes = m.flag("answer", true);
         return m.error().empty() ? answerPopup(yes) : m.error();
@@ -471,6 +475,15 @@ std::string Driver::runCommand(const std::string& cmd, const nlohmann::json& com
             !command.value("y1", nlohmann::json()).is_number())
             return "drag needs numbers x, y0 and y1";
         m_drawn->drag(command["x"].get<float>(), command["y0"].get<float>(), command["y1"].get<float>());
+    } else if (cmd == "resize") {
+        int64_t width = m.integer("width", 0), height = m.integer("height", 0);
+        if (!m.error().empty()) return m.error();
+        if (!m_drawn) return "resizing needs the drawn views";
+        if (width < 100 || height < 100 || width > 8192 || height > 8192)
+            return "resize needs a width and a height of 100 to 8192 pixels";
+        // A restart keeps the window's new size.
+        m_options.stage.width = static_cast<int>(width), m_options.stage.height = static_cast<int>(height);
+        m_drawn->resize(static_cast<int>(width), static_cast<int>(height));
     } else if (cmd == "inspect") {
         std::string name = m.text("name");
         if (!m.error().empty()) return m.error();

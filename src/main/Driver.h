@@ -95,7 +95,8 @@ private:
     // Lets up to ms pass until the named control takes taps.
     void waitForControl(const std::string& name, int64_t ms);
     std::string choose(size_t index);
-    std::string type(const std::string& text);
+    // Types into the open input; sends it unless send is false.
+    std::string type(const std::string& text, bool send);
     std::string answerPopup(bool yes);
     std::string skip();
     // Reports the overlays that the drawn views open and close on their own (menu, shop, call, picture).

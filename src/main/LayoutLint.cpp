@@ -182,7 +182,10 @@ std::string lintKey(const nlohmann::json& f) {
 
 nlohmann::json lintStage(engine::display::Stage& stage, const LintLanguage* language) {
     nlohmann::json found = nlohmann::json::array();
-    const Rect screen{0, 0, static_cast<float>(stage.stageWidth()), static_cast<float>(stage.stageHeight())};
+    // The player's screen: the column of the stage that the root is clipped to (all of a portrait one).
+    Rect screen{0, 0, static_cast<float>(stage.stageWidth()), static_cast<float>(stage.stageHeight())};
+    if (auto* root = dynamic_cast<Container*>(stage.childByName("root")); root && root->clipRect())
+        screen = engine::display::transformRect(root->transformTo(nullptr), *root->clipRect());
 
     std::vector<Seen> labels, covers, controls;
     size_t order = 0;

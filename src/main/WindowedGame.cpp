@@ -35,9 +35,6 @@ namespace velna {
 
 namespace {
 
-// How long a window size must hold before the views are laid out again for it.
-constexpr int64_t kRelayoutDelayMs = 400;
-
 // Hands texture uploads to a renderer made later. Nothing is uploaded before it is set: the asset
 // store only decodes until a load commits its files, and loads begin after the window is up.
 class LateTextureFactory final : public engine::display::TextureFactory {
@@ -134,8 +131,6 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     auto size = window->size();
     engine::display::Stage stage(size.width, size.height, &clock);
     stage.setPixelsPerInch(window->pixelsPerInch());
-    config.updateMetrics(size.width, size.height);
-    auto resized = stage.resized().connect([&config](int w, int h) { config.updateMetrics(w, h); });
 
     engine::anim::Juggler juggler(clock);
     engine::display::FrameLoop frames(loop, stage);
@@ -165,6 +160,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
         if (!platform::device::openUrl(url, &error)) std::cerr << "velna: " << error << "\n";
     };
     WindowViews windowViews(views);
+    // The game's screen is a portrait column of the window (all of a tall one); the screen metrics
+    // follow the column.
+    windowViews.fitToStage(config);
     App app(services, windowViews);
     app.context().views = &views;
     windowViews.bind(app.context());
@@ -177,15 +175,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
             app.deactivate();
     });
     auto quit = input.quitRequested().connect([&loop] { loop.quit(); });
-    // A new window size (a drag of its edge, F11) lays the views out again for the new screen
-    // metrics: once the size has held for a moment, the running chat reloads its views, as a
-    // language switch does.
-    engine::core::Timer relayout;
-    auto relayoutOnResize = stage.resized().connect([&](int, int) {
-        relayout = loop.setTimeout(kRelayoutDelayMs, [&app] {
-            if (app.chat()) app.reload();
-        });
-    });
+    // A new window size (a drag of its edge, F11) places the column again and, when its size changed,
+    // lays the views out again for the new screen metrics.
+    windowViews.followStageSize(config, loop);
 
     int exitCode = 0;
     engine::core::Timer capture, save;

@@ -1,9 +1,10 @@
 // The layout lint over whole playthroughs: the story played to its end through the drawn driver, in
-// both languages, at a phone's, a tall phone's and a tablet's size, each with its own way through
-// the choices. Along the way the player waits, leaves the app and comes back, opens the pictures,
-// takes the calls, looks into the menu and the shop and closes the game-over screen; after every
-// step the lint must find nothing. A failure lists every distinct finding with where it was seen;
-// with VELNA_LINT_TRACE set the steps (and what a refused action met) are written to standard error.
+// both languages, at a phone's, a tall phone's and a tablet's size and in two landscape windows (the
+// game in a centred column), each with its own way through the choices. Along the way the player
+// waits, leaves the app and comes back, opens the pictures, takes the calls, looks into the menu and
+// the shop and closes the game-over screen; after every step the lint must find nothing. A failure
+// lists every distinct finding with where it was seen; with VELNA_LINT_TRACE set the steps (and what
+// a refused action met) are written to standard error.
 #include <set>
 
 #include "DriverHarness.h"
@@ -212,7 +213,9 @@ TEST_P(WholeStory, ShowsNothingThatTheLayoutLintFinds) { playThrough(GetParam())
 INSTANTIATE_TEST_SUITE_P(Lint, WholeStory,
                          ::testing::Values(Run{640, 1136, "en", 1}, Run{640, 1136, "de", 2},
                                            Run{1080, 2340, "en", 3}, Run{1080, 2340, "de", 1},
-                                           Run{768, 1024, "en", 2}, Run{768, 1024, "de", 3}),
+                                           Run{768, 1024, "en", 2}, Run{768, 1024, "de", 3},
+                                           // A desktop's landscape window: the game in its column.
+                                           Run{1600, 900, "en", 3}, Run{900, 700, "de", 2}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
                                     "_" + info.param.language + "_seed" + std::to_string(info.param.seed);

@@ -50,15 +50,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowShot,
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
 
-TEST_P(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
-    auto [width, height] = GetParam();
+// The game in a window of that size with the story begun, as a picture; empty (with the reason in
+// skip) when no window can be opened here.
+platform::image::DecodedImage shootWindow(int width, int height, std::string& skip) {
     velna::testing::TempDir dir;
     auto shot = dir.path() / "shot.png";
     // A player who has passed the start screen before: the working database is the shipped one with
     // app_init set.
     std::filesystem::path appDir = std::getenv("VELNA_APP_DIR");
     velna::Config config;
-    ASSERT_FALSE(config.loadSettings(appDir / "config" / "velna.json"));
+    EXPECT_FALSE(config.loadSettings(appDir / "config" / "velna.json"));
     auto working = dir.path() / "data" / "assets" / "db" / "VelnaDB.db";
     std::filesystem::create_directories(working.parent_path());
     std::filesystem::copy_file(appDir / "assets" / "db" / "VelnaDB.db", working);
@@ -70,28 +71,66 @@ TEST_P(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
     int status = std::system(cmd.c_str());
     std::ifstream log(dir.path() / "log.txt");
     std::string logText((std::istreambuf_iterator<char>(log)), {});
-    if (logText.find("no window can be opened") != std::string::npos) GTEST_SKIP() << logText;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << logText;
-
+    if (logText.find("no window can be opened") != std::string::npos) {
+        skip = logText;
+        return {};
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << logText;
     std::ifstream in(shot, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    auto img = platform::image::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ASSERT_EQ(img.width, width);
-    ASSERT_EQ(img.height, height);
+    return platform::image::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
 
+// The header, the heroine's first message and the bar where they belong on the game's screen: the
+// columns x0..x1 (shares of the picture's width) and the whole height.
+void expectTheChatBegun(const platform::image::DecodedImage& img, double x0 = 0, double x1 = 1) {
+    auto at = [&](double share) { return x0 + share * (x1 - x0); };
     // A dark, calm look: the chat's empty middle is dark.
-    auto empty = measure(img, 0.1, 0.62, 0.9, 0.85);
+    auto empty = measure(img, at(0.1), 0.62, at(0.9), 0.85);
     EXPECT_LT(empty.r + empty.g + empty.b, 3 * 70.0);
     // The header carries the name in light letters.
-    auto header = measure(img, 0.15, 0.0, 0.6, 0.08);
+    auto header = measure(img, at(0.15), 0.0, at(0.6), 0.08);
     EXPECT_GT(header.lightShare, 0.01);
     // The heroine's first message: a bubble lighter than the background with light text.
-    auto message = measure(img, 0.05, 0.2, 0.85, 0.45);
+    auto message = measure(img, at(0.05), 0.2, at(0.85), 0.45);
     EXPECT_GT(message.lightShare, 0.005);
     EXPECT_GT(message.r + message.g + message.b, empty.r + empty.g + empty.b);
     // The bar at the bottom is drawn.
-    auto bar = measure(img, 0.0, 0.93, 1.0, 1.0);
+    auto bar = measure(img, at(0.0), 0.93, at(1.0), 1.0);
     EXPECT_GT(bar.r + bar.g + bar.b, empty.r + empty.g + empty.b);
+}
+
+TEST_P(WindowShot, TheFirstMessagesAppearUnderTheHeaderAboveTheBar) {
+    auto [width, height] = GetParam();
+    std::string skip;
+    auto img = shootWindow(width, height, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(img.width, width);
+    ASSERT_EQ(img.height, height);
+    expectTheChatBegun(img);
+}
+
+TEST(WideWindowShot, ShowsTheChatInACentredColumnWithPlainSides) {
+    // 900 x 700: a column of 394 x 700 from x 253; the sides show nothing but the stage's black.
+    std::string skip;
+    auto img = shootWindow(900, 700, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(img.width, 900);
+    ASSERT_EQ(img.height, 700);
+    expectTheChatBegun(img, 253.0 / 900, 647.0 / 900);
+    long lit = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (x >= 253 && x < 647) continue;
+            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            if (p[0] || p[1] || p[2]) ++lit;
+        }
+    EXPECT_EQ(lit, 0) << "pixels beside the column that are not black";
+    // The column's own edge pixels are the chat's (its background is drawn to both edges).
+    auto leftEdge = measure(img, 253.0 / 900, 0.1, 256.0 / 900, 0.9);
+    auto rightEdge = measure(img, 644.0 / 900, 0.1, 647.0 / 900, 0.9);
+    EXPECT_GT(leftEdge.r + leftEdge.g + leftEdge.b, 0.0);
+    EXPECT_GT(rightEdge.r + rightEdge.g + rightEdge.b, 0.0);
 }
 
 TEST(WindowClose, EndsTheGameAtOnceWhileTheServerHangs) {

@@ -170,14 +170,19 @@ bool SdlInput::handleEvent(const SDL_Event& e, engine::display::Stage& stage) {
                     stage.handleKey(Key::End);
                     break;
                 case SDLK_ESCAPE:
-                    stage.handleKey(Key::Escape);
+                    // Escape leaves the full screen first; otherwise it is the game's key.
+                    if (m_window && m_window->fullscreen())
+                        m_window->setFullscreen(false);
+                    else
+                        stage.handleKey(Key::Escape);
                     break;
                 case SDLK_TAB:
                     stage.handleKey(Key::Tab);
                     break;
                 case SDLK_F11:
-                    // Fullscreen and back; the size change that follows lays the game out again.
-                    if (m_window) m_window->toggleFullscreen();
+                    // Fullscreen and back; the size change that follows lays the game out again. A
+                    // held key repeats: only the press toggles.
+                    if (m_window && !e.key.repeat) m_window->toggleFullscreen();
                     break;
                 default:
                     break;

@@ -19,7 +19,7 @@ Size fitPortrait(int designWidth, int designHeight, int usableWidth, int usableH
             std::max(1, static_cast<int>(std::floor(designHeight * scale)))};
 }
 
-SdlWindow::SdlWindow(const WindowOptions& options) {
+SdlWindow::SdlWindow(const WindowOptions& options) : m_forcedRatio(options.pixelRatio) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot start the SDL video subsystem: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -37,7 +37,8 @@ SdlWindow::SdlWindow(const WindowOptions& options) {
         // Leave room for the window frame.
         size = fitPortrait(options.designWidth, options.designHeight, usable.w, usable.h - 40);
     }
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    // On a scaled screen (macOS, Wayland) the drawable gets the device's pixels, not the points'.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -65,6 +66,7 @@ SdlWindow::~SdlWindow() {
 }
 
 float SdlWindow::pixelRatio() const {
+    if (m_forcedRatio > 0) return m_forcedRatio;
     int points = 0, pixels = 0, h = 0;
     SDL_GetWindowSize(m_window, &points, &h);
     SDL_GL_GetDrawableSize(m_window, &pixels, &h);
@@ -72,13 +74,32 @@ float SdlWindow::pixelRatio() const {
 }
 
 void SdlWindow::toggleFullscreen() {
-    SDL_SetWindowFullscreen(m_window, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    setFullscreen(!fullscreen());
+}
+
+void SdlWindow::setFullscreen(bool on) {
+    if (on == fullscreen()) return;
+    if (on) {
+        SDL_GetWindowSize(m_window, &m_windowedSize.width, &m_windowedSize.height);
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(m_window, 0);
+    // Not every video driver gives the window its size back (the off-screen one keeps the
+    // screen's): the size it had before is asked for again.
+    if (m_windowedSize.width > 0 && m_windowedSize.height > 0)
+        SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);
 }
 
 bool SdlWindow::fullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 Size SdlWindow::size() const {
     int w = 0, h = 0;
+    if (m_forcedRatio > 0) {
+        SDL_GetWindowSize(m_window, &w, &h);
+        return {static_cast<int>(std::lround(w * m_forcedRatio)),
+                static_cast<int>(std::lround(h * m_forcedRatio))};
+    }
     SDL_GL_GetDrawableSize(m_window, &w, &h);
     if (w <= 0 || h <= 0) SDL_GetWindowSize(m_window, &w, &h);
     return {w, h};

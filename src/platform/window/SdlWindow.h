@@ -21,6 +21,10 @@ struct WindowOptions {
     bool resizable = true;
     bool hidden = false;
     bool vsync = false;  // the frame loop paces itself
+    // Above 0: the window answers as if its drawable had this many pixels per window point (a HiDPI
+    // screen), whatever SDL reports. For tests of the point-to-pixel mapping on drivers that have
+    // no scaled screens; what is drawn still fills only the real drawable.
+    float pixelRatio = 0;
 };
 
 struct Size {
@@ -50,8 +54,10 @@ class SdlWindow {
     float pixelsPerInch() const;
     // Drawable pixels per window point (2 on a doubled HiDPI screen): mouse positions come in points.
     float pixelRatio() const;
-    // Between a window and the whole screen (the desktop's size, no mode switch).
+    // Between a window and the whole screen (the desktop's size, no mode switch); the size change
+    // arrives as a window event.
     void toggleFullscreen();
+    void setFullscreen(bool on);
     bool fullscreen() const;
     SDL_Window* handle() const { return m_window; }
     uint32_t id() const;
@@ -59,6 +65,8 @@ class SdlWindow {
   private:
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
+    float m_forcedRatio = 0;
+    Size m_windowedSize{0, 0};  // before the full screen
 };
 
 }  // namespace platform::window

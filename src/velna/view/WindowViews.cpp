@@ -1,10 +1,14 @@
 #include "velna/view/WindowViews.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/assets/AssetManager.h"
 #include "engine/display/Stage.h"
 #include "engine/text/BitmapFont.h"
 #include "engine/text/FontRegistry.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/TextInput.h"
 #include "velna/App.h"
 #include "velna/Config.h"
 #include "velna/control/ChatController.h"
@@ -68,6 +72,15 @@ float headerHeightOf(const Config& config) { return static_cast<float>(130 * con
 
 }  // namespace
 
+ScreenColumn screenColumnFor(int stageWidth, int stageHeight) {
+    int w = std::max(1, stageWidth), h = std::max(1, stageHeight);
+    // Height to width of 4:3 or more: a phone or a tablet held upright.
+    if (static_cast<int64_t>(h) * 3 >= static_cast<int64_t>(w) * 4) return {0, w, h};
+    double designRatio = static_cast<double>(Config::defaultWidth) / Config::defaultHeight;
+    int width = std::clamp(static_cast<int>(std::lround(h * designRatio)), 1, w);
+    return {(w - width) / 2, width, h};
+}
+
 WindowViews::WindowViews(ViewServices& views) : m_views(views) {
     // Every text control renders its text as simple HTML.
     engine::ui::Label::setHtmlByDefault(true);
@@ -83,6 +96,31 @@ WindowViews::WindowViews(ViewServices& views) : m_views(views) {
 }
 
 WindowViews::~WindowViews() = default;
+
+bool WindowViews::fitToStage(Config& config) {
+    auto* stage = m_views.stage;
+    ScreenColumn column = screenColumnFor(stage->stageWidth(), stage->stageHeight());
+    m_rootView->setX(static_cast<float>(column.x));
+    m_rootView->setClipRect(
+        engine::display::Rect{0, 0, static_cast<float>(column.width), static_cast<float>(column.height)});
+    bool changed = column.width != config.stageWidth || column.height != config.stageHeight;
+    m_column = column;
+    config.updateMetrics(column.width, column.height);
+    return changed;
+}
+
+void WindowViews::followStageSize(Config& config, engine::core::RunLoop& loop) {
+    m_stageResized = m_views.stage->resized().connect([this, &config, &loop](int, int) {
+        if (!fitToStage(config)) return;
+        m_relayout = loop.setTimeout(kRelayoutDelayMs, [this] {
+            if (!m_root || !m_root->chat()) return;
+            // What the player has typed and not sent yet goes into the new input field.
+            auto* field = dynamic_cast<engine::ui::TextInput*>(m_rootView->findByName("input_text"));
+            m_carriedInput = field ? field->text() : std::string();
+            m_root->reload();
+        });
+    });
+}
 
 void WindowViews::registerFonts() {
     if (!m_views.assets) return;
@@ -208,6 +246,11 @@ std::unique_ptr<ChatScreen> WindowViews::createChatScreen() {
     float headerHeight = m_header ? static_cast<float>(m_header->headerHeight()) : headerHeightOf(*m_app->config);
     auto chat = std::make_unique<Chat>(*m_app, m_views, headerHeight, hooks);
     m_chat = m_bottomLayer->addChild(std::move(chat));
+    if (!m_carriedInput.empty()) {
+        if (auto* field = dynamic_cast<engine::ui::TextInput*>(m_chat->findByName("input_text")))
+            field->setText(m_carriedInput);
+        m_carriedInput.clear();
+    }
     return std::make_unique<ChatScreenHandle>(m_chat, m_bottomLayer);
 }
 

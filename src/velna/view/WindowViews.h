@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/anim/Juggler.h"
+#include "engine/core/RunLoop.h"
 #include "engine/display/Container.h"
 #include "velna/AppViews.h"
 #include "velna/view/ViewServices.h"
@@ -31,12 +32,33 @@ class LoadingView;
 class Popup;
 class Preloader;
 
+// Where the game's portrait screen sits on a stage (the window's drawable) of that size, in stage
+// pixels. A window at least as tall for its width as a 3:4 tablet is filled edge to edge: the screen
+// metrics squeeze the layout vertically as they do on a tablet. A wider window (a desktop's
+// landscape one) shows a column of the design's 640:1136 proportion at the full height, centred,
+// with the stage's background colour on both sides.
+struct ScreenColumn {
+    int x = 0, width = 0, height = 0;
+};
+ScreenColumn screenColumnFor(int stageWidth, int stageHeight);
+
 class WindowViews : public AppViews, public ChatServices {
 public:
     explicit WindowViews(ViewServices& views);
     // The root's context, once the root exists; every view of a run is made with it.
     void bind(AppContext& app) { m_app = &app; }
     ~WindowViews() override;
+
+    // Places the root in the screen column of the stage's current size (clipped to it, so that nothing
+    // of the views shows or takes taps beside it) and sets the screen metrics for the column. True
+    // when the metrics changed, so that the views of a running chat must be made again to follow.
+    bool fitToStage(Config& config);
+    ScreenColumn column() const { return m_column; }
+    // From now on every new stage size re-centres the column at once, and one that changes the
+    // screen metrics lays the running chat out again (reloads its views, as a language switch does)
+    // once the size has held for kRelayoutDelayMs: a drag of the window's edge passes many sizes.
+    void followStageSize(Config& config, engine::core::RunLoop& loop);
+    static constexpr int64_t kRelayoutDelayMs = 400;
 
     // After the first loading stage: registers the bitmap fonts with the text system.
     void registerFonts();
@@ -114,6 +136,11 @@ private:
     App* m_root = nullptr;
     // The root's layers, bottom to top, and the loading view above them (owned by the stage).
     engine::display::Container* m_rootView = nullptr;
+    ScreenColumn m_column;
+    engine::core::Connection m_stageResized;
+    engine::core::Timer m_relayout;
+    // The input field's unsent text while the views are made again for a new size.
+    std::string m_carriedInput;
     engine::display::Container* m_bottomLayer = nullptr;
     engine::display::Container* m_middleLayer = nullptr;
     engine::display::Container* m_topLayer = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "engine/display/Quad.h"
 #include "engine/display/Stage.h"
@@ -122,6 +123,101 @@ TEST(SdlWindowTest, NoGlContextGivesAClearMessage) {
             << what;
         EXPECT_GT(what.size(), 30u) << "SDL's reason is included";
     }
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+// A window of the off-screen video driver (no display needed); null when this machine has none.
+// Shown, since SDL applies the full screen only to a shown window.
+std::unique_ptr<platform::window::SdlWindow> offscreenWindow(int width, int height, float pixelRatio = 0) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    platform::window::WindowOptions o;
+    o.width = width, o.height = height, o.pixelRatio = pixelRatio;
+    try {
+        return std::make_unique<platform::window::SdlWindow>(o);
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
+
+SDL_Event keyDown(SDL_Keycode key, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat;
+    return e;
+}
+
+struct KeyRecorder : DisplayObject {
+    std::vector<Key> keys;
+    void handleKey(Key key) override { keys.push_back(key); }
+};
+
+TEST(SdlWindowHiDpi, WindowPointsLandOnTheControlDrawnAtDevicePixels) {
+    // A window of 450 x 350 points on a doubled screen: the stage has the drawable's 900 x 700
+    // pixels, and a click given in points (as SDL reports the mouse) reaches what is drawn there.
+    auto window = offscreenWindow(450, 350, 2.f);
+    if (!window) GTEST_SKIP() << "no off-screen GL context here";
+    EXPECT_EQ(window->size().width, 900);
+    EXPECT_EQ(window->size().height, 700);
+    EXPECT_FLOAT_EQ(window->pixelRatio(), 2.f);
+    Stage stage(window->size().width, window->size().height);
+    auto* target = stage.addNew<Quad>(100.f, 60.f);
+    target->setName("target");
+    target->setX(600), target->setY(500);
+    SdlInput input(window.get());
+    std::vector<std::string> hits;
+    auto c = stage.touched().connect([&](TouchEvent& e) {
+        if (e.phase == TouchPhase::Began) hits.push_back(e.target ? e.target->name() : "");
+    });
+    for (auto [x, y] : {std::pair{325, 265}, std::pair{200, 100}}) {
+        SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, x, y), up = mouseButton(SDL_MOUSEBUTTONUP, x, y);
+        SDL_PushEvent(&down);
+        SDL_PushEvent(&up);
+        input.pollEvents(stage);
+    }
+    EXPECT_EQ(hits, (std::vector<std::string>{"target", ""}));
+
+    // The window's new size arrives as an event; the stage takes the drawable's pixels.
+    SDL_SetWindowSize(window->handle(), 500, 400);
+    input.pollEvents(stage);
+    EXPECT_EQ(stage.stageWidth(), 1000);
+    EXPECT_EQ(stage.stageHeight(), 800);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(SdlWindowFullscreen, F11TogglesAndEscapeLeaves) {
+    auto window = offscreenWindow(400, 700);
+    if (!window) GTEST_SKIP() << "no off-screen GL context here";
+    Stage stage(400, 700);
+    auto* keys = stage.addNew<KeyRecorder>();
+    stage.setFocus(keys);
+    SdlInput input(window.get());
+    auto press = [&](SDL_Keycode key, Uint8 repeat = 0) {
+        SDL_Event e = keyDown(key, repeat);
+        SDL_PushEvent(&e);
+        input.pollEvents(stage);
+        input.pollEvents(stage);  // the size change of the switch comes in the next look
+    };
+    press(SDLK_F11);
+    EXPECT_TRUE(window->fullscreen());
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window->handle()), &screen), 0);
+    EXPECT_EQ(stage.stageWidth(), screen.w) << "the stage follows the window to the screen's size";
+    EXPECT_EQ(stage.stageHeight(), screen.h);
+    press(SDLK_F11, 1);
+    EXPECT_TRUE(window->fullscreen()) << "a held key's repeats do not toggle";
+    press(SDLK_F11);
+    EXPECT_FALSE(window->fullscreen());
+    EXPECT_EQ(stage.stageWidth(), 400);
+    EXPECT_EQ(stage.stageHeight(), 700);
+
+    press(SDLK_F11);
+    ASSERT_TRUE(window->fullscreen());
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(window->fullscreen());
+    EXPECT_TRUE(keys->keys.empty()) << "the Escape that left the full screen is not the game's";
+    press(SDLK_ESCAPE);
+    EXPECT_EQ(keys->keys, (std::vector<Key>{Key::Escape}));
     unsetenv("SDL_VIDEODRIVER");
 }
 
