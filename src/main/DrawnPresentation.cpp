@@ -101,6 +101,8 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
         fetcher = std::make_unique<engine::assets::HttpFetcher>(*m_http);
     }
     m_assets = std::make_unique<engine::assets::AssetManager>(loop, textures, &m_sounds, std::move(fetcher), m_log);
+    m_releaser = std::make_unique<engine::assets::TextureReleaser>(*m_assets);
+    m_frames.addTicker(m_releaser.get());
     m_services = ViewServices{&m_stage, &m_juggler, m_assets.get(), &m_sounds};
     m_windowViews = std::make_unique<WindowViews>(m_services);
 }
@@ -109,6 +111,7 @@ DrawnPresentation::~DrawnPresentation() {
     // The views leave the stage before the asset store and the GL context go.
     m_windowViews.reset();
     m_stage.removeChildren();
+    m_releaser.reset();
     m_assets.reset();
 }
 

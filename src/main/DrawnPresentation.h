@@ -20,6 +20,7 @@
 #include "engine/display/FrameLoop.h"
 #include "engine/display/NullRenderer.h"
 #include "engine/display/Stage.h"
+#include "engine/assets/TextureReleaser.h"
 #include "engine/sound/SoundSystem.h"
 #include "velna/Config.h"
 #include "velna/view/ViewServices.h"
@@ -97,6 +98,7 @@ private:
     engine::sound::SoundSystem m_sounds;
     std::unique_ptr<platform::http::HttpClient> m_http;
     std::unique_ptr<engine::assets::AssetManager> m_assets;
+    std::unique_ptr<engine::assets::TextureReleaser> m_releaser;
     ViewServices m_services;
     std::unique_ptr<WindowViews> m_windowViews;
     engine::core::Connection m_resized;

@@ -14,6 +14,7 @@
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/HttpFetcher.h"
+#include "engine/assets/TextureReleaser.h"
 #include "engine/core/ErrorText.h"
 #include "engine/core/RunLoop.h"
 #include "engine/display/FrameLoop.h"
@@ -108,6 +109,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
         fetcher = std::make_unique<engine::assets::NoNetworkFetcher>();
     engine::assets::AssetManager assets(loop, textures, &sounds, std::move(fetcher),
                                         [](const std::string& line) { std::cerr << "velna: " << line << "\n"; });
+    // Pictures that are seldom shown are only measured now and decoded when first drawn.
+    assets.uploadWhenDrawn(App::assetsUploadedWhenDrawn(config));
     assets.prefetch(App::startupAssets(config));
     // The database's key derivation and first read, too, run while the window opens.
     DBConnection db(loop, config);
@@ -141,6 +144,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     engine::display::FrameLoop frames(loop, stage);
     frames.setRenderer(&renderer);
     frames.addTicker(&juggler);
+    // Pictures nothing shows any more give back their uploads.
+    engine::assets::TextureReleaser releaser(assets);
+    frames.addTicker(&releaser);
     platform::window::SdlInput input(window.get());
     input.attach(stage);
     frames.setInput(&input);
