@@ -89,6 +89,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // later ones from per-thread arenas, which keep the memory: tens of MiB of resident memory for
     // nothing. A fixed threshold hands every large buffer back to the system when it is freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Every thread that allocates (asset and sound workers, the database, HTTP, the rasteriser's)
+    // would otherwise get an arena of its own, each keeping what it once held; two are plenty.
+    mallopt(M_ARENA_MAX, 2);
 #endif
     engine::core::RunLoop loop(clock);
     // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's

@@ -261,8 +261,10 @@ std::vector<std::string> App::startupAssets(const Config& config) {
 std::vector<std::string> App::assetsUploadedWhenDrawn(const Config& config) {
     namespace stdfs = std::filesystem;
     const stdfs::path content = config.appDir / "assets/graphics/content";
+    // The fallback font's page too: it draws only what the Lato faces lack.
     std::vector<std::string> items = {(config.appDir / kPictures).string(), (content / "chat_types/").string(),
-                                      (content / "bgs/background/").string()};
+                                      (content / "bgs/background/").string(),
+                                      (config.appDir / "assets/fonts/bitmap/DejaVuSans.png").string()};
     // The named backgrounds beside the default one's folder, and the plain pictures beside the
     // interface atlas; not the atlas's own page, which every screen draws.
     auto filesIn = [&items](const stdfs::path& dir, const std::string& except) {

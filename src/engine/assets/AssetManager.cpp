@@ -230,20 +230,24 @@ std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
 class AssetManager::FileTexture final : public display::TextureSource {
 public:
     FileTexture(AssetManager& store, std::string path, int width, int height,
-                std::shared_ptr<display::TextureSource> upload)
+                std::shared_ptr<display::TextureSource> upload, bool whenDrawn)
         : m_store(&store),
           m_alive(store.m_alive),
           m_path(std::move(path)),
           m_width(width),
           m_height(height),
-          m_upload(std::move(upload)) {}
+          m_upload(std::move(upload)),
+          m_whenDrawn(whenDrawn),
+          m_lastDrawn(store.m_lastSweep) {}
 
     int width() const override { return m_width; }
     int height() const override { return m_height; }
     // Asked for by the renderer as it draws: a released picture is uploaded again first.
     uint32_t handle() const override {
         auto* self = const_cast<FileTexture*>(this);
-        if (!m_upload && !m_failed && m_alive.lock()) m_store->upload(*self);
+        if (!m_alive.lock()) return m_upload ? m_upload->handle() : 0;
+        if (!m_upload && !m_failed) m_store->upload(*self);
+        self->m_lastDrawn = m_store->m_lastSweep;
         return m_upload ? m_upload->handle() : 0;
     }
 
@@ -253,11 +257,17 @@ public:
     void fail() { m_failed = true; }
     size_t bytes() const { return static_cast<size_t>(m_width) * m_height * 4; }
 
-    // Called by the sweep: whether the store alone has held the picture since then.
+    // Called by the sweep with whether anything but the store holds the picture. Its upload goes when
+    // nothing has held it for kReleaseAfterMs; a picture uploaded when drawn also when it has not
+    // been drawn for kUndrawnReleaseMs (a chat picture scrolled far out of sight).
     void seen(bool held, int64_t nowMs) {
         if (held) m_unheldSince = -1;
         else if (m_unheldSince < 0) m_unheldSince = nowMs;
-        if (!held && m_upload && nowMs - m_unheldSince >= kReleaseAfterMs) m_upload.reset();
+        if (!m_upload) return;
+        if (m_lastDrawn < 0) m_lastDrawn = nowMs;  // drawn before the first sweep
+        if ((!held && nowMs - m_unheldSince >= kReleaseAfterMs) ||
+            (m_whenDrawn && nowMs - m_lastDrawn >= kUndrawnReleaseMs))
+            m_upload.reset();
     }
 
 private:
@@ -266,6 +276,8 @@ private:
     std::string m_path;
     int m_width, m_height;
     std::shared_ptr<display::TextureSource> m_upload;
+    bool m_whenDrawn;     // seldom shown: uploaded when drawn and let go when not drawn for long
+    int64_t m_lastDrawn;  // the sweep's time when it was last drawn (or made)
     int64_t m_unheldSince = -1;
     bool m_failed = false;  // the file could not be read again: not tried on every frame
 };
@@ -543,7 +555,7 @@ void AssetManager::commit(Decoded& d) {
         std::shared_ptr<display::TextureSource> source;
         if (d.image.rgba.empty() && !remote) {
             // Measured only: uploaded when first drawn.
-            source = std::make_shared<FileTexture>(*this, d.source, d.image.width, d.image.height, nullptr);
+            source = std::make_shared<FileTexture>(*this, d.source, d.image.width, d.image.height, nullptr, true);
         } else {
             // A picture from a file can be decoded again, so the renderer need not keep it.
             int w = d.image.width, h = d.image.height;
@@ -553,7 +565,7 @@ void AssetManager::commit(Decoded& d) {
                 skip(d.source, "the picture could not be uploaded");
                 return;
             }
-            if (!remote) source = std::make_shared<FileTexture>(*this, d.source, w, h, std::move(source));
+            if (!remote) source = std::make_shared<FileTexture>(*this, d.source, w, h, std::move(source), false);
         }
         m_textures[d.name] = display::Texture::whole(std::move(source), d.name);
         return;
@@ -688,6 +700,7 @@ bool AssetManager::uploadsWhenDrawn(const std::string& source) const {
 }
 
 void AssetManager::releaseUnused(int64_t nowMs) {
+    m_lastSweep = nowMs;
     forEachFileTexture([nowMs](FileTexture& f, auto&& held) { f.seen(held(), nowMs); });
 }
 

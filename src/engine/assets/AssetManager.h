@@ -13,7 +13,8 @@
 // out, the atlas or font itself. releaseUnused(), called once a frame, lets go of the upload of a
 // picture that nothing has held for kReleaseAfterMs; the texture object stays valid, and the picture
 // is decoded from its file and uploaded again when it is next drawn. Pictures fetched from addresses
-// cannot be read again and stay uploaded. The store must outlive its pending loads' callbacks
+// cannot be read again and stay uploaded. Seldom-shown pictures (uploadWhenDrawn) are uploaded only when
+// first drawn, and let go also when held but not drawn for kUndrawnReleaseMs. The store must outlive its pending loads' callbacks
 // (it cancels them when destroyed) and must be used from the main thread only.
 #pragma once
 
@@ -123,6 +124,9 @@ public:
     // kReleaseAfterMs (see the file comment). Cheap enough to call every frame.
     void releaseUnused(int64_t nowMs);
     static constexpr int64_t kReleaseAfterMs = 3'000;
+    // A picture uploaded when drawn (uploadWhenDrawn) is also let go when it has not been drawn for
+    // this long, though a view holds it; it is read again when next drawn.
+    static constexpr int64_t kUndrawnReleaseMs = 10'000;
     // Bytes of the pictures from files that are uploaded now (four per pixel).
     size_t residentTextureBytes() const;
 
@@ -185,6 +189,7 @@ private:
     std::map<std::string, std::shared_ptr<Prefetch>> m_prefetched;
     std::deque<std::string> m_prefetchWaiting;
     std::vector<std::string> m_whenDrawn;
+    int64_t m_lastSweep = -1;  // the time releaseUnused() was last called with; -1 before
     int m_inFlight = 0;
     bool m_startingFetch = false;  // inside Fetcher::fetch(): completions are posted, not run
 
