@@ -65,7 +65,7 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
       m_stage(options.width, options.height, &clock),
       m_juggler(clock),
       m_frames(loop, m_stage),
-      m_sounds(loop, false) {
+      m_sounds(loop, options.soundDevice, true) {
     if (options.gl) {
         // A hidden window of the off-screen video driver holds the GL context; no display is needed.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);

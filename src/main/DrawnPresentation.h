@@ -45,6 +45,9 @@ struct DrawnOptions {
     // Pictures named by web addresses (the cross-promotion entries) are downloaded; otherwise they
     // fail to load.
     bool network = false;
+    // Sound on SDL's audio device in real time, as the windowed game plays it (a device nobody can
+    // hear gives the silent clock mode); otherwise silently on the manual clock.
+    bool soundDevice = false;
 };
 
 class DrawnPresentation {

@@ -81,8 +81,7 @@ int failNoDisplay(const std::string& why) {
 
 }  // namespace
 
-int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
-    if (auto why = noDisplay()) return failNoDisplay(*why);
+void tuneAllocator() {
 #if defined(__GLIBC__)
     // Pictures are decoded into buffers of megabytes on the asset workers and freed after the upload.
     // glibc raises its mmap threshold after the first such buffer is freed and then serves the
@@ -93,6 +92,11 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // would otherwise get an arena of its own, each keeping what it once held; two are plenty.
     mallopt(M_ARENA_MAX, 2);
 #endif
+}
+
+int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
+    if (auto why = noDisplay()) return failNoDisplay(*why);
+    tuneAllocator();
     engine::core::RunLoop loop(clock);
     // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
     // sounds still take their time, but nothing is decoded or mixed.
