@@ -57,8 +57,8 @@ void walk(DisplayObject* o, Fn&& fn) {
 
 }  // namespace
 
-DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::ManualClock& clock, Config& config,
-                                     const DrawnOptions& options, Log log)
+DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::ManualClock& clock,
+                                     Config& config, const DrawnOptions& options, Log log)
     : m_loop(loop),
       m_clock(clock),
       m_log(std::move(log)),

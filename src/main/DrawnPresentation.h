@@ -9,18 +9,17 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
+#include "engine/assets/TextureReleaser.h"
 #include "engine/core/RunLoop.h"
 #include "engine/display/FrameLoop.h"
 #include "engine/display/NullRenderer.h"
 #include "engine/display/Stage.h"
-#include "engine/assets/TextureReleaser.h"
 #include "engine/sound/SoundSystem.h"
 #include "velna/Config.h"
 #include "velna/view/ViewServices.h"

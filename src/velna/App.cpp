@@ -5,9 +5,8 @@
 #include <map>
 #include <string_view>
 
-#include "platform/notify/NotificationService.h"
-
 #include "engine/assets/AssetManager.h"
+#include "platform/notify/NotificationService.h"
 #include "velna/Config.h"
 #include "velna/DBPatcher.h"
 #include "velna/control/ChatController.h"
@@ -120,7 +119,8 @@ App::App(Services services, AppViews& views) : m_services(services), m_views(vie
         m_network = std::make_unique<Network>(m_ctx);
         m_ctx.con = m_network.get();
     }
-    if (services.assets && services.config) services.assets->uploadWhenDrawn(assetsUploadedWhenDrawn(*services.config));
+    if (services.assets && services.config)
+        services.assets->uploadWhenDrawn(assetsUploadedWhenDrawn(*services.config));
 }
 
 App::~App() {
@@ -262,7 +262,8 @@ std::vector<std::string> App::assetsUploadedWhenDrawn(const Config& config) {
     namespace stdfs = std::filesystem;
     const stdfs::path content = config.appDir / "assets/graphics/content";
     // The fallback font's page too: it draws only what the Lato faces lack.
-    std::vector<std::string> items = {(config.appDir / kPictures).string(), (content / "chat_types/").string(),
+    std::vector<std::string> items = {(config.appDir / kPictures).string(),
+                                      (content / "chat_types/").string(),
                                       (content / "bgs/background/").string(),
                                       (config.appDir / "assets/fonts/bitmap/DejaVuSans.png").string()};
     // The named backgrounds beside the default one's folder, and the plain pictures beside the

@@ -151,10 +151,12 @@ void decodeJson(AssetManager::Decoded& d, const std::vector<uint8_t>& bytes, boo
 
 // Runs on a worker thread: classifies the bytes by extension and content and decodes them.
 // A picture uploaded when drawn is only measured here (its header, for a PNG); it is decoded when drawn.
-void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::SoundSystem* sounds, bool whenDrawn) {
+void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::SoundSystem* sounds,
+                 bool whenDrawn) {
     std::string ext = extensionOf(d.source);
     if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif") {
-        auto img = whenDrawn ? platform::image::probePng(bytes.data(), bytes.size()) : platform::image::DecodedImage{};
+        auto img = whenDrawn ? platform::image::probePng(bytes.data(), bytes.size())
+                             : platform::image::DecodedImage{};
         if (!img.ok()) img = platform::image::decode(bytes.data(), bytes.size());
         if (whenDrawn) img.rgba = {};
         if (!img.ok()) {
@@ -228,7 +230,7 @@ std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
 }  // namespace
 
 class AssetManager::FileTexture final : public display::TextureSource {
-public:
+  public:
     FileTexture(AssetManager& store, std::string path, int width, int height,
                 std::shared_ptr<display::TextureSource> upload, bool whenDrawn)
         : m_store(&store),
@@ -261,8 +263,10 @@ public:
     // nothing has held it for kReleaseAfterMs; a picture uploaded when drawn also when it has not
     // been drawn for kUndrawnReleaseMs (a chat picture scrolled far out of sight).
     void seen(bool held, int64_t nowMs) {
-        if (held) m_unheldSince = -1;
-        else if (m_unheldSince < 0) m_unheldSince = nowMs;
+        if (held)
+            m_unheldSince = -1;
+        else if (m_unheldSince < 0)
+            m_unheldSince = nowMs;
         if (!m_upload) return;
         if (m_lastDrawn < 0) m_lastDrawn = nowMs;  // drawn before the first sweep
         if ((!held && nowMs - m_unheldSince >= kReleaseAfterMs) ||
@@ -270,7 +274,7 @@ public:
             m_upload.reset();
     }
 
-private:
+  private:
     AssetManager* m_store;
     std::weak_ptr<bool> m_alive;
     std::string m_path;
@@ -409,7 +413,8 @@ void AssetManager::startPrefetch(const std::string& source, const std::shared_pt
     auto token = std::make_shared<core::WorkToken>(loop->beginWork());
     bool whenDrawn = uploadsWhenDrawn(source);
     m_workers->push([this, alive, source, entry, sounds, loop, token, whenDrawn]() mutable {
-        auto shared = std::shared_ptr<Decoded>(readAndDecode(source, std::nullopt, sounds, whenDrawn).release());
+        auto shared =
+            std::shared_ptr<Decoded>(readAndDecode(source, std::nullopt, sounds, whenDrawn).release());
         loop->post([this, alive, source, entry, shared] {
             if (!alive.lock()) return;
             --m_inFlight;
@@ -461,13 +466,13 @@ void AssetManager::startJob(Job job) {
     core::RunLoop* loop = &m_loop;
 
     bool whenDrawn = !item.remote && uploadsWhenDrawn(source);
-    auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop, whenDrawn](
-                              std::optional<std::vector<uint8_t>> fetched) {
+    auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop,
+                           whenDrawn](std::optional<std::vector<uint8_t>> fetched) {
         auto token = std::make_shared<core::WorkToken>(loop->beginWork());
         m_workers->push([this, alive, batch, index, source, sounds, loop, token, whenDrawn,
                          fetched = std::move(fetched)]() mutable {
-            auto shared =
-                std::shared_ptr<Decoded>(readAndDecode(source, std::move(fetched), sounds, whenDrawn).release());
+            auto shared = std::shared_ptr<Decoded>(
+                readAndDecode(source, std::move(fetched), sounds, whenDrawn).release());
             loop->post([this, alive, batch, index, shared] {
                 if (!alive.lock()) return;
                 jobDone(batch, index, std::unique_ptr<Decoded>(new Decoded(std::move(*shared))));
@@ -555,7 +560,8 @@ void AssetManager::commit(Decoded& d) {
         std::shared_ptr<display::TextureSource> source;
         if (d.image.rgba.empty() && !remote) {
             // Measured only: uploaded when first drawn.
-            source = std::make_shared<FileTexture>(*this, d.source, d.image.width, d.image.height, nullptr, true);
+            source =
+                std::make_shared<FileTexture>(*this, d.source, d.image.width, d.image.height, nullptr, true);
         } else {
             // A picture from a file can be decoded again, so the renderer need not keep it.
             int w = d.image.width, h = d.image.height;
@@ -565,7 +571,8 @@ void AssetManager::commit(Decoded& d) {
                 skip(d.source, "the picture could not be uploaded");
                 return;
             }
-            if (!remote) source = std::make_shared<FileTexture>(*this, d.source, w, h, std::move(source), false);
+            if (!remote)
+                source = std::make_shared<FileTexture>(*this, d.source, w, h, std::move(source), false);
         }
         m_textures[d.name] = display::Texture::whole(std::move(source), d.name);
         return;
@@ -658,9 +665,13 @@ std::shared_ptr<sound::SoundChannel> AssetManager::playSound(const std::string& 
     return m_sounds->play(sound, startMs, loops, volume);
 }
 
-void AssetManager::removeTexture(const std::string& name) { m_textures.erase(name); }
+void AssetManager::removeTexture(const std::string& name) {
+    m_textures.erase(name);
+}
 
-void AssetManager::removeTextureAtlas(const std::string& name) { m_atlases.erase(name); }
+void AssetManager::removeTextureAtlas(const std::string& name) {
+    m_atlases.erase(name);
+}
 
 void AssetManager::removeSound(const std::string& name) { m_soundAssets.erase(name); }
 void AssetManager::removeObject(const std::string& name) { m_objects.erase(name); }
@@ -686,12 +697,16 @@ void AssetManager::forEachFileTexture(Fn&& fn) const {
     for (auto& [name, t] : m_textures)
         visit(t, [&t = t] { return t.use_count() > 1 || t->source().use_count() > 1; });
     for (auto& [name, atlas] : m_atlases)
-        visit(atlas->texture(), [&atlas = atlas] { return atlas.use_count() > 1 || atlas->texturesSharedOutside(); });
+        visit(atlas->texture(),
+              [&atlas = atlas] { return atlas.use_count() > 1 || atlas->texturesSharedOutside(); });
     for (auto& [name, font] : m_fonts)
-        visit(font.page, [&font = font] { return font.page.use_count() > 1 || font.page->source().use_count() > 1; });
+        visit(font.page,
+              [&font = font] { return font.page.use_count() > 1 || font.page->source().use_count() > 1; });
 }
 
-void AssetManager::uploadWhenDrawn(std::vector<std::string> paths) { m_whenDrawn = std::move(paths); }
+void AssetManager::uploadWhenDrawn(std::vector<std::string> paths) {
+    m_whenDrawn = std::move(paths);
+}
 
 bool AssetManager::uploadsWhenDrawn(const std::string& source) const {
     if (extensionOf(source) != "png") return false;

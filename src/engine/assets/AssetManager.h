@@ -14,8 +14,8 @@
 // picture that nothing has held for kReleaseAfterMs; the texture object stays valid, and the picture
 // is decoded from its file and uploaded again when it is next drawn. Pictures fetched from addresses
 // cannot be read again and stay uploaded. Seldom-shown pictures (uploadWhenDrawn) are uploaded only when
-// first drawn, and let go also when held but not drawn for kUndrawnReleaseMs. The store must outlive its pending loads' callbacks
-// (it cancels them when destroyed) and must be used from the main thread only.
+// first drawn, and let go also when held but not drawn for kUndrawnReleaseMs. The store must outlive its
+// pending loads' callbacks (it cancels them when destroyed) and must be used from the main thread only.
 #pragma once
 
 #include <cstdint>
@@ -172,7 +172,6 @@ private:
     bool uploadsWhenDrawn(const std::string& source) const;
     template <typename Fn>
     void forEachFileTexture(Fn&& fn) const;
-
 
     core::RunLoop& m_loop;
     display::TextureFactory& m_textureFactory;

@@ -8,13 +8,13 @@
 namespace engine::assets {
 
 class TextureReleaser final : public display::Ticker {
-public:
+  public:
     explicit TextureReleaser(AssetManager& assets) : m_assets(assets) {}
     void advanceTo(int64_t nowMs) override { m_assets.releaseUnused(nowMs); }
     int64_t msUntilNextChange(int64_t) const override { return -1; }
     void skipTo(int64_t nowMs) override { m_assets.releaseUnused(nowMs); }
 
-private:
+  private:
     AssetManager& m_assets;
 };
 

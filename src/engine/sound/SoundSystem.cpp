@@ -105,7 +105,8 @@ bool SoundSystem::startOnDevice(SoundChannel& channel, const std::shared_ptr<pla
     return true;
 }
 
-bool SoundSystem::startStream(SoundChannel& channel, const std::shared_ptr<Sound>& sound, int64_t startMs, int loops) {
+bool SoundSystem::startStream(SoundChannel& channel, const std::shared_ptr<Sound>& sound, int64_t startMs,
+                              int loops) {
     // One sound at a time plays from its bytes (in practice the music, which starts first and plays on);
     // others are decoded for playing.
     if (!sound->encoded() || loops > 0 || !m_device->streamFree()) return false;

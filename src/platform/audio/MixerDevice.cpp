@@ -28,7 +28,9 @@ void channelFinished(int channel) {
     if (fn) fn(channel);
 }
 
-void streamFinished() { channelFinished(MixerDevice::kStream); }
+void streamFinished() {
+    channelFinished(MixerDevice::kStream);
+}
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -191,8 +193,10 @@ void MixerDevice::releaseChannel(int channel) {
 
 void MixerDevice::setVolume(int channel, double volume) {
     if (!m_open || channel < 0) return;
-    if (channel == kStream) Mix_VolumeMusic(toMixVolume(volume));
-    else Mix_Volume(channel, toMixVolume(volume));
+    if (channel == kStream)
+        Mix_VolumeMusic(toMixVolume(volume));
+    else
+        Mix_Volume(channel, toMixVolume(volume));
 }
 
 void MixerDevice::stop(int channel) {
@@ -213,14 +217,18 @@ void MixerDevice::pauseAll() {
 
 void MixerDevice::pause(int channel) {
     if (!m_open || channel < 0) return;
-    if (channel == kStream) Mix_PauseMusic();
-    else Mix_Pause(channel);
+    if (channel == kStream)
+        Mix_PauseMusic();
+    else
+        Mix_Pause(channel);
 }
 
 void MixerDevice::resume(int channel) {
     if (!m_open || channel < 0) return;
-    if (channel == kStream) Mix_ResumeMusic();
-    else Mix_Resume(channel);
+    if (channel == kStream)
+        Mix_ResumeMusic();
+    else
+        Mix_Resume(channel);
 }
 
 void MixerDevice::resumeAll() {

@@ -395,7 +395,9 @@ TEST_F(AssetStore, aLoadDuringThePrefetchGetsEveryFileOnce) {
 TEST_F(AssetStore, aPictureNobodyHoldsLetsItsUploadGoAndComesBackWhenDrawn) {
     png("a.png", 4, 4);
     png("sheet.png", 8, 8);
-    write("sheet.xml", R"(<TextureAtlas imagePath="sheet.png"><SubTexture name="x" x="0" y="0" width="4" height="4"/></TextureAtlas>)");
+    write(
+        "sheet.xml",
+        R"(<TextureAtlas imagePath="sheet.png"><SubTexture name="x" x="0" y="0" width="4" height="4"/></TextureAtlas>)");
     store.enqueue(path(""));
     load();
     ASSERT_EQ(factory.uploads, 2);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class StoredPictureGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::random_device rd;
@@ -52,7 +52,8 @@ protected:
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 uint8_t* p = &px[(static_cast<size_t>(y) * 32 + x) * 4];
-                p[0] = static_cast<uint8_t>(x * 8), p[1] = static_cast<uint8_t>(255 - y * 8), p[2] = (x / 8) % 2 ? 200 : 40;
+                p[0] = static_cast<uint8_t>(x * 8), p[1] = static_cast<uint8_t>(255 - y * 8),
+                p[2] = (x / 8) % 2 ? 200 : 40;
                 p[3] = x < 8 && y < 8 ? 128 : 255;
             }
         ASSERT_TRUE(platform::image::writePng(path.string(), 32, 32, px));

@@ -216,9 +216,9 @@ void runUntil(core::RunLoop& loop, F done) {
 
 }  // namespace
 
-// Long sounds keep their bytes and, while the stream is taken, are decoded when played, on a worker: the channel plays from the
-// call on, starts once decoded, and its samples go with the end of its last channel. A stop before the
-// start keeps it silent; bytes that do not decode end the channel at once.
+// Long sounds keep their bytes and, while the stream is taken, are decoded when played, on a worker: the
+// channel plays from the call on, starts once decoded, and its samples go with the end of its last channel. A
+// stop before the start keeps it silent; bytes that do not decode end the channel at once.
 TEST(DeviceSound, longSoundsAreDecodedWhenPlayedAndLetGoAfterwards) {
     SteadyClock clock;
     core::RunLoop loop(clock);
