@@ -5,11 +5,13 @@
 # its caret blinking and the music playing. The CPU time of the process (all its threads) is read
 # from /proc at 30 s and at 90 s of one run; the peak comes from /usr/bin/time. Not a test.
 #   bench/game/measure.sh [BUILD_DIR]
-# Targets: idle <= 1 % of one core; peak resident memory <= 200 MB.
+# Targets: idle <= 1 % of one core; peak resident memory <= 150 MB with a sound device.
 #
 # The dummy audio driver throws the sound away, so the game neither decodes nor mixes for it; a
 # second run therefore plays into SDL's disk driver (written to /dev/null), which decodes and mixes
-# as a sound card would, for the CPU and memory a player's machine sees.
+# as a sound card would, for the CPU and memory a player's machine sees, and a third into ALSA's
+# "null" device through SDL's ALSA backend (libasound loaded and mixing, as on a desktop; no card
+# and no sound server are needed).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
@@ -30,7 +32,7 @@ cpu_ticks() {
 run() {  # audio-driver -> "idle_percent peak_kb"
   local data; data=$(mktemp -d)
   "$here/make-data.sh" "$data" 0 "$build"
-  SDL_AUDIODRIVER="$1" SDL_DISKAUDIOFILE=/dev/null SDL_VIDEODRIVER=offscreen /usr/bin/time -o "$data/time" -f "%M" \
+  SDL_AUDIODRIVER="$1" AUDIODEV=null SDL_DISKAUDIOFILE=/dev/null SDL_VIDEODRIVER=offscreen /usr/bin/time -o "$data/time" -f "%M" \
     "$velna" --offline --data-dir "$data" --window 640x1136 --screenshot "$data/shot.png" --after 90000 \
     >/dev/null 2>&1 &
   local timer=$! pid=""
@@ -43,9 +45,11 @@ run() {  # audio-driver -> "idle_percent peak_kb"
 }
 out1=$(run dummy) || exit 1
 out2=$(run disk) || exit 1
+out3=$(run alsa) || exit 1
 read -r idle1 peak1 <<<"$out1"
 read -r idle2 peak2 <<<"$out2"
+read -r idle3 peak3 <<<"$out3"
 mb() { awk -v k="$1" 'BEGIN { printf "%d MiB (%d MB)", k / 1024, k * 1024 / 1e6 }'; }
 echo "windowed game, off screen, llvmpipe, $(nproc) cores:"
-echo "  idle CPU from 30 s to 90 s:  ${idle1} % of one core (dummy audio), ${idle2} % (mixing into the disk driver); target <= 1 %"
-echo "  peak resident memory:        $(mb "$peak1") (dummy audio), $(mb "$peak2") (mixing); target <= 200 MB"
+echo "  idle CPU from 30 s to 90 s:  ${idle1} % of one core (dummy audio), ${idle2} % (mixing into the disk driver), ${idle3} % (ALSA null device); target <= 1 %"
+echo "  peak resident memory:        $(mb "$peak1") (dummy audio), $(mb "$peak2") (disk driver), $(mb "$peak3") (ALSA null device); target <= 150 MB"

@@ -58,15 +58,15 @@ void walk(DisplayObject* o, Fn&& fn) {
 
 }  // namespace
 
-DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::ManualClock& clock, Config& config,
-                                     const DrawnOptions& options, Log log)
+DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::ManualClock& clock,
+                                     Config& config, const DrawnOptions& options, Log log)
     : m_loop(loop),
       m_clock(clock),
       m_log(std::move(log)),
       m_stage(options.width, options.height, &clock),
       m_juggler(clock),
       m_frames(loop, m_stage),
-      m_sounds(loop, false) {
+      m_sounds(loop, options.soundDevice, true) {
     if (options.gl) {
         // A hidden window of the off-screen video driver holds the GL context; no display is needed.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -102,6 +102,8 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
         fetcher = std::make_unique<engine::assets::HttpFetcher>(*m_http);
     }
     m_assets = std::make_unique<engine::assets::AssetManager>(loop, textures, &m_sounds, std::move(fetcher), m_log);
+    m_releaser = std::make_unique<engine::assets::TextureReleaser>(*m_assets);
+    m_frames.addTicker(m_releaser.get());
     m_services = ViewServices{&m_stage, &m_juggler, m_assets.get(), &m_sounds};
     m_windowViews = std::make_unique<WindowViews>(m_services);
     // The stage is the window: the game's screen is its portrait column, as in the windowed game.
@@ -113,6 +115,7 @@ DrawnPresentation::~DrawnPresentation() {
     // The views leave the stage before the asset store and the GL context go.
     m_windowViews.reset();
     m_stage.removeChildren();
+    m_releaser.reset();
     m_assets.reset();
 }
 

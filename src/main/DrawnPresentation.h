@@ -9,13 +9,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
+#include "engine/assets/TextureReleaser.h"
 #include "engine/core/RunLoop.h"
 #include "engine/display/FrameLoop.h"
 #include "engine/display/NullRenderer.h"
@@ -44,6 +44,9 @@ struct DrawnOptions {
     // Pictures named by web addresses (the cross-promotion entries) are downloaded; otherwise they
     // fail to load.
     bool network = false;
+    // Sound on SDL's audio device in real time, as the windowed game plays it (a device nobody can
+    // hear gives the silent clock mode); otherwise silently on the manual clock.
+    bool soundDevice = false;
 };
 
 class DrawnPresentation {
@@ -104,6 +107,7 @@ private:
     engine::sound::SoundSystem m_sounds;
     std::unique_ptr<platform::http::HttpClient> m_http;
     std::unique_ptr<engine::assets::AssetManager> m_assets;
+    std::unique_ptr<engine::assets::TextureReleaser> m_releaser;
     ViewServices m_services;
     std::unique_ptr<WindowViews> m_windowViews;
 };

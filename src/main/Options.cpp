@@ -25,6 +25,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.recorder = true;
         else if (a == "--gl")
             o.gl = true;
+        else if (a == "--sound-device")
+            o.soundDevice = true;
         else if (a == "--check")
             o.check = true;
         else if (a == "--exit-when-ready")
@@ -116,6 +118,9 @@ std::string usage() {
            "  --headless        the same as --driver\n"
            "  --gl              with --driver: draw with an off-screen GL context, so that the\n"
            "                    \"screenshot\" command works\n"
+           "  --sound-device    with --driver: play the sounds on SDL's audio device (SDL_AUDIODRIVER)\n"
+           "                    as the windowed game does, in real time, instead of silently on the\n"
+           "                    manual clock (for measuring a scripted session's memory)\n"
            "  --recorder        with --driver: no drawn views, only the recorder of what they would\n"
            "                    show (faster; taps by name only, no stage points or pictures)\n"
            "  --start-time MS   with --driver: where the manual clock starts (default: now)\n"

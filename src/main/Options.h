@@ -16,6 +16,7 @@ struct Options {
     bool check = false;     // --check: open and update the database, say where it lives, end
     bool recorder = false;  // --recorder: the driver without drawn views
     bool gl = false;        // --gl: the driver draws with an off-screen GL context (screenshots)
+    bool soundDevice = false;  // --sound-device: the driver plays sound on SDL's device, as the window does
     std::optional<int64_t> startTime;
     std::optional<uint64_t> seed;  // --seed: the driver's game draws repeatable numbers
     // Window: saves a picture of the window after this many milliseconds, then ends.

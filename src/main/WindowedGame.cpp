@@ -14,6 +14,7 @@
 #include "engine/anim/Juggler.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/HttpFetcher.h"
+#include "engine/assets/TextureReleaser.h"
 #include "engine/core/ErrorText.h"
 #include "engine/core/RunLoop.h"
 #include "engine/display/FrameLoop.h"
@@ -77,15 +78,22 @@ int failNoDisplay(const std::string& why) {
 
 }  // namespace
 
-int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
-    if (auto why = noDisplay()) return failNoDisplay(*why);
+void tuneAllocator() {
 #if defined(__GLIBC__)
     // Pictures are decoded into buffers of megabytes on the asset workers and freed after the upload.
     // glibc raises its mmap threshold after the first such buffer is freed and then serves the
     // later ones from per-thread arenas, which keep the memory: tens of MiB of resident memory for
     // nothing. A fixed threshold hands every large buffer back to the system when it is freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Every thread that allocates (asset and sound workers, the database, HTTP, the rasteriser's)
+    // would otherwise get an arena of its own, each keeping what it once held; two are plenty.
+    mallopt(M_ARENA_MAX, 2);
 #endif
+}
+
+int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options) {
+    if (auto why = noDisplay()) return failNoDisplay(*why);
+    tuneAllocator();
     engine::core::RunLoop loop(clock);
     // A driver that plays to nowhere (SDL_AUDIODRIVER=dummy) gets the silent clock mode: the story's
     // sounds still take their time, but nothing is decoded or mixed.
@@ -105,6 +113,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
         fetcher = std::make_unique<engine::assets::NoNetworkFetcher>();
     engine::assets::AssetManager assets(loop, textures, &sounds, std::move(fetcher),
                                         [](const std::string& line) { std::cerr << "velna: " << line << "\n"; });
+    // Pictures that are seldom shown are only measured now and decoded when first drawn.
+    assets.uploadWhenDrawn(App::assetsUploadedWhenDrawn(config));
     assets.prefetch(App::startupAssets(config));
     // The database's key derivation and first read, too, run while the window opens.
     DBConnection db(loop, config);
@@ -136,6 +146,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     engine::display::FrameLoop frames(loop, stage);
     frames.setRenderer(&renderer);
     frames.addTicker(&juggler);
+    // Pictures nothing shows any more give back their uploads.
+    engine::assets::TextureReleaser releaser(assets);
+    frames.addTicker(&releaser);
     platform::window::SdlInput input(window.get());
     input.attach(stage);
     frames.setInput(&input);

@@ -28,6 +28,10 @@ struct WindowedOptions {
 };
 
 // Runs until the window is closed; returns the process exit code.
+// Sets glibc's allocator up for a process that decodes large pictures on worker threads (see its
+// definition); the windowed game calls it, and so does the driver, which plays the same game.
+void tuneAllocator();
+
 int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOptions& options);
 
 }  // namespace velna

@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
         return velna::runWindowedGame(config, systemClock, windowed);
     }
 
+    velna::tuneAllocator();
     engine::core::ManualClock clock(options.startTime.value_or(systemClock.nowMs()));
     config.setClock(&clock);
     auto emit = [](const nlohmann::json& event) { std::cout << event.dump() << std::endl; };
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     driverOptions.network = !options.offline;
     driverOptions.drawn = !options.recorder;
     driverOptions.stage.gl = options.gl;
+    driverOptions.stage.soundDevice = options.soundDevice;
     driverOptions.seed = options.seed;
     if (options.windowWidth > 0) {
         driverOptions.stage.width = options.windowWidth;

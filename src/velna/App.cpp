@@ -1,12 +1,12 @@
 #include "velna/App.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string_view>
 
-#include "platform/notify/NotificationService.h"
-
 #include "engine/assets/AssetManager.h"
+#include "platform/notify/NotificationService.h"
 #include "velna/Config.h"
 #include "velna/DBPatcher.h"
 #include "velna/control/ChatController.h"
@@ -119,6 +119,8 @@ App::App(Services services, AppViews& views) : m_services(services), m_views(vie
         m_network = std::make_unique<Network>(m_ctx);
         m_ctx.con = m_network.get();
     }
+    if (services.assets && services.config)
+        services.assets->uploadWhenDrawn(assetsUploadedWhenDrawn(*services.config));
 }
 
 App::~App() {
@@ -253,6 +255,29 @@ std::vector<std::string> App::startupAssets(const Config& config) {
     appendUnder(items, config.appDir, kFirstStageFiles);
     appendUnder(items, config.appDir, kSecondStageFiles);
     items.push_back((config.appDir / kPictures).string());  // both languages: the language is not known yet
+    return items;
+}
+
+std::vector<std::string> App::assetsUploadedWhenDrawn(const Config& config) {
+    namespace stdfs = std::filesystem;
+    const stdfs::path content = config.appDir / "assets/graphics/content";
+    // The fallback font's page too: it draws only what the Lato faces lack.
+    std::vector<std::string> items = {(config.appDir / kPictures).string(),
+                                      (content / "chat_types/").string(),
+                                      (content / "bgs/background/").string(),
+                                      (config.appDir / "assets/fonts/bitmap/DejaVuSans.png").string()};
+    // The named backgrounds beside the default one's folder, and the plain pictures beside the
+    // interface atlas; not the atlas's own page, which every screen draws.
+    auto filesIn = [&items](const stdfs::path& dir, const std::string& except) {
+        std::error_code ec;
+        for (stdfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() != ".png" || it->path().filename() == except) continue;
+            if (it->is_regular_file(ec)) items.push_back(it->path().string());
+        }
+    };
+    filesIn(content / "bgs", "");
+    filesIn(content / "main/main", "main.png");
+    std::sort(items.begin(), items.end());
     return items;
 }
 

@@ -61,6 +61,11 @@ public:
     // database holds (the chat type's and background's files come on top). A host may prefetch them
     // while it opens its window.
     static std::vector<std::string> startupAssets(const Config& config);
+    // The pictures that most runs show late or never (the chat's pictures, the other chats' looks and
+    // backgrounds, the viewer's fallback, the game-over and promotion pictures, the fallback font's
+    // page): the asset store
+    // uploads them when first drawn (AssetManager::uploadWhenDrawn). Set before anything is loaded.
+    static std::vector<std::string> assetsUploadedWhenDrawn(const Config& config);
     // The first file of the application folder that the drawn game cannot run without (the fonts,
     // the interface atlas, the loading stages' pictures) and that is missing; nothing when all are
     // there. Other files are optional: the asset store logs those that are missing once.

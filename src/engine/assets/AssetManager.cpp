@@ -5,6 +5,12 @@
 // When all files are in, atlas and font descriptions are paired with their pictures, and the batch
 // reports 1. Prefetched files are decoded the same way on workers no job needs; a job for such a file
 // takes the result over (or waits for its decoding) instead of decoding it again.
+//
+// A picture from a file is registered as a FileTexture: a texture source of the picture's size that
+// holds the renderer's upload while it is needed and can make it again from the file. Every frame
+// releaseUnused() looks at who shares each picture; one held by nobody but the store for
+// kReleaseAfterMs lets its upload go, and the next draw of it (the renderer asks for its handle)
+// reads, decodes and uploads it again on the main thread.
 #include "engine/assets/AssetManager.h"
 
 #include <algorithm>
@@ -144,10 +150,15 @@ void decodeJson(AssetManager::Decoded& d, const std::vector<uint8_t>& bytes, boo
 }
 
 // Runs on a worker thread: classifies the bytes by extension and content and decodes them.
-void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::SoundSystem* sounds) {
+// A picture uploaded when drawn is only measured here (its header, for a PNG); it is decoded when drawn.
+void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::SoundSystem* sounds,
+                 bool whenDrawn) {
     std::string ext = extensionOf(d.source);
     if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif") {
-        auto img = platform::image::decode(bytes.data(), bytes.size());
+        auto img = whenDrawn ? platform::image::probePng(bytes.data(), bytes.size())
+                             : platform::image::DecodedImage{};
+        if (!img.ok()) img = platform::image::decode(bytes.data(), bytes.size());
+        if (whenDrawn) img.rgba = {};
         if (!img.ok()) {
             d.kind = Kind::Failed;
             d.error = "not a readable picture: " + img.error;
@@ -198,7 +209,7 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::
 // Runs on a worker thread: reads the file (unless its bytes were fetched) and decodes it.
 std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
                                                      std::optional<std::vector<uint8_t>> fetched,
-                                                     sound::SoundSystem* sounds) {
+                                                     sound::SoundSystem* sounds, bool whenDrawn = false) {
     auto d = std::make_unique<AssetManager::Decoded>();
     d->source = source;
     d->name = AssetManager::assetName(source);
@@ -212,11 +223,68 @@ std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
             if (!bytes) d->kind = Kind::Failed;
         }
     }
-    if (bytes) decodeBytes(*d, std::move(*bytes), sounds);
+    if (bytes) decodeBytes(*d, std::move(*bytes), sounds, whenDrawn);
     return d;
 }
 
 }  // namespace
+
+class AssetManager::FileTexture final : public display::TextureSource {
+  public:
+    FileTexture(AssetManager& store, std::string path, int width, int height,
+                std::shared_ptr<display::TextureSource> upload, bool whenDrawn)
+        : m_store(&store),
+          m_alive(store.m_alive),
+          m_path(std::move(path)),
+          m_width(width),
+          m_height(height),
+          m_upload(std::move(upload)),
+          m_whenDrawn(whenDrawn),
+          m_lastDrawn(store.m_lastSweep) {}
+
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    // Asked for by the renderer as it draws: a released picture is uploaded again first.
+    uint32_t handle() const override {
+        auto* self = const_cast<FileTexture*>(this);
+        if (!m_alive.lock()) return m_upload ? m_upload->handle() : 0;
+        if (!m_upload && !m_failed) m_store->upload(*self);
+        self->m_lastDrawn = m_store->m_lastSweep;
+        return m_upload ? m_upload->handle() : 0;
+    }
+
+    const std::string& path() const { return m_path; }
+    const std::shared_ptr<display::TextureSource>& uploaded() const { return m_upload; }
+    void setUploaded(std::shared_ptr<display::TextureSource> upload) { m_upload = std::move(upload); }
+    void fail() { m_failed = true; }
+    size_t bytes() const { return static_cast<size_t>(m_width) * m_height * 4; }
+
+    // Called by the sweep with whether anything but the store holds the picture. Its upload goes when
+    // nothing has held it for kReleaseAfterMs; a picture uploaded when drawn also when it has not
+    // been drawn for kUndrawnReleaseMs (a chat picture scrolled far out of sight).
+    void seen(bool held, int64_t nowMs) {
+        if (held)
+            m_unheldSince = -1;
+        else if (m_unheldSince < 0)
+            m_unheldSince = nowMs;
+        if (!m_upload) return;
+        if (m_lastDrawn < 0) m_lastDrawn = nowMs;  // drawn before the first sweep
+        if ((!held && nowMs - m_unheldSince >= kReleaseAfterMs) ||
+            (m_whenDrawn && nowMs - m_lastDrawn >= kUndrawnReleaseMs))
+            m_upload.reset();
+    }
+
+  private:
+    AssetManager* m_store;
+    std::weak_ptr<bool> m_alive;
+    std::string m_path;
+    int m_width, m_height;
+    std::shared_ptr<display::TextureSource> m_upload;
+    bool m_whenDrawn;     // seldom shown: uploaded when drawn and let go when not drawn for long
+    int64_t m_lastDrawn;  // the sweep's time when it was last drawn (or made)
+    int64_t m_unheldSince = -1;
+    bool m_failed = false;  // the file could not be read again: not tried on every frame
+};
 
 AssetManager::AssetManager(core::RunLoop& loop, display::TextureFactory& textures, sound::SoundSystem* sounds,
                            std::unique_ptr<Fetcher> fetcher, Log log)
@@ -343,8 +411,10 @@ void AssetManager::startPrefetch(const std::string& source, const std::shared_pt
     sound::SoundSystem* sounds = m_sounds;
     core::RunLoop* loop = &m_loop;
     auto token = std::make_shared<core::WorkToken>(loop->beginWork());
-    m_workers->push([this, alive, source, entry, sounds, loop, token]() mutable {
-        auto shared = std::shared_ptr<Decoded>(readAndDecode(source, std::nullopt, sounds).release());
+    bool whenDrawn = uploadsWhenDrawn(source);
+    m_workers->push([this, alive, source, entry, sounds, loop, token, whenDrawn]() mutable {
+        auto shared =
+            std::shared_ptr<Decoded>(readAndDecode(source, std::nullopt, sounds, whenDrawn).release());
         loop->post([this, alive, source, entry, shared] {
             if (!alive.lock()) return;
             --m_inFlight;
@@ -395,12 +465,14 @@ void AssetManager::startJob(Job job) {
     sound::SoundSystem* sounds = m_sounds;
     core::RunLoop* loop = &m_loop;
 
-    auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop](
-                              std::optional<std::vector<uint8_t>> fetched) {
+    bool whenDrawn = !item.remote && uploadsWhenDrawn(source);
+    auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop,
+                           whenDrawn](std::optional<std::vector<uint8_t>> fetched) {
         auto token = std::make_shared<core::WorkToken>(loop->beginWork());
-        m_workers->push([this, alive, batch, index, source, sounds, loop, token,
+        m_workers->push([this, alive, batch, index, source, sounds, loop, token, whenDrawn,
                          fetched = std::move(fetched)]() mutable {
-            auto shared = std::shared_ptr<Decoded>(readAndDecode(source, std::move(fetched), sounds).release());
+            auto shared = std::shared_ptr<Decoded>(
+                readAndDecode(source, std::move(fetched), sounds, whenDrawn).release());
             loop->post([this, alive, batch, index, shared] {
                 if (!alive.lock()) return;
                 jobDone(batch, index, std::unique_ptr<Decoded>(new Decoded(std::move(*shared))));
@@ -483,14 +555,25 @@ void AssetManager::commit(Decoded& d) {
         skip(d.source, d.error);
         return;
     case Kind::Texture: {
-        // A picture from a file can be decoded again (reloadPixels), so the renderer need not keep it.
-        auto source = isRemote(d.source) ? m_textureFactory.createTexture(d.image)
-                                         : m_textureFactory.createReloadableTexture(std::move(d.image));
-        if (!source) {
-            skip(d.source, "the picture could not be uploaded");
-            return;
+        bool remote = isRemote(d.source);
+        if (!remote && uploadsWhenDrawn(d.source)) d.image.rgba = {};  // decoded before the rule was set
+        std::shared_ptr<display::TextureSource> source;
+        if (d.image.rgba.empty() && !remote) {
+            // Measured only: uploaded when first drawn.
+            source =
+                std::make_shared<FileTexture>(*this, d.source, d.image.width, d.image.height, nullptr, true);
+        } else {
+            // A picture from a file can be decoded again, so the renderer need not keep it.
+            int w = d.image.width, h = d.image.height;
+            source = remote ? m_textureFactory.createTexture(d.image)
+                            : m_textureFactory.createReloadableTexture(std::move(d.image));
+            if (!source) {
+                skip(d.source, "the picture could not be uploaded");
+                return;
+            }
+            if (!remote)
+                source = std::make_shared<FileTexture>(*this, d.source, w, h, std::move(source), false);
         }
-        m_sourceFiles[source.get()] = d.source;
         m_textures[d.name] = display::Texture::whole(std::move(source), d.name);
         return;
     }
@@ -583,30 +666,86 @@ std::shared_ptr<sound::SoundChannel> AssetManager::playSound(const std::string& 
 }
 
 void AssetManager::removeTexture(const std::string& name) {
-    if (auto it = m_textures.find(name); it != m_textures.end()) {
-        m_sourceFiles.erase(it->second->source().get());
-        m_textures.erase(it);
-    }
+    m_textures.erase(name);
 }
 
 void AssetManager::removeTextureAtlas(const std::string& name) {
-    if (auto it = m_atlases.find(name); it != m_atlases.end()) {
-        m_sourceFiles.erase(it->second->texture()->source().get());
-        m_atlases.erase(it);
-    }
+    m_atlases.erase(name);
 }
 
 void AssetManager::removeSound(const std::string& name) { m_soundAssets.erase(name); }
 void AssetManager::removeObject(const std::string& name) { m_objects.erase(name); }
 
-std::optional<display::Image> AssetManager::reloadPixels(const display::TextureSource* source) const {
-    auto it = m_sourceFiles.find(source);
-    if (it == m_sourceFiles.end() || isRemote(it->second)) return std::nullopt;
-    auto bytes = readWholeFile(it->second, nullptr);
+namespace {
+
+std::optional<display::Image> decodeFile(const std::string& path) {
+    auto bytes = readWholeFile(path, nullptr);
     if (!bytes) return std::nullopt;
     auto img = platform::image::decode(bytes->data(), bytes->size());
     if (!img.ok()) return std::nullopt;
     return display::Image{img.width, img.height, std::move(img.rgba)};
+}
+
+}  // namespace
+
+template <typename Fn>
+void AssetManager::forEachFileTexture(Fn&& fn) const {
+    auto visit = [&fn](const std::shared_ptr<display::Texture>& t, auto&& held) {
+        if (!t) return;
+        if (auto* f = dynamic_cast<FileTexture*>(t->source().get())) fn(*f, held);
+    };
+    for (auto& [name, t] : m_textures)
+        visit(t, [&t = t] { return t.use_count() > 1 || t->source().use_count() > 1; });
+    for (auto& [name, atlas] : m_atlases)
+        visit(atlas->texture(),
+              [&atlas = atlas] { return atlas.use_count() > 1 || atlas->texturesSharedOutside(); });
+    for (auto& [name, font] : m_fonts)
+        visit(font.page,
+              [&font = font] { return font.page.use_count() > 1 || font.page->source().use_count() > 1; });
+}
+
+void AssetManager::uploadWhenDrawn(std::vector<std::string> paths) {
+    m_whenDrawn = std::move(paths);
+}
+
+bool AssetManager::uploadsWhenDrawn(const std::string& source) const {
+    if (extensionOf(source) != "png") return false;
+    return std::any_of(m_whenDrawn.begin(), m_whenDrawn.end(),
+                       [&](const std::string& p) { return !p.empty() && source.starts_with(p); });
+}
+
+void AssetManager::releaseUnused(int64_t nowMs) {
+    m_lastSweep = nowMs;
+    forEachFileTexture([nowMs](FileTexture& f, auto&& held) { f.seen(held(), nowMs); });
+}
+
+size_t AssetManager::residentTextureBytes() const {
+    size_t total = 0;
+    forEachFileTexture([&total](FileTexture& f, auto&&) {
+        if (f.uploaded()) total += f.bytes();
+    });
+    return total;
+}
+
+void AssetManager::upload(FileTexture& texture) {
+    auto image = decodeFile(texture.path());
+    if (!image || image->width != texture.width() || image->height != texture.height()) {
+        texture.fail();
+        m_log("assets: " + texture.path() + " could not be read again; the picture stays blank");
+        return;
+    }
+    texture.setUploaded(m_textureFactory.createReloadableTexture(std::move(*image)));
+}
+
+std::optional<display::Image> AssetManager::reloadPixels(const display::TextureSource* source) const {
+    if (!source) return std::nullopt;
+    std::string path;
+    if (auto* f = dynamic_cast<const FileTexture*>(source)) path = f->path();
+    forEachFileTexture([&](FileTexture& f, auto&&) {
+        if (f.uploaded().get() == source) path = f.path();
+    });
+    if (path.empty()) return std::nullopt;  // unknown, or fetched from an address
+    return decodeFile(path);
 }
 
 }  // namespace engine::assets

@@ -6,8 +6,16 @@
 // ("%20" read as a blank). Missing files are skipped quietly; unreadable ones with one line to the log.
 //
 // The store owns every loaded asset; callers share textures, sounds and objects through shared_ptr, so
-// removing an asset only makes the store forget it. The store must outlive its pending loads' callbacks
-// (it cancels them when destroyed) and must be used from the main thread only.
+// removing an asset only makes the store forget it.
+//
+// Pictures from files stay registered for the whole run, but their GPU copy (under a software
+// rasteriser: process memory) is kept only while something holds them: a view, a sub-texture handed
+// out, the atlas or font itself. releaseUnused(), called once a frame, lets go of the upload of a
+// picture that nothing has held for kReleaseAfterMs; the texture object stays valid, and the picture
+// is decoded from its file and uploaded again when it is next drawn. Pictures fetched from addresses
+// cannot be read again and stay uploaded. Seldom-shown pictures (uploadWhenDrawn) are uploaded only when
+// first drawn, and let go also when held but not drawn for kUndrawnReleaseMs. The store must outlive its
+// pending loads' callbacks (it cancels them when destroyed) and must be used from the main thread only.
 #pragma once
 
 #include <cstdint>
@@ -107,6 +115,21 @@ public:
     void removeSound(const std::string& name);
     void removeObject(const std::string& name);
 
+    // Pictures (PNG) whose path begins with one of these (files or folders) are only measured when a
+    // load registers them and are decoded and uploaded when first drawn: for pictures that most runs
+    // show late or never (the chat's pictures, the other chats' looks). Set before they are loaded.
+    void uploadWhenDrawn(std::vector<std::string> paths);
+
+    // Lets go of the GPU copy of every picture from a file that nothing but the store has held for
+    // kReleaseAfterMs (see the file comment). Cheap enough to call every frame.
+    void releaseUnused(int64_t nowMs);
+    static constexpr int64_t kReleaseAfterMs = 3'000;
+    // A picture uploaded when drawn (uploadWhenDrawn) is also let go when it has not been drawn for
+    // this long, though a view holds it; it is read again when next drawn.
+    static constexpr int64_t kUndrawnReleaseMs = 10'000;
+    // Bytes of the pictures from files that are uploaded now (four per pixel).
+    size_t residentTextureBytes() const;
+
     // Decodes again the file a root texture came from, for restoring it after the graphics context was
     // lost. Nothing for a texture the store does not know or whose file is gone.
     std::optional<display::Image> reloadPixels(const display::TextureSource* source) const;
@@ -115,6 +138,7 @@ public:
     static std::string assetName(const std::string& pathOrUrl);
 
     struct Decoded;  // the worker's result for one file
+    class FileTexture;  // a picture from a file, uploaded while held
 
 private:
     struct Item {
@@ -144,7 +168,10 @@ private:
     void finishBatch(const std::shared_ptr<Batch>& batch);
     void skip(const std::string& source, const std::string& why);
     void enqueueFolder(const std::string& folder);
-
+    void upload(FileTexture& texture);
+    bool uploadsWhenDrawn(const std::string& source) const;
+    template <typename Fn>
+    void forEachFileTexture(Fn&& fn) const;
 
     core::RunLoop& m_loop;
     display::TextureFactory& m_textureFactory;
@@ -160,6 +187,8 @@ private:
     std::deque<Job> m_waiting;
     std::map<std::string, std::shared_ptr<Prefetch>> m_prefetched;
     std::deque<std::string> m_prefetchWaiting;
+    std::vector<std::string> m_whenDrawn;
+    int64_t m_lastSweep = -1;  // the time releaseUnused() was last called with; -1 before
     int m_inFlight = 0;
     bool m_startingFetch = false;  // inside Fetcher::fetch(): completions are posted, not run
 
@@ -169,7 +198,6 @@ private:
     std::map<std::string, std::shared_ptr<const nlohmann::json>> m_objects;
     std::map<std::string, FontAsset> m_fonts;
     std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_bytes;
-    std::map<const display::TextureSource*, std::string> m_sourceFiles;
 
 public:
     static constexpr int kMaxParallelFiles = 3;

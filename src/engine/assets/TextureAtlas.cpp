@@ -85,4 +85,13 @@ std::vector<std::string> TextureAtlas::getNames(const std::string& prefix) const
     return out;
 }
 
+bool TextureAtlas::texturesSharedOutside() const {
+    if (!m_texture) return false;
+    if (m_texture.use_count() > 1) return true;
+    for (const auto& [name, sub] : m_subs)
+        if (sub.second.use_count() > 1) return true;
+    // The root and every sub-texture hold the picture; anyone else holding it cut a texture of their own.
+    return m_texture->source().use_count() > static_cast<long>(1 + m_subs.size());
+}
+
 }  // namespace engine::assets

@@ -43,6 +43,9 @@ public:
     // Sorted names that begin with prefix.
     std::vector<std::string> getNames(const std::string& prefix = {}) const;
     size_t size() const { return m_subs.size(); }
+    // Whether anything besides the atlas shares its root texture, one of its sub-textures or the
+    // picture behind them (the atlas object itself is not counted).
+    bool texturesSharedOutside() const;
 
 private:
     std::shared_ptr<display::Texture> m_texture;

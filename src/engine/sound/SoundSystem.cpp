@@ -84,7 +84,7 @@ std::shared_ptr<SoundChannel> SoundSystem::play(const std::shared_ptr<Sound>& so
     if (m_device && (sound->chunk() || sound->encoded())) {
         if (auto samples = sound->samples()) {
             if (!startOnDevice(*channel, samples, startMs, loops)) return nullptr;
-        } else {
+        } else if (!startStream(*channel, sound, startMs, loops)) {
             decodeForPlay(sound, channel->m_id, startMs, loops);
         }
     } else if (loops >= 0) {
@@ -101,6 +101,22 @@ bool SoundSystem::startOnDevice(SoundChannel& channel, const std::shared_ptr<pla
                                 int64_t startMs, int loops) {
     int dc = m_device->play(chunk, startMs, loops, channel.m_volume);
     if (dc < 0) return false;
+    adopt(channel, dc);
+    return true;
+}
+
+bool SoundSystem::startStream(SoundChannel& channel, const std::shared_ptr<Sound>& sound, int64_t startMs,
+                              int loops) {
+    // One sound at a time plays from its bytes (in practice the music, which starts first and plays on);
+    // others are decoded for playing.
+    if (!sound->encoded() || loops > 0 || !m_device->streamFree()) return false;
+    int dc = m_device->playStream(sound->encoded(), startMs, loops, channel.m_volume);
+    if (dc < 0) return false;
+    adopt(channel, dc);
+    return true;
+}
+
+void SoundSystem::adopt(SoundChannel& channel, int dc) {
     // A device channel still listed here has ended and its notice is on the way.
     if (auto it = m_byDeviceChannel.find(dc); it != m_byDeviceChannel.end()) {
         ++m_ignoreFinished[dc];
@@ -110,7 +126,6 @@ bool SoundSystem::startOnDevice(SoundChannel& channel, const std::shared_ptr<pla
     m_byDeviceChannel[dc] = channel.m_id;
     if (m_paused) m_device->pauseAll();
     if (channel.m_paused) m_device->pause(dc);
-    return true;
 }
 
 void SoundSystem::decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t channelId, int64_t startMs, int loops) {

@@ -26,8 +26,9 @@ namespace engine::sound {
 class SoundSystem;
 
 // A sound asset. Short sounds are decoded to samples when loaded; long ones (music, recordings) keep
-// their file's bytes and are decoded when played, and their samples are let go when no channel plays
-// them any more: decoded, a minute of music is ten megabytes.
+// their file's bytes. One long sound at a time, played once or forever, streams from those bytes (the
+// device decodes it as it mixes); the others are decoded when played, and their samples are let go
+// when no channel plays them any more: decoded, a minute of music is ten megabytes.
 class Sound {
 public:
     explicit Sound(int64_t lengthMs, std::shared_ptr<platform::audio::MixerChunk> chunk = nullptr,
@@ -104,9 +105,10 @@ public:
     void setKeepEncodedFromMs(int64_t ms) { m_keepEncodedFromMs = ms; }
 
     // Plays from startMs, repeating loops more times (0 once, -1 forever); volume 0..1. Null when the
-    // start lies beyond the end or no channel is free. A sound decoded when played is decoded on a
-    // worker thread first and starts when its samples are ready (tens of milliseconds); the channel
-    // is playing from the call on, and a stop before the start keeps it silent.
+    // start lies beyond the end or no channel is free. A long sound streams when the device's stream
+    // is free and it plays once or forever; otherwise it is decoded on a worker thread first and
+    // starts when its samples are ready (tens of milliseconds); the channel is playing from the call
+    // on, and a stop before the start keeps it silent.
     std::shared_ptr<SoundChannel> play(const std::shared_ptr<Sound>& sound, int64_t startMs = 0, int loops = 0,
                                        double volume = 1.0);
 
@@ -128,6 +130,8 @@ private:
     void armEndTimer(SoundChannel& channel, int64_t delayMs);
     bool startOnDevice(SoundChannel& channel, const std::shared_ptr<platform::audio::MixerChunk>& chunk,
                        int64_t startMs, int loops);
+    bool startStream(SoundChannel& channel, const std::shared_ptr<Sound>& sound, int64_t startMs, int loops);
+    void adopt(SoundChannel& channel, int deviceChannel);
     void decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t channelId, int64_t startMs, int loops);
 
     core::RunLoop& m_loop;

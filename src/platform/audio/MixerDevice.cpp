@@ -28,6 +28,10 @@ void channelFinished(int channel) {
     if (fn) fn(channel);
 }
 
+void streamFinished() {
+    channelFinished(MixerDevice::kStream);
+}
+
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 // SDL finds out whether there is a sound card by asking libasound, which writes every failed lookup
@@ -58,7 +62,9 @@ MixerDevice::MixerDevice() = default;
 MixerDevice::~MixerDevice() {
     if (!m_open) return;
     Mix_ChannelFinished(nullptr);
+    Mix_HookMusicFinished(nullptr);
     Mix_HaltChannel(-1);
+    releaseChannel(kStream);
     for (auto& [ch, c] : m_offsetChunks) Mix_FreeChunk(c);
     m_offsetChunks.clear();
     m_playing.clear();
@@ -94,6 +100,7 @@ bool MixerDevice::open(int channels, bool audibleOnly) {
     m_bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
     Mix_AllocateChannels(channels);
     Mix_ChannelFinished(channelFinished);
+    Mix_HookMusicFinished(streamFinished);
     m_open = true;
     return true;
 }
@@ -144,12 +151,39 @@ int MixerDevice::play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs,
     return channel;
 }
 
+int MixerDevice::playStream(std::shared_ptr<const std::vector<uint8_t>> bytes, int64_t startMs, int loops,
+                            double volume) {
+    if (!m_open || m_stream || !bytes || bytes->empty() || loops < -1 || loops > 0) return -1;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    Mix_Music* music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+    if (!music) return -1;
+    Mix_VolumeMusic(toMixVolume(volume));
+    // loops counts passes after the first, as for channels; SDL2_mixer's music counts -1 as forever
+    // and 0 as once.
+    if (Mix_PlayMusic(music, loops) != 0) {
+        Mix_FreeMusic(music);
+        return -1;
+    }
+    if (startMs > 0) Mix_SetMusicPosition(static_cast<double>(startMs) / 1000.0);
+    m_stream = music;
+    m_streamBytes = std::move(bytes);
+    return kStream;
+}
+
 void MixerDevice::release(int channel) {
-    if (!m_open || Mix_Playing(channel)) return;
+    if (!m_open) return;
+    if (channel == kStream ? Mix_PlayingMusic() != 0 : Mix_Playing(channel) != 0) return;
     releaseChannel(channel);
 }
 
 void MixerDevice::releaseChannel(int channel) {
+    if (channel == kStream) {
+        // Freeing music that still plays halts it first (and reports that, which is expected).
+        if (m_stream) Mix_FreeMusic(static_cast<Mix_Music*>(m_stream));
+        m_stream = nullptr;
+        m_streamBytes.reset();
+        return;
+    }
     if (auto it = m_offsetChunks.find(channel); it != m_offsetChunks.end()) {
         Mix_FreeChunk(it->second);
         m_offsetChunks.erase(it);
@@ -158,32 +192,55 @@ void MixerDevice::releaseChannel(int channel) {
 }
 
 void MixerDevice::setVolume(int channel, double volume) {
-    if (m_open && channel >= 0) Mix_Volume(channel, toMixVolume(volume));
+    if (!m_open || channel < 0) return;
+    if (channel == kStream)
+        Mix_VolumeMusic(toMixVolume(volume));
+    else
+        Mix_Volume(channel, toMixVolume(volume));
 }
 
 void MixerDevice::stop(int channel) {
     if (!m_open || channel < 0) return;
-    Mix_HaltChannel(channel);
+    if (channel == kStream) {
+        if (m_stream) Mix_HaltMusic();
+    } else {
+        Mix_HaltChannel(channel);
+    }
     releaseChannel(channel);
 }
 
 void MixerDevice::pauseAll() {
-    if (m_open) Mix_Pause(-1);
+    if (!m_open) return;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
 }
 
 void MixerDevice::pause(int channel) {
-    if (m_open && channel >= 0) Mix_Pause(channel);
+    if (!m_open || channel < 0) return;
+    if (channel == kStream)
+        Mix_PauseMusic();
+    else
+        Mix_Pause(channel);
 }
 
 void MixerDevice::resume(int channel) {
-    if (m_open && channel >= 0) Mix_Resume(channel);
+    if (!m_open || channel < 0) return;
+    if (channel == kStream)
+        Mix_ResumeMusic();
+    else
+        Mix_Resume(channel);
 }
 
 void MixerDevice::resumeAll() {
-    if (m_open) Mix_Resume(-1);
+    if (!m_open) return;
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
 }
 
-bool MixerDevice::playing(int channel) const { return m_open && channel >= 0 && Mix_Playing(channel) != 0; }
+bool MixerDevice::playing(int channel) const {
+    if (!m_open || channel < 0) return false;
+    return channel == kStream ? m_stream && Mix_PlayingMusic() != 0 : Mix_Playing(channel) != 0;
+}
 
 void MixerDevice::setOnFinished(std::function<void(int)> fn) {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -1,7 +1,9 @@
 // The sound card as SDL2_mixer sees it. One MixerDevice per process opens the audio output; chunks are
-// decoded sounds in the device's format, channels play them. Opening fails on a machine without an
-// audio device; the caller then runs silently. The channel-finished callback comes on SDL's audio
-// thread: the device hands it to the onFinished function, which must only post work elsewhere.
+// decoded sounds in the device's format, channels play them. Besides the channels there is one stream:
+// a sound played from its file's bytes, decoded bit by bit as the device mixes it (SDL2_mixer's music),
+// so that a long track never lies decoded in memory; it counts as the channel kStream. Opening fails on a
+// machine without an audio device; the caller then runs silently. The channel-finished callback comes on
+// SDL's audio thread: the device hands it to the onFinished function, which must only post work elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,16 @@ public:
 
     // Starts a chunk on a free channel; loops 0 plays once, -1 forever. Returns the channel or -1.
     int play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs, int loops, double volume);
+
+    // The stream's channel number (beyond every mixing channel).
+    static constexpr int kStream = 1 << 16;
+    // Whether nothing plays on the stream (or what played there has ended and been released).
+    bool streamFree() const { return m_open && !m_stream; }
+    // Plays a file's bytes (MP3, OGG, WAV) on the stream, kept until it has ended and been released
+    // or is stopped: once (loops 0) or forever (-1). Returns kStream, or -1 when the stream is taken
+    // or the bytes cannot be played.
+    int playStream(std::shared_ptr<const std::vector<uint8_t>> bytes, int64_t startMs, int loops,
+                   double volume);
     void setVolume(int channel, double volume);
     void stop(int channel);
     // Lets go of what a channel that has ended by itself played (it is kept until then, or until the
@@ -58,6 +70,8 @@ private:
     // Main thread only: what each channel plays, kept alive until the channel is reused or stopped.
     std::map<int, std::shared_ptr<MixerChunk>> m_playing;
     std::map<int, Mix_Chunk*> m_offsetChunks;
+    void* m_stream = nullptr;                                   // the Mix_Music on the stream
+    std::shared_ptr<const std::vector<uint8_t>> m_streamBytes;  // read by the stream while it plays
     std::string m_error;
     int m_freq = 0;
     int m_channels = 0;

@@ -69,6 +69,27 @@ DecodedImage decodePng(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+DecodedImage probePng(const uint8_t* data, size_t size) {
+    DecodedImage out;
+    if (!data || !isPng(data, size)) {
+        out.error = "not a PNG";
+        return out;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        out.error = image.message[0] ? image.message : "not a readable PNG";
+    } else if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+        out.error = "picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                    " pixels is out of range";
+    } else {
+        out.width = static_cast<int>(image.width);
+        out.height = static_cast<int>(image.height);
+    }
+    png_image_free(&image);
+    return out;
+}
+
 DecodedImage decode(const uint8_t* data, size_t size) {
     DecodedImage out;
     if (!data || size == 0) {

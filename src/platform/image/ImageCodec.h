@@ -19,6 +19,10 @@ struct DecodedImage {
 // Decodes a whole picture file held in memory. A truncated or corrupt file gives an error, not a throw.
 DecodedImage decode(const uint8_t* data, size_t size);
 
+// The size of a PNG from its header, without decoding the pixels; an error for anything else (other
+// formats are decoded to learn their size) and for a header that libpng refuses.
+DecodedImage probePng(const uint8_t* data, size_t size);
+
 // Writes RGBA8 pixels as a PNG file (no time stamp, so the same pixels give the same bytes).
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
               std::string* error = nullptr);

@@ -387,3 +387,99 @@ TEST_F(AssetStore, aLoadDuringThePrefetchGetsEveryFileOnce) {
     EXPECT_EQ(store.prefetchedCount(), 0u);
     EXPECT_FALSE(store.loading());
 }
+
+// A picture's upload lasts while anything besides the store holds the picture: a view's texture, a
+// sub-texture of its atlas, a texture cut from its source. Nobody holding it for kReleaseAfterMs lets
+// the upload go; the name stays, and drawing it (the renderer asks for its handle) uploads it again
+// from its file, at its size.
+TEST_F(AssetStore, aPictureNobodyHoldsLetsItsUploadGoAndComesBackWhenDrawn) {
+    png("a.png", 4, 4);
+    png("sheet.png", 8, 8);
+    write(
+        "sheet.xml",
+        R"(<TextureAtlas imagePath="sheet.png"><SubTexture name="x" x="0" y="0" width="4" height="4"/></TextureAtlas>)");
+    store.enqueue(path(""));
+    load();
+    ASSERT_EQ(factory.uploads, 2);
+    constexpr int64_t kWait = AssetManager::kReleaseAfterMs;
+    auto plain = store.getTexture("a");
+    auto sub = store.getTexture("x");
+    int64_t t = 1'000'000;
+    store.releaseUnused(t);
+    store.releaseUnused(t + 10 * kWait);
+    EXPECT_EQ(factory.live(), 2) << "both held";
+
+    plain.reset();
+    t += 20 * kWait;
+    store.releaseUnused(t);
+    store.releaseUnused(t + kWait - 1);
+    EXPECT_EQ(factory.live(), 2) << "not for long enough yet";
+    store.releaseUnused(t + kWait);
+    EXPECT_EQ(factory.live(), 1);
+    EXPECT_EQ(store.residentTextureBytes(), 8u * 8 * 4) << "the atlas page alone";
+
+    // The atlas page goes only when neither a sub-texture nor a texture cut from it is held.
+    auto cut = std::make_shared<display::Texture>(sub->source(), display::Rect{4, 4, 4, 4});
+    sub.reset();
+    t += 20 * kWait;
+    store.releaseUnused(t);
+    store.releaseUnused(t + kWait);
+    EXPECT_EQ(factory.live(), 1);
+    cut.reset();
+    store.releaseUnused(t + 2 * kWait);
+    store.releaseUnused(t + 3 * kWait);
+    EXPECT_EQ(factory.live(), 0);
+    EXPECT_EQ(store.residentTextureBytes(), 0u);
+
+    auto again = store.getTexture("a");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width(), 4);
+    EXPECT_EQ(factory.uploads, 2) << "nothing uploaded until it is drawn";
+    again->source()->handle();
+    EXPECT_EQ(factory.uploads, 3);
+    EXPECT_EQ(factory.live(), 1);
+    EXPECT_EQ(store.residentTextureBytes(), 4u * 4 * 4);
+    auto pixels = store.reloadPixels(again->source().get());
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 4);
+    EXPECT_TRUE(log.empty());
+}
+
+// Pictures under an uploadWhenDrawn() path are only measured by the load and uploaded when first
+// drawn; held but not drawn for kUndrawnReleaseMs (a chat picture far out of sight) they go again.
+// A file that has become unreadable by the time it is drawn stays blank, with one line.
+TEST_F(AssetStore, picturesUploadedWhenDrawnWaitForTheirFirstDrawAndGoWhenNotDrawnForLong) {
+    png("late/p.png", 8, 6);
+    png("late/q.png", 2, 2);
+    png("now.png", 3, 3);
+    store.uploadWhenDrawn({path("late/")});
+    store.enqueue(path(""));
+    load();
+    EXPECT_EQ(factory.uploads, 1) << "only now.png";
+    auto now = store.getTexture("now");
+    auto p = store.getTexture("p");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width(), 8);
+    EXPECT_EQ(p->height(), 6);
+
+    int64_t t = 1'000'000;
+    store.releaseUnused(t);
+    p->source()->handle();
+    EXPECT_EQ(factory.uploads, 2);
+    EXPECT_EQ(factory.live(), 2);
+    store.releaseUnused(t + AssetManager::kUndrawnReleaseMs - 1);
+    EXPECT_EQ(factory.live(), 2) << "held, drawn lately";
+    store.releaseUnused(t + AssetManager::kUndrawnReleaseMs);
+    EXPECT_EQ(factory.live(), 1) << "held, but not drawn for long";
+    p->source()->handle();
+    EXPECT_EQ(factory.uploads, 3);
+
+    auto q = store.getTexture("q");
+    ASSERT_TRUE(q);
+    write("late/q.png", "no longer a picture");
+    EXPECT_EQ(q->source()->handle(), 0u);
+    q->source()->handle();
+    EXPECT_EQ(factory.uploads, 3);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("q.png"), std::string::npos);
+}

@@ -2,7 +2,9 @@
 // tell which pictures reached the "GPU" and how much memory they would take.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/display/Texture.h"
 
@@ -21,8 +23,15 @@ public:
     std::shared_ptr<engine::display::TextureSource> createTexture(const engine::display::Image& image) override {
         ++uploads;
         bytes += static_cast<size_t>(image.width) * image.height * 4;
-        return std::make_shared<FakeTextureSource>(image.width, image.height);
+        auto source = std::make_shared<FakeTextureSource>(image.width, image.height);
+        made.push_back(source);
+        return source;
     }
+    // Uploads still alive (not let go by everyone who held them).
+    long live() const {
+        return std::count_if(made.begin(), made.end(), [](const auto& w) { return !w.expired(); });
+    }
+    std::vector<std::weak_ptr<engine::display::TextureSource>> made;
     int uploads = 0;
     size_t bytes = 0;
 };

@@ -216,9 +216,9 @@ void runUntil(core::RunLoop& loop, F done) {
 
 }  // namespace
 
-// Long sounds keep their bytes and are decoded when played, on a worker: the channel plays from the
-// call on, starts once decoded, and its samples go with the end of its last channel. A stop before the
-// start keeps it silent; bytes that do not decode end the channel at once.
+// Long sounds keep their bytes and, while the stream is taken, are decoded when played, on a worker: the
+// channel plays from the call on, starts once decoded, and its samples go with the end of its last channel. A
+// stop before the start keeps it silent; bytes that do not decode end the channel at once.
 TEST(DeviceSound, longSoundsAreDecodedWhenPlayedAndLetGoAfterwards) {
     SteadyClock clock;
     core::RunLoop loop(clock);
@@ -233,6 +233,12 @@ TEST(DeviceSound, longSoundsAreDecodedWhenPlayedAndLetGoAfterwards) {
     EXPECT_FALSE(longSound->chunk());
     ASSERT_TRUE(longSound->encoded());
     EXPECT_NEAR(static_cast<double>(longSound->lengthMs()), 400, 1);
+    // Another long sound holds the device's stream, as the music does, so these are decoded.
+    auto musicWav = soundtest::makeWav(300, 44100, 2);
+    auto music = sounds.decode(musicWav.data(), musicWav.size());
+    ASSERT_TRUE(music && music->encoded());
+    auto holder = sounds.play(music, 0, -1, 0.0);
+    ASSERT_TRUE(holder);
 
     // Stopped before its samples were ready: never heard, no end notice.
     int silentEnded = 0;
@@ -252,7 +258,7 @@ TEST(DeviceSound, longSoundsAreDecodedWhenPlayedAndLetGoAfterwards) {
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(silentEnded, 0);
     EXPECT_FALSE(longSound->samples()) << "let go after its last channel ended";
-    EXPECT_EQ(sounds.playingCount(), 0u);
+    EXPECT_EQ(sounds.playingCount(), 1u) << "the stream's holder alone";
 
     // Bytes kept for playing that turn out not to decode.
     auto brokenSound = std::make_shared<sound::Sound>(
@@ -264,4 +270,48 @@ TEST(DeviceSound, longSoundsAreDecodedWhenPlayedAndLetGoAfterwards) {
     runUntil(loop, [&] { return brokenEnded > 0; });
     EXPECT_EQ(brokenEnded, 1);
     EXPECT_FALSE(bad->playing());
+    holder->stop();
+}
+
+// One long sound at a time plays from its bytes on the device's stream and is never decoded whole;
+// a second long sound while the stream is taken is decoded for playing as before. A stopped stream
+// says nothing; once freed the stream takes the next long sound, whose end comes back once.
+TEST(DeviceSound, oneLongSoundStreamsFromItsBytesTheNextIsDecoded) {
+    SteadyClock clock;
+    core::RunLoop loop(clock);
+    sound::SoundSystem sounds(loop, true);
+    if (!sounds.hasDevice()) GTEST_SKIP() << "no audio driver: " << sounds.deviceError();
+    sounds.setKeepEncodedFromMs(250);
+    auto musicWav = soundtest::makeWav(400, 44100, 2), callWav = soundtest::makeWav(300, 22050, 1);
+    auto music = sounds.decode(musicWav.data(), musicWav.size());
+    auto call = sounds.decode(callWav.data(), callWav.size());
+    ASSERT_TRUE(music && call);
+    ASSERT_TRUE(music->encoded() && call->encoded());
+
+    int musicEnded = 0;
+    auto endless = sounds.play(music, 0, -1, 0.1);
+    ASSERT_TRUE(endless);
+    auto c0 = endless->ended().connect([&] { ++musicEnded; });
+    int callEnded = 0;
+    auto second = sounds.play(call, 0, 0, 0.1);
+    ASSERT_TRUE(second);
+    auto c1 = second->ended().connect([&] { ++callEnded; });
+    runUntil(loop, [&] { return callEnded > 0; });
+    EXPECT_EQ(callEnded, 1) << "decoded for playing and played to its end";
+    int64_t later = clock.nowMs() + 600;
+    runUntil(loop, [&] { return clock.nowMs() >= later; });
+    EXPECT_TRUE(endless->playing()) << "the stream loops on past its length";
+    EXPECT_EQ(musicEnded, 0);
+    EXPECT_FALSE(music->samples()) << "the streamed sound is never decoded whole";
+
+    endless->stop();
+    int onceEnded = 0;
+    auto once = sounds.play(music, 100, 0, 0.1);
+    ASSERT_TRUE(once);
+    auto c2 = once->ended().connect([&] { ++onceEnded; });
+    runUntil(loop, [&] { return onceEnded > 0; });
+    EXPECT_EQ(onceEnded, 1);
+    EXPECT_EQ(musicEnded, 0) << "a stop sends no end notice";
+    EXPECT_FALSE(music->samples());
+    EXPECT_EQ(sounds.playingCount(), 0u);
 }
