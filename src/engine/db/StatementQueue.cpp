@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "engine/core/BriefWait.h"
+
 namespace engine::db {
 
 StatementQueue::StatementQueue(core::RunLoop& loop) : m_loop(loop) {
@@ -141,10 +143,13 @@ void StatementQueue::pump() {
 
 void StatementQueue::handOver(ItemPtr item) {
     ++m_inFlight;
+    core::WorkToken token = m_loop.beginWork();
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.emplace_back(std::move(item), m_loop.beginWork());
+        m_jobs.emplace_back(std::move(item), std::move(token));
     }
+    // Counted after the unlock, so that a worker looking for it finds the mutex free.
+    m_jobCount.fetch_add(1, std::memory_order_release);
     m_cv.notify_one();
 }
 
@@ -159,29 +164,45 @@ void StatementQueue::workerMain() {
     // group instead of one per statement, while a lone statement still completes at once.
     constexpr size_t kGroup = 64;
     std::deque<std::pair<ItemPtr, core::WorkToken>> batch;
-    std::vector<std::function<void()>> done;
-    std::vector<core::WorkToken> tokens;
+    // The items' tokens travel with their completions and are released on the main thread once
+    // those have run: the worker then touches the main loop's lock once per group, not twice.
+    struct Done {
+        std::vector<std::function<void()>> completions;
+        std::vector<core::WorkToken> tokens;
+    };
+    auto done = std::make_shared<Done>();
     std::weak_ptr<bool> alive = m_alive;
     auto flush = [&] {
-        if (done.empty()) return;
+        if (done->completions.empty()) return;
         m_loop.post([this, alive, group = std::move(done)] {
-            if (!alive.lock()) return;
-            for (auto& fn : group) fn();
+            if (alive.lock())
+                for (auto& fn : group->completions) fn();
+            group->tokens.clear();
         });
-        done.clear();
-        tokens.clear();  // released only after their completions were posted
+        done = std::make_shared<Done>();
     };
+    bool worked = false;
     for (;;) {
+        // The next item usually follows within microseconds of a completion (the completion queues
+        // it): look for it before sleeping, but only right after work, never while the queue idles.
+        if (worked) {
+            core::waitBriefly([this] {
+                return m_jobCount.load(std::memory_order_acquire) > 0 ||
+                       m_stop.load(std::memory_order_relaxed);
+            });
+        }
         {
             std::unique_lock lock(m_mutex);
             m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
             if (m_stop) break;
             batch.swap(m_jobs);
         }
+        m_jobCount.fetch_sub(static_cast<int64_t>(batch.size()), std::memory_order_relaxed);
+        worked = true;
         for (auto& job : batch) {
-            done.push_back(runOnWorker(job.first));
-            tokens.push_back(std::move(job.second));
-            if (done.size() >= kGroup) flush();
+            done->completions.push_back(runOnWorker(job.first));
+            done->tokens.push_back(std::move(job.second));
+            if (done->completions.size() >= kGroup) flush();
         }
         batch.clear();
         flush();

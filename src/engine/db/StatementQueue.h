@@ -18,6 +18,7 @@
 // posted only after the commit, so whatever was acknowledged is on disk.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -140,7 +141,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<std::pair<ItemPtr, core::WorkToken>> m_jobs;
-    bool m_stop = false;
+    // m_jobs.size() for the worker's look without the lock; counted outside it, so for a moment it
+    // may fall behind or below.
+    std::atomic<int64_t> m_jobCount{0};
+    std::atomic<bool> m_stop{false};
 
     // Worker only.
     platform::sql::SqlConnection m_connection;
