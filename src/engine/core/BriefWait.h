@@ -11,7 +11,7 @@ namespace engine::core {
 
 // How long a thread looks for an answer before it sleeps. Long enough for a single-row statement
 // with its commit, short enough that a thread that gets no answer wastes little.
-inline constexpr std::chrono::microseconds kBriefWait{100};
+inline constexpr std::chrono::microseconds kBriefWait{50};
 
 // Tells the processor that this is a wait loop (it saves power and lets a sibling hardware thread run).
 inline void relaxProcessor() {
@@ -31,7 +31,7 @@ bool waitBriefly(Ready&& ready, std::chrono::microseconds limit = kBriefWait) {
         // Mostly a pause in place: giving the processor away each time would, on a busy machine,
         // hand it to another process for a whole time slice. Now and then it is given away all the
         // same, for the thread that is waited for should it share this core.
-        if (looks % 1024 == 0) {
+        if (looks % 256 == 0) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::yield();
         } else {
