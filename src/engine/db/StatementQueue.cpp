@@ -188,9 +188,7 @@ void StatementQueue::workerMain() {
             group->clear();  // the tokens
         });
         done = std::make_shared<Done>();
-        done->reserve(kGroup);
     };
-    done->reserve(kGroup);
     bool worked = false;
     for (;;) {
         // The next item usually follows within microseconds of a completion (the completion queues
