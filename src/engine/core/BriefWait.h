@@ -31,12 +31,11 @@ bool waitBriefly(Ready&& ready, std::chrono::microseconds limit = kBriefWait) {
         // Mostly a pause in place: giving the processor away each time would, on a busy machine,
         // hand it to another process for a whole time slice. Now and then it is given away all the
         // same, for the thread that is waited for should it share this core.
-        if (looks % 256 == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (looks % 64 == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+        if (looks % 1024 == 0)
             std::this_thread::yield();
-        } else {
+        else
             relaxProcessor();
-        }
     }
 }
 
