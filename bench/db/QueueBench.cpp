@@ -6,11 +6,16 @@
 //             single-row queries by id, and 1 000 steps of four updates grouped under one commit
 //   at once   10 000 inserts in one transaction and 10 000 queries queued in one go, where the worker
 //             runs ahead of the main thread (this hides the hop)
-// Direct and queued rounds take turns; every figure is the median of 5 rounds.
+// Direct and queued rounds take turns; every figure is the median of 5 rounds. After the chains the
+// queue's round also measures the processor time the whole process takes in the half second after
+// its last statement and in the half second after that, with the queue open and nothing queued (the
+// worker and the main thread look for more work briefly before they sleep; this shows that they do
+// sleep).
 //
 // The queue's deliberate wait before a transaction's BEGIN is set to 0 here so that the comparison
 // measures the queue's own cost; the designed wait is reported separately.
 #include <sqlite3.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +37,13 @@ constexpr int kChainedUpdates = 2'000;
 constexpr int kChainedQueries = 5'000;
 constexpr int kSteps = 1'000;
 constexpr int kRounds = 5;
+constexpr int kIdleMs = 500;
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -45,6 +57,8 @@ std::filesystem::path freshFile(const std::string& name) {
 
 struct Times {
     double insert = 0, query = 0, chainedUpdate = 0, chainedQuery = 0, steps = 0;
+    // Queue only: ms of processor time in the kIdleMs after the last statement, and in the kIdleMs after.
+    double idleCpu = 0, laterIdleCpu = 0;
 };
 
 double median(std::vector<double> v) {
@@ -204,6 +218,14 @@ Times queued(int64_t beginDelayMs) {
         }
         queue.endGroup();
     });
+    auto idleCpu = [&] {
+        const double cpu0 = cpuMs();
+        const auto idle0 = std::chrono::steady_clock::now();
+        while (msSince(idle0) < kIdleMs) loop.waitAndRun(kIdleMs);
+        return cpuMs() - cpu0;
+    };
+    t.idleCpu = idleCpu();
+    t.laterIdleCpu = idleCpu();
     if (sum == 42) std::puts("");
     std::filesystem::remove(path);
     return t;
@@ -244,6 +266,11 @@ int main() {
     row("at once: 10 000 inserts in one transaction", &Times::insert);
     row("at once: 10 000 single-row queries by id", &Times::query);
     std::printf("transaction with the designed 100 ms begin wait: %.1f ms\n", withDelay.insert);
+    std::printf(
+        "idle with the queue open, processor time of the process: %.2f ms in the %d ms after the last "
+        "statement (%.2f%% of a core), %.2f ms in the %d ms after that (%.2f%%)\n",
+        med(q, &Times::idleCpu), kIdleMs, med(q, &Times::idleCpu) * 100.0 / kIdleMs,
+        med(q, &Times::laterIdleCpu), kIdleMs, med(q, &Times::laterIdleCpu) * 100.0 / kIdleMs);
     std::printf("target: chained statements at most 1.5x direct calls\n");
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/core/BriefWait.h"
+
 namespace engine::core {
 
 Timer& Timer::operator=(Timer&& other) noexcept {
@@ -74,6 +76,9 @@ void RunLoop::post(std::function<void()> fn) {
         m_posted.push_back(std::move(fn));
         wake = m_wake;
     }
+    // Counted after the unlock: a main thread that looks for posts without sleeping then finds the
+    // mutex free instead of going to sleep on it.
+    m_postedCount.fetch_add(1, std::memory_order_release);
     m_cv.notify_all();
     if (wake) (*wake)();
 }
@@ -107,6 +112,7 @@ bool RunLoop::runPosted() {
             if (m_posted.empty()) break;
             batch.swap(m_posted);
         }
+        m_postedCount.fetch_sub(static_cast<int64_t>(batch.size()), std::memory_order_relaxed);
         for (auto& fn : batch) {
             fn();
             ++m_progress;
@@ -114,6 +120,7 @@ bool RunLoop::runPosted() {
         batch.clear();
         ran = true;
     }
+    if (ran) m_ranPosted = true;
     return ran;
 }
 
@@ -173,6 +180,12 @@ bool RunLoop::waitAndRun(int64_t maxWaitMs) {
             wait = wait < 0 ? untilDue : std::min(wait, untilDue);
         }
     }
+    // An answer just came in and more work is out: its successor is likely to follow within
+    // microseconds (a completion that queued the next statement), so look for it before sleeping.
+    // Only right after an answer: a loop that got none since its last sleep goes straight to sleep.
+    if (wait != 0 && std::exchange(m_ranPosted, false) && outstandingWork() > 0 &&
+        waitBriefly([this] { return m_postedCount.load(std::memory_order_acquire) > 0 || m_quit; }))
+        return runPending();
     {
         std::unique_lock lock(m_mutex);
         auto ready = [this] { return !m_posted.empty() || m_quit; };
@@ -203,9 +216,16 @@ bool RunLoop::drain(int64_t timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         runPending();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_quit) return false;
+            if (m_outstanding == 0 && m_posted.empty()) return true;
+        }
+        // Work is out; a database statement answers within microseconds, so look before sleeping.
+        if (waitBriefly([this] { return m_postedCount.load(std::memory_order_acquire) > 0 || m_quit; }))
+            continue;
         std::unique_lock lock(m_mutex);
         if (m_quit) return false;
-        if (m_outstanding == 0 && m_posted.empty()) return true;
         if (!m_cv.wait_until(lock, deadline,
                              [this] { return !m_posted.empty() || m_outstanding == 0 || m_quit; }))
             return false;

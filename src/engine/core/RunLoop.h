@@ -87,7 +87,9 @@ public:
     // Runs posted tasks and due timers once, without waiting. Returns true if anything ran.
     bool runPending();
     // Real-time mode: waits until a task is posted, a timer falls due or maxWaitMs passes, then runs
-    // what is ready. maxWaitMs < 0 waits without limit.
+    // what is ready. maxWaitMs < 0 waits without limit. Right after a posted task ran, while
+    // off-thread work is outstanding, it first looks for the next answer for a brief while without
+    // sleeping (BriefWait.h): work chained through a worker pays no wake-up per answer then.
     bool waitAndRun(int64_t maxWaitMs);
     // Runs until quit() is called; wakeup tasks come in through post().
     void run();
@@ -140,6 +142,10 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_posted;
+    // m_posted.size() for a look without the lock; counted outside it, so for a moment it may fall
+    // behind or below.
+    std::atomic<int64_t> m_postedCount{0};
+    bool m_ranPosted = false;  // main thread: a posted task ran since the last sleep
     std::shared_ptr<const std::function<void()>> m_wake;
     int m_outstanding = 0;
     std::atomic<bool> m_quit{false};

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "engine/core/BriefWait.h"
+
 namespace engine::db {
 
 StatementQueue::StatementQueue(core::RunLoop& loop) : m_loop(loop) {
@@ -141,10 +143,13 @@ void StatementQueue::pump() {
 
 void StatementQueue::handOver(ItemPtr item) {
     ++m_inFlight;
+    core::WorkToken token = m_loop.beginWork();
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.emplace_back(std::move(item), m_loop.beginWork());
+        m_jobs.emplace_back(std::move(item), std::move(token));
     }
+    // Counted after the unlock, so that a worker looking for it finds the mutex free.
+    m_jobCount.fetch_add(1, std::memory_order_release);
     m_cv.notify_one();
 }
 
@@ -159,29 +164,53 @@ void StatementQueue::workerMain() {
     // group instead of one per statement, while a lone statement still completes at once.
     constexpr size_t kGroup = 64;
     std::deque<std::pair<ItemPtr, core::WorkToken>> batch;
-    std::vector<std::function<void()>> done;
-    std::vector<core::WorkToken> tokens;
+    // The items' tokens travel with their completions and are released on the main thread once
+    // those have run: the worker then touches the main loop's lock once per group, not twice.
+    struct Finished {
+        ItemPtr item;
+        std::function<void()> complete;  // empty: finish(item) completes it
+        core::WorkToken token;
+    };
+    using Done = std::vector<Finished>;
+    auto done = std::make_shared<Done>();
     std::weak_ptr<bool> alive = m_alive;
     auto flush = [&] {
-        if (done.empty()) return;
+        if (done->empty()) return;
         m_loop.post([this, alive, group = std::move(done)] {
-            if (!alive.lock()) return;
-            for (auto& fn : group) fn();
+            if (alive.lock()) {
+                for (auto& f : *group) {
+                    if (f.complete)
+                        f.complete();
+                    else
+                        finish(*f.item);
+                }
+            }
+            group->clear();  // the tokens
         });
-        done.clear();
-        tokens.clear();  // released only after their completions were posted
+        done = std::make_shared<Done>();
     };
+    bool worked = false;
     for (;;) {
+        // The next item usually follows within microseconds of a completion (the completion queues
+        // it): look for it before sleeping, but only right after work, never while the queue idles.
+        if (worked) {
+            core::waitBriefly([this] {
+                return m_jobCount.load(std::memory_order_acquire) > 0 ||
+                       m_stop.load(std::memory_order_relaxed);
+            });
+        }
         {
             std::unique_lock lock(m_mutex);
             m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
             if (m_stop) break;
             batch.swap(m_jobs);
         }
+        m_jobCount.fetch_sub(static_cast<int64_t>(batch.size()), std::memory_order_relaxed);
+        worked = true;
         for (auto& job : batch) {
-            done.push_back(runOnWorker(job.first));
-            tokens.push_back(std::move(job.second));
-            if (done.size() >= kGroup) flush();
+            auto complete = runOnWorker(job.first);
+            done->push_back({std::move(job.first), std::move(complete), std::move(job.second)});
+            if (done->size() >= kGroup) flush();
         }
         batch.clear();
         flush();
@@ -200,16 +229,12 @@ std::function<void()> StatementQueue::runOnWorker(const ItemPtr& item) {
         }
         case Item::Query:
         case Item::Exec:
-        case Item::Marker: {
-            auto outcome = std::make_shared<Outcome>(runStatement(item));
-            return [this, outcome] {
-                // The callback runs first; items it enqueues land behind everything already waiting.
-                outcome->complete();
-                completed(outcome->error);
-            };
-        }
+        case Item::Marker:
+            runStatement(*item);
+            return nullptr;
         case Item::Group:
-            return runGroup(item);
+            runGroup(*item);
+            return nullptr;
         case Item::Transaction: {
             std::string error;
             auto begin = m_connection.execute("BEGIN IMMEDIATE");
@@ -240,44 +265,21 @@ std::function<void()> StatementQueue::runOnWorker(const ItemPtr& item) {
     return [this] { completed(""); };
 }
 
-StatementQueue::Outcome StatementQueue::runStatement(const ItemPtr& item) {
-    if (item->kind == Item::Marker) {
-        return {[item] {
-                    if (item->onDone) item->onDone();
-                },
-                {}};
-    }
-    auto result = std::make_shared<platform::sql::Result>(
-        m_connection.execute(item->statements[0].sql, item->statements[0].params));
-    Outcome out;
-    if (!result->ok) out.error = result->error;
-    if (item->kind == Item::Query) {
-        out.complete = [item, result] {
-            std::optional<Rows> rows;
-            if (result->ok) rows = std::move(result->rows);
-            if (item->onQuery) item->onQuery(std::move(rows));
-        };
-    } else {
-        const bool ok = result->ok;
-        const int64_t id = result->lastInsertId;
-        out.complete = [item, ok, id] {
-            if (item->onExec) item->onExec(ok ? std::optional<int64_t>(id) : std::nullopt);
-        };
-    }
-    return out;
+bool StatementQueue::runStatement(Item& item) {
+    if (item.kind == Item::Marker) return true;
+    // The statement stays prepared on the connection, kept by its text; only the values are bound.
+    item.result = m_connection.execute(item.statements[0].sql, item.statements[0].params);
+    return item.result.ok;
 }
 
-std::function<void()> StatementQueue::runGroup(const ItemPtr& group) {
+void StatementQueue::runGroup(const Item& group) {
     // All members under one transaction. Should any of them fail, or the commit, the transaction is
     // rolled back and the members run again one by one, each under its own commit: then every member
     // has the result it would have had alone, and nothing is reported done that is not on disk.
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(group->members.size());
     bool together = m_connection.execute("BEGIN").ok;
     if (together) {
-        for (const auto& member : group->members) {
-            outcomes.push_back(runStatement(member));
-            if (!outcomes.back().error.empty()) {
+        for (const auto& member : group.members) {
+            if (!runStatement(*member)) {
                 together = false;
                 break;
             }
@@ -285,18 +287,42 @@ std::function<void()> StatementQueue::runGroup(const ItemPtr& group) {
         if (together && !m_connection.execute("COMMIT").ok) together = false;
         if (!together && m_connection.inTransaction()) m_connection.execute("ROLLBACK");
     }
-    if (!together) {
-        outcomes.clear();
-        for (const auto& member : group->members) outcomes.push_back(runStatement(member));
+    if (!together)
+        for (const auto& member : group.members) runStatement(*member);
+}
+
+void StatementQueue::finishStatement(Item& item) {
+    auto& result = item.result;
+    switch (item.kind) {
+        case Item::Query:
+            if (item.onQuery)
+                item.onQuery(result.ok ? std::optional<Rows>(std::move(result.rows)) : std::nullopt);
+            break;
+        case Item::Exec:
+            if (item.onExec)
+                item.onExec(result.ok ? std::optional<int64_t>(result.lastInsertId) : std::nullopt);
+            break;
+        case Item::Marker:
+            if (item.onDone) item.onDone();
+            break;
+        default:
+            break;
     }
-    return [this, outcomes = std::move(outcomes)] {
-        std::string error;
-        for (const auto& outcome : outcomes) {
-            outcome.complete();
-            if (!outcome.error.empty()) error = outcome.error;
+}
+
+void StatementQueue::finish(Item& item) {
+    // The callbacks run first; items they enqueue land behind everything already waiting.
+    std::string error;
+    if (item.kind == Item::Group) {
+        for (const auto& member : item.members) {
+            finishStatement(*member);
+            if (member->kind != Item::Marker && !member->result.ok) error = member->result.error;
         }
-        completed(error);
-    };
+    } else {
+        finishStatement(item);
+        if (item.kind != Item::Marker && !item.result.ok) error = item.result.error;
+    }
+    completed(error);
 }
 
 }  // namespace engine::db

@@ -18,6 +18,7 @@
 // posted only after the commit, so whatever was acknowledged is on disk.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -103,16 +104,18 @@ private:
         std::function<void(platform::sql::SqlConnection&)> work;
         std::function<void()> onDone;
         std::vector<std::shared_ptr<Item>> members;  // Group: its queries and execs, in queue order
+        // Query, Exec: written by the worker, read on the main thread once the completion is posted.
+        platform::sql::Result result;
     };
     using ItemPtr = std::shared_ptr<Item>;
 
-    // One query or exec run on the worker: its completion and its failure message.
-    struct Outcome {
-        std::function<void()> complete;
-        std::string error;
-    };
-    Outcome runStatement(const ItemPtr& item);
-    std::function<void()> runGroup(const ItemPtr& group);
+    // Runs a query or exec on the worker into item->result (a marker runs nothing); true when it
+    // did not fail.
+    bool runStatement(Item& item);
+    void runGroup(const Item& group);
+    // Main thread: a query's, exec's, marker's or group's completion, from the results the worker left.
+    void finish(Item& item);
+    void finishStatement(Item& item);
     void closeGroup();
 
     void enqueue(ItemPtr item);
@@ -120,7 +123,8 @@ private:
     void handOver(ItemPtr item);
     void completed(const std::string& error);
     void workerMain();
-    // Executes the item; returns its completion, to be run on the main thread.
+    // Executes the item; returns its completion, to be run on the main thread, or an empty function
+    // when finish() completes it.
     std::function<void()> runOnWorker(const ItemPtr& item);
 
     core::RunLoop& m_loop;
@@ -140,7 +144,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<std::pair<ItemPtr, core::WorkToken>> m_jobs;
-    bool m_stop = false;
+    // m_jobs.size() for the worker's look without the lock; counted outside it, so for a moment it
+    // may fall behind or below.
+    std::atomic<int64_t> m_jobCount{0};
+    std::atomic<bool> m_stop{false};
 
     // Worker only.
     platform::sql::SqlConnection m_connection;

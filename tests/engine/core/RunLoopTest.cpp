@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -143,4 +148,79 @@ TEST(RunLoop, WakeHandlerHearsOfPostsFromOtherThreadsAndOfQuit) {
     loop.post([] {});
     EXPECT_EQ(wakes.load(), 4);
     EXPECT_TRUE(loop.runPending());
+}
+
+// Work chained through another thread: each answer makes the loop send the next request. Whether
+// the loop waits in waitAndRun or in drain, and so meets the worker with or without sleeping, every
+// answer arrives, in order, on the loop's thread.
+TEST(RunLoop, AnswersChainedThroughAWorkerArriveInOrderWhetherTheLoopWaitsOrDrains) {
+    for (bool drains : {false, true}) {
+        SCOPED_TRACE(drains ? "drain" : "waitAndRun");
+        ManualClock clock;
+        RunLoop loop(clock);
+        constexpr int kRounds = 2000;
+        std::vector<int> answers;
+        const auto mainThread = std::this_thread::get_id();
+        bool onMain = true;
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::pair<int, WorkToken>> requests;
+        bool stop = false;
+        std::function<void(int)> request = [&](int n) {
+            auto token = loop.beginWork();
+            {
+                std::lock_guard lock(mutex);
+                requests.emplace_back(n, std::move(token));
+            }
+            cv.notify_one();
+        };
+        // The worker answers by posting; the answer asks for the next one. Its token goes with the
+        // answer, as the statement queue's do.
+        std::thread worker([&] {
+            for (;;) {
+                std::unique_lock lock(mutex);
+                cv.wait(lock, [&] { return stop || !requests.empty(); });
+                if (stop) return;
+                auto job = std::move(requests.front());
+                requests.pop_front();
+                lock.unlock();
+                loop.post([&, n = job.first, t = std::make_shared<WorkToken>(std::move(job.second))] {
+                    answers.push_back(n);
+                    onMain = onMain && std::this_thread::get_id() == mainThread;
+                    if (n + 1 < kRounds) request(n + 1);
+                });
+            }
+        });
+        request(0);
+        if (drains)
+            EXPECT_TRUE(loop.drain(60'000));
+        else
+            for (int i = 0; i < 1'000'000 && loop.outstandingWork() > 0; ++i) loop.waitAndRun(5);
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        cv.notify_one();
+        worker.join();
+        ASSERT_EQ(answers.size(), static_cast<size_t>(kRounds));
+        for (int i = 0; i < kRounds; ++i) ASSERT_EQ(answers[i], i);
+        EXPECT_TRUE(onMain);
+    }
+}
+
+// A loop that has just run an answer and still has work out looks for the next answer before it
+// sleeps; quit() from another thread ends run() all the same.
+TEST(RunLoop, QuitFromAnotherThreadEndsRunWhileWorkIsOut) {
+    ManualClock clock;
+    RunLoop loop(clock);
+    auto token = loop.beginWork();  // never comes back
+    std::thread other([&] {
+        loop.post([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.quit();
+    });
+    loop.run();
+    other.join();
+    EXPECT_TRUE(loop.quitRequested());
+    EXPECT_EQ(loop.outstandingWork(), 1);
 }

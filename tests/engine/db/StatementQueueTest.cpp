@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "engine/db/StatementQueue.h"
+#include "platform/clock/SystemClock.h"
 #include "support/TestDatabase.h"
 
 using namespace engine::db;
@@ -194,4 +196,132 @@ TEST_F(QueueFixture, GroupsLetTransactionsAndConnectionWorkRunOnTheirOwnInOrder)
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 4u);
     EXPECT_EQ((*rows)[3]["v"], "work");
+}
+
+// Completions come back in call order however the work arrives: several chains that each queue
+// their next statement from the completion of the one before, bursts queued from inside
+// completions, groups and markers in between, on a real clock where the worker and the main thread
+// meet without sleeping. Every completion runs on the main thread.
+TEST(StatementQueueOnARealClock, CompletionsKeepCallOrderThroughChainsAndBursts) {
+    TempDir dir;
+    platform::SystemClock clock;
+    engine::core::RunLoop loop{clock};
+    StatementQueue queue(loop);
+    queue.open({(dir.path() / "q.db").string(), velna::testing::kTestKey, 1024, true}, nullptr);
+    queue.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER)");
+    queue.withConnection([](platform::sql::SqlConnection& c) { c.execute("PRAGMA synchronous = OFF"); });
+    const auto mainThread = std::this_thread::get_id();
+    int called = 0;
+    std::vector<int> completed;
+    bool allOnMain = true;
+    // Queues one statement of some kind and notes its place; then() runs from its completion.
+    auto call = [&](int kind, std::function<void()> then) {
+        const int id = called++;
+        auto note = [&, id, then] {
+            completed.push_back(id);
+            allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+            if (then) then();
+        };
+        switch (kind % 3) {
+            case 0:
+                queue.exec(Statement("INSERT INTO t (n) VALUES (?)", {id}),
+                           [note](std::optional<int64_t>) { note(); });
+                break;
+            case 1:
+                queue.query(Statement("SELECT n FROM t WHERE id = ?", {id}),
+                            [note](std::optional<Rows>) { note(); });
+                break;
+            default:
+                queue.afterQueued(note);
+        }
+    };
+    constexpr int kChains = 3, kLinks = 150;
+    std::vector<std::function<void(int)>> chains(kChains);
+    for (int c = 0; c < kChains; ++c) {
+        chains[c] = [&, c](int link) {
+            if (link == kLinks) return;
+            if (link % 25 == 0) {  // a burst queued from a completion, part of it grouped
+                for (int k = 0; k < 20; ++k) call(k, nullptr);
+                queue.beginGroup();
+                for (int k = 0; k < 5; ++k) call(k, nullptr);
+                queue.endGroup();
+            }
+            call(c + link, [&, c, link] { chains[c](link + 1); });
+        };
+        chains[c](0);
+    }
+    for (int k = 0; k < 200; ++k) call(k, nullptr);  // and one burst from outside
+    for (int i = 0; i < 100'000 && !(queue.idle() && completed.size() == static_cast<size_t>(called)); ++i)
+        loop.waitAndRun(5);
+    ASSERT_EQ(completed.size(), static_cast<size_t>(called));
+    EXPECT_EQ(called, kChains * kLinks + kChains * (kLinks / 25) * 25 + 200);
+    for (int i = 0; i < called; ++i) ASSERT_EQ(completed[i], i) << "completion " << i << " out of order";
+    EXPECT_TRUE(allOnMain);
+}
+
+// The worker looks for more work for a moment after each item: a queue destroyed then still ends
+// at once, and what it acknowledged is in the file.
+TEST_F(QueueFixture, DestroyedRightAfterACompletionEndsWithItsWritesInTheFile) {
+    for (int round = 0; round < 5; ++round) {
+        std::optional<int64_t> id;
+        queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"round " + std::to_string(round)}),
+                    [&](std::optional<int64_t> r) { id = r; });
+        loop.drain();
+        ASSERT_TRUE(id);
+        queue = std::make_unique<StatementQueue>(loop);
+        queue->open({path.string(), velna::testing::kTestKey, 1024, true}, nullptr);
+    }
+    std::optional<Rows> rows;
+    queue->query("SELECT count(*) AS n FROM t", [&](std::optional<Rows> r) { rows = std::move(r); });
+    loop.drain();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ((*rows)[0]["n"], 5);
+}
+
+// Statements are prepared once and kept by their text. A kept statement follows changes of the
+// schema (a new column, a table made anew with other columns), and one that failed runs again as
+// if it never had, alone or inside a group.
+TEST_F(QueueFixture, KeptStatementsFollowTheSchemaAndRecoverFromFailures) {
+    std::vector<std::optional<Rows>> seen;
+    auto select = [&] {
+        queue->query("SELECT * FROM t ORDER BY id",
+                     [&](std::optional<Rows> r) { seen.push_back(std::move(r)); });
+    };
+    queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"a"}));
+    select();
+    queue->exec("ALTER TABLE t ADD COLUMN extra INTEGER DEFAULT 7");
+    select();
+    queue->exec("DROP TABLE t");
+    select();  // no such table: fails
+    queue->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, w TEXT UNIQUE)");
+    select();
+    settle();
+    ASSERT_EQ(seen.size(), 4u);
+    ASSERT_TRUE(seen[0] && seen[1] && seen[3]);
+    EXPECT_EQ((*seen[0])[0], (Row{{"id", 1}, {"v", "a"}}));
+    EXPECT_EQ((*seen[1])[0], (Row{{"id", 1}, {"v", "a"}, {"extra", 7}}));
+    EXPECT_FALSE(seen[2]);
+    EXPECT_TRUE(seen[3]->empty());
+
+    // The same insert fails on the unique column, then succeeds with another value; in a group the
+    // failure is its own and the group's other statements keep their effect.
+    const char* insert = "INSERT INTO t (w) VALUES (?)";
+    std::vector<std::optional<int64_t>> ids;
+    auto note = [&](std::optional<int64_t> id) { ids.push_back(id); };
+    queue->exec(Statement(insert, {"x"}), note);
+    queue->exec(Statement(insert, {"x"}), note);
+    queue->exec(Statement(insert, {"y"}), note);
+    queue->beginGroup();
+    queue->exec(Statement(insert, {"z"}), note);
+    queue->exec(Statement(insert, {"y"}), note);
+    queue->exec(Statement(insert, {"q"}), note);
+    queue->endGroup();
+    std::optional<Rows> rows;
+    queue->query("SELECT w FROM t ORDER BY id", [&](std::optional<Rows> r) { rows = std::move(r); });
+    settle();
+    EXPECT_EQ(ids, (std::vector<std::optional<int64_t>>{1, std::nullopt, 2, 3, std::nullopt, 4}));
+    ASSERT_TRUE(rows);
+    std::vector<std::string> words;
+    for (const auto& row : *rows) words.push_back(row["w"]);
+    EXPECT_EQ(words, (std::vector<std::string>{"x", "y", "z", "q"}));
 }
