@@ -325,18 +325,25 @@ TEST(GameServer, WritesAnAccessLogLineInTheCombinedFormatPerRequest) {
     post(server.baseUrl(), "/devices/saveEvent", "0f0f0f0f0f", {{"kind", "share_clicked"}});
     server.stop();
     ASSERT_EQ(lines.size(), 3u);
+    // A line is written once its answer went out, so requests on different connections may log in
+    // either order: each expected line must match exactly one of those written.
     const std::string time = R"(\[\d{2}/[A-Z][a-z]{2}/\d{4}:\d{2}:\d{2}:\d{2} \+0000\])";
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(127\.0\.0\.1 - - )" + time +
-                                                      R"( "GET /healthz HTTP/1\.1" 200 3 "http://lb/" "probe/1\.0")")))
-        << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(127\.0\.0\.1 - - )" + time +
-                                                      R"( "GET /updates/prod/a%22b\\\\c HTTP/1\.1" 404 - "-" ".*")")))
-        << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(127\.0\.0\.1 - - )" + time +
-                                                      R"( "POST /devices/saveEvent HTTP/1\.1" 200 \d+ "-" ".*")")))
-        << lines[2];
+    const std::string expected[] = {
+        R"(127\.0\.0\.1 - - )" + time + R"( "GET /healthz HTTP/1\.1" 200 3 "http://lb/" "probe/1\.0")",
+        R"(127\.0\.0\.1 - - )" + time + R"( "GET /updates/prod/a%22b\\\\c HTTP/1\.1" 404 - "-" ".*")",
+        R"(127\.0\.0\.1 - - )" + time + R"( "POST /devices/saveEvent HTTP/1\.1" 200 \d+ "-" ".*")",
+    };
+    std::string postLine;
+    for (const auto& pattern : expected) {
+        const std::regex re(pattern);
+        const auto matches = std::count_if(lines.begin(), lines.end(),
+                                           [&](const std::string& l) { return std::regex_match(l, re); });
+        EXPECT_EQ(matches, 1) << pattern << "\n" << lines[0] << "\n" << lines[1] << "\n" << lines[2];
+    }
+    for (const auto& l : lines)
+        if (l.find("POST") != std::string::npos) postLine = l;
     // Nothing of a form's fields goes to the log.
-    EXPECT_EQ(lines[2].find("userdata"), std::string::npos);
+    EXPECT_EQ(postLine.find("userdata"), std::string::npos);
 }
 
 TEST_P(ServerStores, TwoProcessesReportEveryCreditExactlyOnceWhenAskedTogether) {
