@@ -151,6 +151,13 @@ class Run {
     bool m_replaying = false;       // a start replays the chat's history until its first hand-over
     std::set<int64_t> m_waitsSeen;  // busy waits already measured
     bool m_lookForTaps = false;     // an overlay or a social entry came: something may take a tap
+    // The chapter ends without children of the node model that is running (in the order of its
+    // records): the places where the story can end. Looked up again for every start (new models)
+    // and when the number of records changes; a node's type and children change only with a content
+    // update's rows.
+    const NodesModel* m_endsOf = nullptr;
+    size_t m_endsCount = 0;
+    std::vector<NodeRecord*> m_ends;
     bool m_killDue = false, m_backgroundDue = false;
     int64_t m_backgroundUntil = -1;
     int64_t m_lastStepAt = 0;
@@ -278,6 +285,7 @@ void Run::onEntry(const nlohmann::json& event) {
 void Run::runStarted() {
     // Every start and every reload of the chat makes a new controller and new models.
     m_replaying = true;
+    m_endsOf = nullptr;
     m_handOvers.disconnect();
     m_failures.disconnect();
     if (auto* controller = app() ? app()->chatController() : nullptr)
@@ -372,6 +380,7 @@ void Run::killAndRestart() {
     note("-- killed and restarted --");
     m_backgroundUntil = -1;
     m_lookForTaps = false;
+    m_endsOf = nullptr;
     m_handOvers.disconnect();
     m_failures.disconnect();
     command({{"cmd", "restart"}});
@@ -393,10 +402,18 @@ void Run::comeBack() {
 }
 
 bool Run::atEnd() {
-    if (!nodes()) return false;
-    for (const auto& r : nodes()->nodes()) {
-        if (r->type == "chapterend" && r->status == status::kOpen &&
-            story::childrenOf(r->nodePayload).empty()) {
+    NodesModel* model = nodes();
+    if (!model) return false;
+    if (model != m_endsOf || model->nodes().size() != m_endsCount) {
+        m_endsOf = model;
+        m_endsCount = model->nodes().size();
+        m_ends.clear();
+        for (const auto& r : model->nodes())
+            if (r->type == "chapterend" && story::childrenOf(r->nodePayload).empty())
+                m_ends.push_back(r.get());
+    }
+    for (NodeRecord* r : m_ends) {
+        if (r->status == status::kOpen) {
             m_result.ended = true;
             m_result.end = "end of the story at node " + std::to_string(r->id);
             return true;
