@@ -92,6 +92,8 @@ class Run {
     }
 
     void play();
+    // When the game's first start was done: where the playthrough's cost begins.
+    double startedWallMs = 0, startedMainCpuMs = 0, startedAllCpuMs = 0;
 
   private:
     void prepareFolder();
@@ -426,6 +428,11 @@ void Run::play() {
     prepareFolder();
     setLanguage();
     startGame();
+    // The playthrough's cost is counted from here: the game's first start (open and load) is the
+    // start's own figure.
+    startedWallMs = wallMs();
+    startedMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    startedAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     m_lastStepAt = m_clock.nowMs();
     while (true) {
         if (!m_result.errors.empty() || m_result.ended) break;
@@ -521,12 +528,11 @@ RunResult simulate(const Options& options, uint64_t seed) {
         // playthrough after it, in wall time and CPU time of this thread and of the whole process.
         const double start0 = wallMs();
         Run run(options, seed, result);
-        result.cost.loadMs = wallMs() - start0;
-        const double wall0 = wallMs(), main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         run.play();
-        result.cost.playWallMs = wallMs() - wall0;
-        result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
-        result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0;
+        result.cost.loadMs = run.startedWallMs - start0;
+        result.cost.playWallMs = wallMs() - run.startedWallMs;
+        result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - run.startedMainCpuMs;
+        result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - run.startedAllCpuMs;
         for (const auto& line : result.transcript) {
             const auto& t = line.text;
             const bool other = t.rfind("Du: ", 0) == 0 || t.rfind("--", 0) == 0 || t.rfind("*: ", 0) == 0 ||
