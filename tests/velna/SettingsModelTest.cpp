@@ -61,19 +61,47 @@ TEST_F(SettingsFixture, AnnouncesInitiationAndReadsValues) {
     EXPECT_EQ(initiated, 2);
 }
 
-TEST_F(SettingsFixture, EachSetSettingWritesTheWholeRowInCallOrder) {
+TEST_F(SettingsFixture, EachSetSettingWritesItsColumnInCallOrder) {
     start();
     int updates = 0;
     auto c = model->addEventListener(MainModel::MODEL_WAS_UPDATED, [&](const nlohmann::json&) { ++updates; });
     model->setSetting("sound", 0);
     model->setSetting("music", 0);
-    model->setSetting("not_a_column", 5);  // in memory only; the row write still happens
+    model->setSetting("not_a_column", 5);  // in memory only, announced in its turn
     app.drain();
     EXPECT_EQ(updates, 3);
     EXPECT_EQ(stored("sound"), 0);
     EXPECT_EQ(stored("music"), 0);
     EXPECT_EQ(model->getSetting("not_a_column"), 5);
     EXPECT_EQ(stored("version_original"), 3) << "version_original is never written";
+}
+
+TEST_F(SettingsFixture, AColumnWhoseWriteFailedIsWrittenAgainWithTheNextChange) {
+    start();
+    const nlohmann::json before = stored("sound");
+    ASSERT_NE(before, 0);
+    app.db->exec(
+        "CREATE TRIGGER refuse_sound BEFORE UPDATE OF sound ON settings"
+        " BEGIN SELECT RAISE(ABORT, 'no'); END");
+    int updates = 0;
+    auto c = model->addEventListener(MainModel::MODEL_WAS_UPDATED, [&](const nlohmann::json&) { ++updates; });
+    model->setSetting("sound", 0);
+    app.drain();
+    EXPECT_EQ(updates, 1) << "a failed write is announced too";
+    EXPECT_EQ(model->getSetting("sound"), 0) << "the memory keeps the change";
+    EXPECT_EQ(stored("sound"), before);
+
+    app.db->exec("DROP TRIGGER refuse_sound");
+    model->setSetting("music", 0);
+    app.drain();
+    EXPECT_EQ(stored("music"), 0);
+    EXPECT_EQ(stored("sound"), 0) << "the next write carries the column that was not stored";
+
+    // Written once, the column is not carried any more.
+    app.db->exec("UPDATE settings SET sound = 7");
+    model->setSetting("music", 1);
+    app.drain();
+    EXPECT_EQ(stored("sound"), 7);
 }
 
 TEST_F(SettingsFixture, LanguageIsSettledOnlyWhenUnset) {

@@ -92,6 +92,8 @@ class Run {
     }
 
     void play();
+    // When the game's first start was done: where the playthrough's cost begins.
+    double startedWallMs = 0, startedMainCpuMs = 0, startedAllCpuMs = 0;
 
   private:
     void prepareFolder();
@@ -151,6 +153,13 @@ class Run {
     bool m_replaying = false;       // a start replays the chat's history until its first hand-over
     std::set<int64_t> m_waitsSeen;  // busy waits already measured
     bool m_lookForTaps = false;     // an overlay or a social entry came: something may take a tap
+    // The chapter ends without children of the node model that is running (in the order of its
+    // records): the places where the story can end. Looked up again for every start (new models)
+    // and when the number of records changes; a node's type and children change only with a content
+    // update's rows.
+    const NodesModel* m_endsOf = nullptr;
+    size_t m_endsCount = 0;
+    std::vector<NodeRecord*> m_ends;
     bool m_killDue = false, m_backgroundDue = false;
     int64_t m_backgroundUntil = -1;
     int64_t m_lastStepAt = 0;
@@ -278,6 +287,7 @@ void Run::onEntry(const nlohmann::json& event) {
 void Run::runStarted() {
     // Every start and every reload of the chat makes a new controller and new models.
     m_replaying = true;
+    m_endsOf = nullptr;
     m_handOvers.disconnect();
     m_failures.disconnect();
     if (auto* controller = app() ? app()->chatController() : nullptr)
@@ -372,6 +382,7 @@ void Run::killAndRestart() {
     note("-- killed and restarted --");
     m_backgroundUntil = -1;
     m_lookForTaps = false;
+    m_endsOf = nullptr;
     m_handOvers.disconnect();
     m_failures.disconnect();
     command({{"cmd", "restart"}});
@@ -393,10 +404,18 @@ void Run::comeBack() {
 }
 
 bool Run::atEnd() {
-    if (!nodes()) return false;
-    for (const auto& r : nodes()->nodes()) {
-        if (r->type == "chapterend" && r->status == status::kOpen &&
-            story::childrenOf(r->nodePayload).empty()) {
+    NodesModel* model = nodes();
+    if (!model) return false;
+    if (model != m_endsOf || model->nodes().size() != m_endsCount) {
+        m_endsOf = model;
+        m_endsCount = model->nodes().size();
+        m_ends.clear();
+        for (const auto& r : model->nodes())
+            if (r->type == "chapterend" && story::childrenOf(r->nodePayload).empty())
+                m_ends.push_back(r.get());
+    }
+    for (NodeRecord* r : m_ends) {
+        if (r->status == status::kOpen) {
             m_result.ended = true;
             m_result.end = "end of the story at node " + std::to_string(r->id);
             return true;
@@ -409,6 +428,11 @@ void Run::play() {
     prepareFolder();
     setLanguage();
     startGame();
+    // The playthrough's cost is counted from here: the game's first start (open and load) is the
+    // start's own figure.
+    startedWallMs = wallMs();
+    startedMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    startedAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     m_lastStepAt = m_clock.nowMs();
     while (true) {
         if (!m_result.errors.empty() || m_result.ended) break;
@@ -504,12 +528,11 @@ RunResult simulate(const Options& options, uint64_t seed) {
         // playthrough after it, in wall time and CPU time of this thread and of the whole process.
         const double start0 = wallMs();
         Run run(options, seed, result);
-        result.cost.loadMs = wallMs() - start0;
-        const double wall0 = wallMs(), main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         run.play();
-        result.cost.playWallMs = wallMs() - wall0;
-        result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
-        result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0;
+        result.cost.loadMs = run.startedWallMs - start0;
+        result.cost.playWallMs = wallMs() - run.startedWallMs;
+        result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - run.startedMainCpuMs;
+        result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - run.startedAllCpuMs;
         for (const auto& line : result.transcript) {
             const auto& t = line.text;
             const bool other = t.rfind("Du: ", 0) == 0 || t.rfind("--", 0) == 0 || t.rfind("*: ", 0) == 0 ||

@@ -416,13 +416,20 @@ void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetc
     int64_t next = (app.settingsModel ? app.settingsModel->getInt("node_sort") : 0) + 1;
     if (app.settingsModel) app.settingsModel->setSetting("node_sort", next);
 
-    // The children are reached once everything queued before this step has completed, as their
-    // read of the table would have been; their reaching and dating are the step's second group.
-    // Always so, even when the queue looks idle: whether the worker's last completion has come back
-    // yet depends on real time, and a step must take the same course on the manual clock however
-    // fast the disk is (the same seed plays the same story, also with kills).
     std::sort(children.begin(), children.end());
     children.erase(std::unique(children.begin(), children.end()), children.end());
+    if (m_syncsInFlight == 0) {
+        // The children are reached at once from the records, which every write went through, and
+        // their reaching and dating join the passing under the step's one commit.
+        if (m_stepping > 0) {  // a step inside a step (a condition, a chapter end): the same group
+            reachChildren(children, next);
+            return;
+        }
+        reachAtOnce(children, next);
+        return;
+    }
+    // A content update's rows are still on their way into the records: the children are reached once
+    // they are merged (everything queued before has completed), as a second commit.
     std::weak_ptr<bool> alive = m_alive;
     ++m_stepsInFlight;
     app.db->queue().afterQueued([this, alive, children = std::move(children), next] {
@@ -430,6 +437,35 @@ void NodesModel::getNextNode(NodeRecord& node, NodesCallback callback, bool fetc
         --m_stepsInFlight;
         StepScope later(*this);
         reachChildren(children, next);
+    });
+}
+
+void NodesModel::reachAtOnce(const std::vector<int64_t>& children, int64_t next) {
+    // The chat goes on with the nodes it has until the step's group is committed: only then do the
+    // reached nodes become the current ones and are handed over (execCB). So the controller never
+    // runs inside the step it started, is never handed nodes that a kill could still take back, and
+    // the hand-over comes at the same place in the queue however fast the disk is (the same seed
+    // plays the same story on the manual clock, kills included).
+    const NodeList shown = m_currentNodes;
+    m_handOverDue = false;
+    ++m_stepping;
+    try {
+        reachChildren(children, next);
+    } catch (...) {
+        --m_stepping;
+        throw;
+    }
+    --m_stepping;
+    NodeList reached = std::move(m_currentNodes);
+    m_currentNodes = shown;
+    const bool handOverDue = m_handOverDue;
+    std::weak_ptr<bool> alive = m_alive;
+    ++m_stepsInFlight;
+    app.db->queue().afterQueued([this, alive, reached = std::move(reached), handOverDue] {
+        if (!alive.lock()) return;
+        --m_stepsInFlight;
+        m_currentNodes = reached;
+        if (handOverDue) handOver(reached);
     });
 }
 
@@ -495,8 +531,13 @@ NodesModel::StepScope::~StepScope() {
 }
 
 void NodesModel::execCB() {
-    // Children are always reached from a completion of the queue (a later turn of the loop than the
-    // step that asked for them), so the controller never runs inside the step it started.
+    if (m_stepping > 0) {
+        // A step reaching its children at once hands them over after its commit (reachAtOnce).
+        m_handOverDue = true;
+        return;
+    }
+    // Reached from a completion of the queue (a resumption, a later reaching): already a later turn
+    // of the loop than whatever started it.
     handOver(m_currentNodes);
 }
 
@@ -789,9 +830,11 @@ NodeRecord* NodesModel::getLatestNodeCached() const {
 
 void NodesModel::syncNodesFrom(const std::string& modified, std::function<void()> callback) {
     std::weak_ptr<bool> alive = m_alive;
+    ++m_syncsInFlight;
     app.db->query(Statement("SELECT * FROM nodes WHERE modified = ?", {modified}),
                   [this, alive, callback = std::move(callback)](std::optional<Rows> rows) {
                       if (!alive.lock()) return;
+                      --m_syncsInFlight;
                       if (rows) {
                           for (const auto& row : *rows) {
                               NodeRecord* record = getNodeById(rowInt(row, "id", 0));

@@ -93,8 +93,8 @@ public:
     // together (variable may be null when the input names none).
     void submitInput(NodeRecord& input, StoryVariable* variable, const std::string& text,
                      std::function<void()> written = nullptr);
-    // A picked answer or sent input waits for its hand-on, or a step waits for its children: the
-    // story is moving although no node is open or waiting.
+    // A picked answer or sent input waits for its hand-on, or a step waits for its children or its
+    // hand-over: the story is moving although no node is open or waiting.
     bool stepPending() const { return m_pendingPick != -1 || m_stepsInFlight > 0; }
     void setMessageRead(NodeRecord& node);
     int getUnreadMessages() const;
@@ -145,6 +145,9 @@ private:
   // The variables a decision's changes name, changed in memory (skipped when missing).
   std::vector<StoryVariable*> applyDecision(NodeRecord& node);
   void reachChildren(const std::vector<int64_t>& children, int64_t next);
+  // Reaches the children now, under the step's commit; they become current and are handed over
+  // once it is done.
+  void reachAtOnce(const std::vector<int64_t>& children, int64_t next);
   void childrenArrived(const NodeList& reached, int64_t next);
   void handOver(NodeList nodes);
   // A step of the story (passing, reaching, dating): its writes are queued as one group under one
@@ -176,9 +179,16 @@ private:
     std::vector<int64_t> m_decisionChildren;
     NodeList m_decisions;
 
-    // The answer or input picked and not yet passed on (-1: none); steps waiting for their children.
+    // The answer or input picked and not yet passed on (-1: none); steps waiting for their children
+    // or for the commit before their hand-over.
     int64_t m_pendingPick = -1;
     int m_stepsInFlight = 0;
+    // Steps reaching their children now (their hand-over waits for their commit), whether the
+    // outermost one ends with a hand-over; reads of a content update's rows not yet merged into
+    // the records.
+    int m_stepping = 0;
+    bool m_handOverDue = false;
+    int m_syncsInFlight = 0;
 
     NodesCallback m_cbCurrentNode;
     NodesCallback m_cbNextNode;

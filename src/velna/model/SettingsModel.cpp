@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "velna/Config.h"
@@ -78,22 +79,44 @@ std::string SettingsModel::getString(const std::string& name) const {
 void SettingsModel::setSetting(const std::string& name, nlohmann::json value) {
     if (!m_loaded) return;
     m_row[name] = std::move(value);
-    // One update of every column but id and version_original, without a condition: the table holds
-    // exactly one row. Column names come from the table itself; values are bound.
+    // One update of the changed column and of those whose last write failed, without a condition: the
+    // table holds exactly one row. Column names come from the table itself; values are bound. id and
+    // version_original are never written.
+    std::vector<std::string> columns;
+    auto writable = [&](const std::string& col) {
+        return col != "id" && col != "version_original" &&
+               std::find(m_columns.begin(), m_columns.end(), col) != m_columns.end();
+    };
+    if (writable(name)) columns.push_back(name);
+    for (const auto& col : m_unwritten)
+        if (col != name && writable(col)) columns.push_back(col);
+    std::weak_ptr<bool> alive = m_alive;
+    if (columns.empty()) {
+        app.db->queue().afterQueued([this, alive] {
+            if (alive.lock()) dispatchEvent(MODEL_WAS_UPDATED);
+        });
+        return;
+    }
     std::string sql = "UPDATE settings SET ";
     Params params;
-    bool first = true;
-    for (const auto& col : m_columns) {
-        if (col == "id" || col == "version_original") continue;
-        if (!first) sql += ", ";
-        sql += quoteIdentifier(col) + " = ?";
-        params.push_back(m_row[col]);
-        first = false;
+    params.reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) sql += ", ";
+        sql += quoteIdentifier(columns[i]) + " = ?";
+        params.push_back(m_row[columns[i]]);
     }
-    std::weak_ptr<bool> alive = m_alive;
-    app.db->exec(Statement(sql, std::move(params)), [this, alive](std::optional<int64_t>) {
-        if (alive.lock()) dispatchEvent(MODEL_WAS_UPDATED);
-    });
+    app.db->exec(Statement(std::move(sql), std::move(params)),
+                 [this, alive, columns = std::move(columns)](std::optional<int64_t> written) {
+                     if (!alive.lock()) return;
+                     // Completions come in call order, so each column ends marked by its latest write.
+                     for (const auto& col : columns) {
+                         if (written)
+                             m_unwritten.erase(col);
+                         else
+                             m_unwritten.insert(col);
+                     }
+                     dispatchEvent(MODEL_WAS_UPDATED);
+                 });
 }
 
 void SettingsModel::checkLanguage() {

@@ -1,12 +1,13 @@
-// The single settings row in memory: hands out and changes its values (every change writes the whole
-// row), settles the language, registers the device with the game server, reports events, and takes
-// over the setting values that the server sends back.
+// The single settings row in memory: hands out and changes its values (every change writes its
+// column, and any column whose last write failed), settles the language, registers the device with
+// the game server, reports events, and takes over the setting values that the server sends back.
 //
 // Made anew on every run of the start-up sequence; registration retries are detached timers that go
 // through the context to whichever settings model exists when they fire, so they outlive a reload.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@ public:
     int64_t getInt(const std::string& name, int64_t fallback = 0) const;
     std::string getString(const std::string& name) const;
 
-    // Sets the in-memory value, then writes the whole row; announces "modelWasUpdated" when written.
+    // Sets the in-memory value, then writes its column (with the columns whose last write failed, so
+    // the stored row catches up with the one in memory at the next write that succeeds); announces
+    // "modelWasUpdated" when written. A name that is no column of the table changes the memory only,
+    // and is announced in its turn all the same.
     void setSetting(const std::string& name, nlohmann::json value);
 
     // Changes only the in-memory row; for values written by a statement of their own (the version).
@@ -67,6 +71,7 @@ private:
 
     nlohmann::json m_row = nlohmann::json::object();
     std::vector<std::string> m_columns;  // columns of the table, as read
+    std::set<std::string> m_unwritten;   // columns whose last write failed
     bool m_loaded = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -45,6 +45,39 @@ TEST(NodeStep, PassingStartReachesItsChildren) {
     EXPECT_EQ(events[0], (json{{"kind", "chapter_reached"}, {"chapter_id", 1}}));
 }
 
+TEST(NodeStep, TheReachedNodesComeOnlyWithTheStepsCommitWhole) {
+    // What a step hands over is on disk with everything the step wrote (a kill after the hand-over
+    // takes none of it back); until then the chat goes on with the nodes it had.
+    testing::StoryBuilder story;
+    story.node(1, "text", kids({3, 2}), "open").node(2, "text", {{"delay_busy", 30}}).node(3, "text");
+    testing::StoryRun run(story);
+    run.nodes().getCurrentNode(run.recorder());
+    run.drain();
+    ASSERT_EQ(run.handOvers, (std::vector<Ids>{{1}}));
+
+    json seen;
+    run.nodes().getNextNode(run.node(1), [&](const NodeList& nodes) {
+        auto con = testing::openDirect(run.app.workingPath());
+        auto rows = con->execute("SELECT id, status, sort FROM nodes WHERE id IN (1, 2, 3) ORDER BY id").rows;
+        auto setting = con->execute("SELECT node_sort FROM settings").rows;
+        seen = {{"handed", nodes.size()},
+                {"current", run.nodes().currentNodes().size()},
+                {"nodes", rows},
+                {"node_sort", setting.at(0)["node_sort"]}};
+    });
+    ASSERT_EQ(run.nodes().currentNodes().size(), 1u);
+    EXPECT_EQ(run.nodes().currentNodes().front()->id, 1);
+    EXPECT_TRUE(run.nodes().stepPending());
+    run.drain();
+    EXPECT_FALSE(run.nodes().stepPending());
+    EXPECT_EQ(seen["handed"], 2);
+    EXPECT_EQ(seen["current"], 2);
+    EXPECT_EQ(seen["nodes"], json::parse(R"([{"id": 1, "status": "finished", "sort": 0},
+                                              {"id": 2, "status": "waiting", "sort": 1},
+                                              {"id": 3, "status": "open", "sort": 1}])"));
+    EXPECT_EQ(seen["node_sort"], 1);
+}
+
 TEST(NodeStep, DecisionPassMarksSiblingsAndChosen) {
     testing::StoryBuilder story;
     story.node(1, "text", kids({3, 4, 5}), "open");
@@ -419,6 +452,27 @@ TEST(NodeSync, AddsNewRowsAndRefreshesOlderRecords) {
     ASSERT_EQ(run.nodes().nodes().size(), 3u);
     EXPECT_EQ(run.nodes().nodes().back()->id, 3);
     EXPECT_EQ(run.node(3).nodePayload["x"], 1);
+}
+
+TEST(NodeSync, AStepWhileRowsAreMergedReachesTheMergedChildren) {
+    // A content update adds node 3 and makes it the child of node 1; a step queued while its rows are
+    // still being read reaches it.
+    testing::StoryBuilder story;
+    story.node(1, "text", kids({2}), "open").node(2, "text");
+    testing::StoryRun run(story);
+    auto con = testing::openDirect(run.app.workingPath());
+    const char* stamp = "2026-02-01 10:00:00";
+    con->execute(
+        "INSERT INTO nodes (id, type, payload, status, modified) VALUES (3, 'text', '{}', 'closed', ?)",
+        {stamp});
+    con.reset();
+    run.node(1).nodePayload = kids({3});
+    run.nodes().syncNodesFrom(stamp);
+    run.nodes().getNextNode(run.node(1), run.recorder());
+    run.drain();
+    EXPECT_EQ(run.handOvers, (std::vector<Ids>{{3}}));
+    EXPECT_EQ(run.node(3).status, "open");
+    EXPECT_EQ(run.storedNode(3)["status"], "open");
 }
 
 }  // namespace
