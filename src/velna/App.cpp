@@ -174,6 +174,7 @@ void App::countAnnouncement() {
     if (m_counter == 1) {
         firstLoadingStage();
     } else if (m_counter == kModelCount) {
+        m_ctx.db->endStartupCache();
         m_dateUtil = std::make_unique<DateUtil>(m_ctx);
         m_ctx.dateUtil = m_dateUtil.get();
         secondLoadingStage();
