@@ -115,8 +115,8 @@ struct RecordReader {
 
 void NodesModel::load() {
     // One pass over the table on the database thread turns every row into its record and hands them
-    // to the main thread in chunks, which parses their payloads while the worker reads on. At the
-    // end the main thread indexes the records and puts them into the order of the load.
+    // to the main thread in chunks, which parses their payloads and indexes them while the worker
+    // reads on. At the end the main thread puts the records into the order of the load.
     constexpr size_t kChunk = 2048;
     using Chunk = std::vector<std::unique_ptr<NodeRecord>>;
     std::weak_ptr<bool> alive = m_alive;
