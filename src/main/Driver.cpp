@@ -86,6 +86,7 @@ void Driver::start() {
     services.con = m_options.requests;
     services.notifications = m_notifications.get();
     services.random = &m_random;
+    services.phaseEntered = m_options.phaseEntered;
     // The driver reports addresses instead of opening a browser.
     services.openUrl = [this](const std::string& url) { m_emit({{"event", "open_url"}, {"url", url}}); };
     m_app = std::make_unique<App>(services, *m_views);

@@ -20,12 +20,12 @@
 #include "main/DrawnPresentation.h"
 #include "main/LayoutLint.h"
 #include "platform/notify/NotificationService.h"
+#include "velna/App.h"
 #include "velna/Config.h"
 #include "velna/utils/random/RandomSource.h"
 
 namespace velna {
 
-class App;
 class DBConnection;
 class HeadlessViews;
 class RequestSender;
@@ -61,6 +61,8 @@ struct DriverOptions {
     // In process, a host may take the game's requests to the game server itself (without network;
     // nothing else sends them). Null: as network says.
     RequestSender* requests = nullptr;
+    // Told of every start-up phase the game enters, at every start (timing tools); may be null.
+    std::function<void(App::Phase)> phaseEntered;
 };
 
 class Driver {

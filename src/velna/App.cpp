@@ -123,6 +123,11 @@ App::App(Services services, AppViews& views) : m_services(services), m_views(vie
         services.assets->uploadWhenDrawn(assetsUploadedWhenDrawn(*services.config));
 }
 
+void App::setPhase(Phase phase) {
+    m_phase = phase;
+    if (m_services.phaseEntered) m_services.phaseEntered(phase);
+}
+
 App::~App() {
     *m_alive = false;
     teardownRun();
@@ -146,13 +151,13 @@ M* App::makeModel(M*& ctxSlot, Args&&... args) {
 }
 
 void App::start() {
-    m_phase = Phase::OpeningDatabase;
+    setPhase(Phase::OpeningDatabase);
     m_ctx.loading = &m_views.loading();
     std::weak_ptr<bool> alive = m_alive;
     m_services.db->open([this, alive](const DBConnection::OpenResult& result) {
         if (!alive.lock()) return;
         if (!result.ok) {
-            m_phase = Phase::Failed;
+            setPhase(Phase::Failed);
             m_views.showFatalError(result.message, result.advice);
             return;
         }
@@ -161,7 +166,7 @@ void App::start() {
 }
 
 void App::init() {
-    m_phase = Phase::ReadingSettings;
+    setPhase(Phase::ReadingSettings);
     m_counter = 0;
     makeModel(m_ctx.settingsModel);
 }
@@ -171,6 +176,7 @@ void App::countAnnouncement() {
     if (m_counter == 1) {
         firstLoadingStage();
     } else if (m_counter == kModelCount) {
+        m_ctx.db->endStartupCache();
         m_dateUtil = std::make_unique<DateUtil>(m_ctx);
         m_ctx.dateUtil = m_dateUtil.get();
         secondLoadingStage();
@@ -307,7 +313,7 @@ void App::appendPictures(std::vector<std::string>& items) {
 }
 
 void App::firstLoadingStage() {
-    m_phase = Phase::FirstLoad;
+    setPhase(Phase::FirstLoad);
     std::vector<std::string> items;
     if (m_firstRun) appendUnder(items, m_services.config->appDir, kFirstStageFiles);
     load(items, nullptr, [this] { afterFirstLoad(); });
@@ -317,7 +323,7 @@ void App::afterFirstLoad() {
     m_views.firstStageLoaded();
     auto goOn = [this] {
         m_patcher.reset();
-        m_phase = Phase::Models;
+        setPhase(Phase::Models);
         m_ctx.settingsModel->checkLanguage();
         createModels();
     };
@@ -325,7 +331,7 @@ void App::afterFirstLoad() {
         goOn();
         return;
     }
-    m_phase = Phase::Patching;
+    setPhase(Phase::Patching);
     std::weak_ptr<bool> alive = m_alive;
     m_patcher = std::make_unique<DBPatcher>(m_ctx, [this, alive, goOn] {
         if (!alive.lock()) return;
@@ -371,7 +377,7 @@ void App::createModels() {
 }
 
 void App::secondLoadingStage() {
-    m_phase = Phase::SecondLoad;
+    setPhase(Phase::SecondLoad);
     const auto& appDir = m_services.config->appDir;
     const auto& storage = m_services.config->storageDir;
     std::vector<std::string> items;
@@ -401,7 +407,7 @@ void App::secondLoadingStage() {
 }
 
 void App::startApp() {
-    m_phase = Phase::Running;
+    setPhase(Phase::Running);
     // Whatever was prefetched and not loaded by now never will be.
     if (m_services.assets) m_services.assets->forgetPrefetched();
     m_views.hidePreloader();

@@ -51,6 +51,8 @@ public:
         bool useNetwork = false;
         // Opens a web address outside the game (the browser); null: addresses are not opened.
         std::function<void(const std::string&)> openUrl;
+        // Told of every phase as the start-up enters it (timing tools); null: nobody is told.
+        std::function<void(Phase)> phaseEntered;
     };
 
     App(Services services, AppViews& views);
@@ -106,6 +108,7 @@ public:
     const std::vector<std::string>& lastEnqueued() const { return m_lastEnqueued; }
 
 private:
+    void setPhase(Phase phase);
     void init();
     void firstLoadingStage();
     void afterFirstLoad();

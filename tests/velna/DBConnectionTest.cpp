@@ -288,3 +288,27 @@ TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
     EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 78);
     EXPECT_EQ(settingValue(app, "SELECT count(*) FROM texts WHERE identifier = 'kept'"), 1);
 }
+
+// The pages the open's check decrypted stay for the models' first load, then the cache shrinks back;
+// a fresh copy of the shipped file is put into the log's mode before that check, which still refuses
+// a damaged copy.
+TEST(DBConnection, TheOpenKeepsItsPagesForTheFirstLoad) {
+    TestApp app;
+    createSizedDatabase(app.shippedPath());
+    ASSERT_TRUE(app.open().ok);
+    const int64_t pages = static_cast<int64_t>(std::filesystem::file_size(app.workingPath()) / 1024);
+    EXPECT_GE(settingValue(app, "PRAGMA cache_size"), pages);
+    std::optional<Rows> mode;
+    app.db->query("PRAGMA journal_mode", [&](std::optional<Rows> r) { mode = std::move(r); });
+    app.drain();
+    ASSERT_TRUE(mode && !mode->empty());
+    EXPECT_EQ((*mode)[0].begin()->get<std::string>(), "wal");
+    app.db->endStartupCache();
+    EXPECT_EQ(settingValue(app, "PRAGMA cache_size"), -2000);
+
+    TestApp damaged;
+    damagePage(damaged.shippedPath(), [](size_t pages) { return pages / 2; });
+    auto r = damaged.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("damaged"), std::string::npos) << r.message;
+}

@@ -92,6 +92,9 @@ class Run {
     }
 
     void play();
+    // The first start's open and load, and the playthrough after the first start, into the
+    // result's cost.
+    void measure();
     // When the game's first start was done: where the playthrough's cost begins.
     double startedWallMs = 0, startedMainCpuMs = 0, startedAllCpuMs = 0;
 
@@ -164,6 +167,9 @@ class Run {
     int64_t m_backgroundUntil = -1;
     int64_t m_lastStepAt = 0;
     size_t m_nextChoice = 0;
+    // When the first start entered its phases (wall time, ms): the open's begin and end, the models
+    // all in.
+    double m_openFrom = -1, m_openTo = -1, m_loadedAt = -1;
 };
 
 void Run::prepareFolder() {
@@ -204,6 +210,12 @@ void Run::startGame() {
     options.drawn = false;
     options.seed = m_seed;
     options.requests = &m_events;
+    options.phaseEntered = [this](App::Phase phase) {
+        if (m_loadedAt >= 0) return;  // a restart's phases belong to the playthrough
+        if (phase == App::Phase::OpeningDatabase) m_openFrom = wallMs();
+        if (phase == App::Phase::ReadingSettings) m_openTo = wallMs();
+        if (phase == App::Phase::SecondLoad) m_loadedAt = wallMs();
+    };
     m_driver =
         std::make_unique<Driver>(m_config, m_clock, options, [this](const nlohmann::json& e) { onEvent(e); });
     m_driver->start();
@@ -498,6 +510,17 @@ void Run::play() {
     finish();
 }
 
+void Run::measure() {
+    auto& c = m_result.cost;
+    if (m_openFrom < 0 || m_openTo < 0 || m_loadedAt < 0) return;  // the start never got that far
+    c.openMs = m_openTo - m_openFrom;
+    c.loadMs = m_loadedAt - m_openTo;
+    // The rest of the first start (the views) is not the playthrough's: it counts from the start's end.
+    c.playWallMs = wallMs() - startedWallMs;
+    c.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - startedMainCpuMs;
+    c.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - startedAllCpuMs;
+}
+
 void Run::finish() {
     m_result.virtualMs = m_clock.nowMs() - m_options.startMs;
     if (auto* model = nodes()) {
@@ -524,15 +547,9 @@ std::vector<std::string> RunResult::lines() const {
 RunResult simulate(const Options& options, uint64_t seed) {
     RunResult result;
     try {
-        // What the run costs this process: the game's start (database open and story load) and the
-        // playthrough after it, in wall time and CPU time of this thread and of the whole process.
-        const double start0 = wallMs();
         Run run(options, seed, result);
         run.play();
-        result.cost.loadMs = run.startedWallMs - start0;
-        result.cost.playWallMs = wallMs() - run.startedWallMs;
-        result.cost.playMainCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - run.startedMainCpuMs;
-        result.cost.playAllCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - run.startedAllCpuMs;
+        run.measure();
         for (const auto& line : result.transcript) {
             const auto& t = line.text;
             const bool other = t.rfind("Du: ", 0) == 0 || t.rfind("--", 0) == 0 || t.rfind("*: ", 0) == 0 ||

@@ -62,10 +62,12 @@ struct RunResult {
     std::optional<int64_t> deadEnd;  // the node the story rests on without an end
     std::vector<std::string> errors;
 
-    // What the run cost this process (one run at a time): the game's start, database open and story
-    // load together, in wall time (loadMs; openMs is not told apart and stays 0),
-    // and the playthrough after it in wall time, CPU time of the main thread and CPU time of all
-    // threads (the database worker included); heroineLines counts the messages of the left party.
+    // What the run cost this process (one run at a time), all of the first start: the database's
+    // open (openMs: the key's derivation and the first read), the load after it up to every model of
+    // the story in (loadMs: settings, patches, texts, nodes and the rest), both in wall time; and the
+    // playthrough after the load (the chat's start included) in wall time, CPU time of the main
+    // thread and CPU time of all threads (the database worker included); heroineLines counts the
+    // messages of the left party.
     struct Cost {
         double loadMs = 0;
         double openMs = 0;

@@ -99,7 +99,9 @@ void SqlConnection::close() {
 
 Result SqlConnection::open(const OpenOptions& options) {
     close();
-    int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    // A connection is used by one thread at a time (the database worker), so SQLite's own lock around
+    // every call on it is not needed.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(options.path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         Result r = failure(m_db, rc);
@@ -198,6 +200,20 @@ bool Cursor::isNull(int column) const {
 }
 bool Cursor::isInteger(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+Cursor::Kind Cursor::kind(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_NULL:
+            return Kind::Null;
+        case SQLITE_INTEGER:
+            return Kind::Integer;
+        case SQLITE_FLOAT:
+            return Kind::Float;
+        case SQLITE_BLOB:
+            return Kind::Blob;
+        default:
+            return Kind::Text;
+    }
 }
 int64_t Cursor::integer(int column) const {
     return sqlite3_column_int64(m_stmt, column);

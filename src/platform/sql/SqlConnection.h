@@ -51,6 +51,9 @@ class Cursor {
     const char* name(int column) const;
     bool isNull(int column) const;
     bool isInteger(int column) const;
+    // The kind of value the column holds in this row (one look instead of several is* calls).
+    enum class Kind { Null, Integer, Float, Text, Blob };
+    Kind kind(int column) const;
     int64_t integer(int column) const;
     // The column as text (a BLOB's bytes as they are); valid until the next row.
     std::string_view text(int column) const;

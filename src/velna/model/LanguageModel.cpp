@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "velna/model/SettingsModel.h"
+#include "velna/model/StoryLoad.h"
 #include "velna/model/StoryValue.h"
 #include "velna/model/VariablesModel.h"
 #include "velna/utils/connection/local/DBConnection.h"
@@ -23,14 +24,10 @@ void LanguageModel::read() {
     app.db->queue().withConnection(
         [texts, language](platform::sql::SqlConnection& con) {
             // Table order: of two rows with the same identifier the later one wins.
-            auto textOf = [](const platform::sql::Cursor& c, int column) {
-                if (c.isNull(column)) return std::string();
-                if (c.isInteger(column)) return std::to_string(c.integer(column));
-                auto v = c.value(column);
-                return v.is_string() ? v.get<std::string>() : story::toText(v);
-            };
             con.forEachRow("SELECT identifier, text FROM texts WHERE language = ? ORDER BY rowid", {language},
-                           [&](const platform::sql::Cursor& c) { (*texts)[textOf(c, 0)] = textOf(c, 1); });
+                           [&](const platform::sql::Cursor& c) {
+                               (*texts)[story::cellText(c, 0)] = story::cellText(c, 1);
+                           });
         },
         [this, alive, texts] {
             if (!alive.lock()) return;

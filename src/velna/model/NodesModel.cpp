@@ -10,6 +10,7 @@
 #include "velna/model/NotificationTexts.h"
 #include "velna/model/NotificationsModel.h"
 #include "velna/model/SettingsModel.h"
+#include "velna/model/StoryLoad.h"
 #include "velna/model/StoryValue.h"
 #include "velna/model/VariablesModel.h"
 
@@ -29,12 +30,6 @@ std::string rowText(const Row& row, const char* key) {
     auto it = row.find(key);
     if (it == row.end() || it->is_null()) return {};
     return story::toText(*it);
-}
-
-nlohmann::json parsePayload(const std::string& text) {
-    // Content is expected to hold a JSON object in every row; anything else reads as an empty payload.
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 
 bool isTextType(const std::string& type) { return type == "text" || type == "textuser" || type == "textstatus"; }
@@ -84,16 +79,19 @@ struct RecordReader {
     }
     int64_t integer(const platform::sql::Cursor& c, size_t field, int64_t fallback) const {
         const int i = at[field];
-        if (i < 0 || c.isNull(i)) return fallback;
-        if (c.isInteger(i)) return c.integer(i);
-        return rowInt(Row{{kRecordColumns[field], c.value(i)}}, kRecordColumns[field], fallback);
+        if (i < 0) return fallback;
+        switch (c.kind(i)) {
+            case platform::sql::Cursor::Kind::Null:
+                return fallback;
+            case platform::sql::Cursor::Kind::Integer:
+                return c.integer(i);
+            default:
+                return rowInt(Row{{kRecordColumns[field], c.value(i)}}, kRecordColumns[field], fallback);
+        }
     }
     std::string text(const platform::sql::Cursor& c, size_t field) const {
         const int i = at[field];
-        if (i < 0 || c.isNull(i)) return {};
-        if (c.isInteger(i)) return std::to_string(c.integer(i));
-        auto v = c.value(i);
-        return v.is_string() ? v.get<std::string>() : story::toText(v);
+        return i < 0 ? std::string() : story::cellText(c, i);
     }
     std::unique_ptr<NodeRecord> read(const platform::sql::Cursor& c) {
         if (!mapped) map(c);
@@ -103,7 +101,7 @@ struct RecordReader {
         r->chat_type_id = integer(c, 2, -1);
         r->type = text(c, 3);
         r->payload = text(c, 4);
-        r->status = at[5] >= 0 && !c.isNull(at[5]) ? text(c, 5) : "-1";
+        if (at[5] >= 0 && c.kind(at[5]) != platform::sql::Cursor::Kind::Null) r->status = text(c, 5);
         r->sort = integer(c, 6, 0);
         r->date_start = integer(c, 7, -1);
         r->date_delay = integer(c, 8, -1);
@@ -117,15 +115,16 @@ struct RecordReader {
 
 void NodesModel::load() {
     // One pass over the table on the database thread turns every row into its record and hands them
-    // to the main thread in chunks, which parses their payloads while the worker reads on. At the
-    // end the main thread indexes the records and puts them into the order of the load.
+    // to the main thread in chunks, which parses their payloads and indexes them while the worker
+    // reads on. At the end the main thread puts the records into the order of the load.
     constexpr size_t kChunk = 2048;
     using Chunk = std::vector<std::unique_ptr<NodeRecord>>;
     std::weak_ptr<bool> alive = m_alive;
     auto take = [this, alive](const std::shared_ptr<Chunk>& chunk) {
         if (!alive.lock()) return;
         for (auto& r : *chunk) {
-            r->nodePayload = parsePayload(r->payload);
+            r->nodePayload = story::parsePayload(r->payload);
+            m_byId.emplace(r->id, r.get());  // the first record with an id is found
             m_nodes.push_back(std::move(r));
         }
     };
@@ -146,16 +145,17 @@ void NodesModel::load() {
         },
         [this, alive] {
             if (!alive.lock()) return;
-            m_byId.reserve(m_nodes.size());
-            for (auto& r : m_nodes) m_byId.emplace(r->id, r.get());  // the first record with an id is found
             finishLoad();
         });
 }
 
 void NodesModel::finishLoad() {
-    std::stable_sort(m_nodes.begin(), m_nodes.end(), [](const auto& a, const auto& b) {
+    auto loadOrder = [](const auto& a, const auto& b) {
         return a->sort != b->sort ? a->sort < b->sort : a->chapter_id < b->chapter_id;
-    });
+    };
+    // A story that was never played is in that order already (by id).
+    if (!std::is_sorted(m_nodes.begin(), m_nodes.end(), loadOrder))
+        std::stable_sort(m_nodes.begin(), m_nodes.end(), loadOrder);
     m_loaded = true;
     dispatchEvent(MODEL_WAS_INITIATED);
 }
@@ -172,7 +172,7 @@ void NodesModel::assignFromRow(NodeRecord& r, const Row& row) {
     r.date_delay = rowInt(row, "date_delay", -1);
     r.read = rowInt(row, "read", 0);
     r.modified = rowText(row, "modified");
-    r.nodePayload = parsePayload(r.payload);
+    r.nodePayload = story::parsePayload(r.payload);
 }
 
 NodeRecord* NodesModel::addRecord(const Row& row) {
@@ -349,7 +349,7 @@ void NodesModel::saveNode(NodeRecord& r, const nlohmann::json& fields, std::func
             else if (k == "type") r.type = story::toText(v), columns.push_back("type");
             else if (k == "payload") {
                 r.payload = v.is_string() ? v.get<std::string>() : v.dump();
-                r.nodePayload = parsePayload(r.payload);
+                r.nodePayload = story::parsePayload(r.payload);
                 columns.push_back("payload");
             } else if (k == "status") r.status = story::toText(v), columns.push_back("status");
             else if (k == "sort") r.sort = rowInt(fields, "sort", 0), columns.push_back("sort");

@@ -9,6 +9,7 @@ void StoryEngine::count(engine::core::EventDispatcher& model) {
         if (*counted) return;
         *counted = true;
         ++m_initiated;
+        if (ready() && m_app.db) m_app.db->endStartupCache();
     }));
 }
 

@@ -402,6 +402,7 @@ TEST(NodeLoad, RecordsFromRowsOfEveryKindInLoadOrder) {
                    {"status", nullptr},
                    {"read", "1"},
                    {"chat_type_id", " 3 "},
+                   {"modified", 2.5},
                    {"payload", "no json"}});
     story.nodeRow({{"id", 6},
                    {"type", "text"},
@@ -422,6 +423,7 @@ TEST(NodeLoad, RecordsFromRowsOfEveryKindInLoadOrder) {
     EXPECT_EQ(odd.read, 1);
     EXPECT_EQ(odd.chat_type_id, 3);
     EXPECT_EQ(odd.payload, "no json");
+    EXPECT_EQ(odd.modified, "2.5");  // a float where a text belongs
     EXPECT_TRUE(odd.nodePayload.is_object() && odd.nodePayload.empty());
     EXPECT_EQ(run.node(4).nodePayload["children"], json({5}));
     EXPECT_EQ(run.node(6).date_delay, 250);

@@ -1,5 +1,7 @@
 #include "velna/utils/connection/local/DBConnection.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/fs/Paths.h"
@@ -63,7 +65,8 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
              "Move it out of the way to start a new game.");
         return;
     }
-    if (!stdfs::exists(status)) {
+    const bool freshCopy = !stdfs::exists(status);
+    if (freshCopy) {
         auto shipped = m_config.shippedDatabasePath();
         if (!stdfs::is_regular_file(shipped, ec)) {
             fail("The shipped database " + shipped.string() + " is missing.",
@@ -89,10 +92,25 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
                           "It may be damaged or made with another key; it was left untouched. Restore it "
                           "from a backup, or move it away to start a new game."};
     };
-    m_queue.open(options, [this, callback, path, cannotOpen](const platform::sql::Result& result) {
+    // Pages of the file, for the cache that holds them through the start.
+    const auto fileBytes = stdfs::file_size(m_workingPath, ec);
+    const int64_t pages = ec ? 0 : static_cast<int64_t>(fileBytes / 1024) + 16;
+    m_queue.open(options, [this, callback, path, cannotOpen, pages,
+                           freshCopy](const platform::sql::Result& result) {
         if (!result.ok) {
             callback(cannotOpen(result.error));
             return;
+        }
+        if (pages > 0) {
+            m_startupCache = true;
+            m_queue.withConnection([pages, freshCopy](platform::sql::SqlConnection& con) {
+                con.execute("PRAGMA cache_size = " + std::to_string(std::min(pages, kStartupCacheMaxPages)));
+                // Turning the write-ahead log on empties the cache; a copy just made of the shipped
+                // file (no game of the player's in it yet) gets the log before its check, so the
+                // pages the check reads stay for the load. A player's file is checked before anything
+                // is written to it, and is in the log's mode since its first start anyway.
+                if (freshCopy) con.execute("PRAGMA journal_mode=WAL");
+            });
         }
         // Opening reads only the first page. The quick check reads every page (each one's
         // authentication code is verified as it is decrypted) and the structure of every table and
@@ -135,6 +153,13 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
             });
         });
     });
+}
+
+void DBConnection::endStartupCache() {
+    if (!std::exchange(m_startupCache, false)) return;
+    // SQLite's default: 2 000 KiB.
+    m_queue.withConnection(
+        [](platform::sql::SqlConnection& con) { con.execute("PRAGMA cache_size = -2000"); });
 }
 
 void DBConnection::commitTogether(std::vector<Statement> statements, std::function<void()> done) {

@@ -44,6 +44,12 @@ public:
     // thread. The next open() does not open again; it gets this opening's result when it is in.
     void openEarly();
     bool isOpen() const { return m_open; }
+    // The open's check decrypts every page; they are kept in memory (up to kStartupCacheMaxPages)
+    // until this is called, so that the models' first load reads them from there instead of
+    // decrypting them a second time. The models' owner calls it once every model is in; the cache
+    // then goes back to SQLite's usual size.
+    void endStartupCache();
+    static constexpr int64_t kStartupCacheMaxPages = 65536;  // 64 MB of 1 KB pages
 
     void query(Statement statement, QueryCallback callback = nullptr) {
         m_queue.query(std::move(statement), std::move(callback));
@@ -74,6 +80,7 @@ private:
 
     std::filesystem::path m_workingPath;
     bool m_open = false;
+    bool m_startupCache = false;
     // An early opening: under way, its result once in, and the open() waiting for it.
     bool m_openingEarly = false;
     std::optional<OpenResult> m_earlyResult;
