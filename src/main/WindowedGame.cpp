@@ -128,6 +128,9 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // Frames that change only a small area redraw just that area when the back buffer still holds
     // the last frame.
     renderer.setBufferAge([&window] { return window->backBufferAge(); });
+    // Where the window cannot tell (an X server without buffer age, as Xvfb), frames are kept in a
+    // retained frame, so that those small changes still redraw only their area.
+    renderer.setFrameTarget(platform::gl::GlRenderer::FrameTarget::RetainedWhenAgeUnknown);
     // The asset store decodes the pictures again if the context is ever lost, so the renderer keeps
     // no second copy of their pixels (the driver has one).
     renderer.setKeepPixelsForRestore(false);

@@ -244,6 +244,72 @@ struct GlRenderer::Impl {
     Rect area;
     std::deque<Rect> drawnAreas;
     static constexpr size_t kAreaHistory = 3;
+    // The retained frame (FrameTarget): a texture of the window's size drawn as the window would be
+    // (bottom row first), so that copying it over the back buffer gives the same pixels.
+    GLuint frameFbo = 0, frameTex = 0;
+    int retainedWidth = 0, retainedHeight = 0;
+    bool retainedValid = false;        // it holds the whole last frame
+    bool retainedUnavailable = false;  // it could not be made: frames go to the window
+    bool retained = false;             // the current frame draws into it
+
+    GLuint windowFramebuffer() const { return retained ? frameFbo : 0; }
+
+    void releaseRetained(bool deleteObjects) {
+        if (deleteObjects && frameFbo) glDeleteFramebuffers(1, &frameFbo);
+        if (deleteObjects && frameTex) glDeleteTextures(1, &frameTex);
+        frameFbo = frameTex = 0;
+        retainedWidth = retainedHeight = 0;
+        retainedValid = false;
+    }
+
+    // Makes the retained frame for this window size (a new size starts it empty); false when the
+    // driver cannot.
+    bool ensureRetained(int w, int h) {
+        if (frameFbo && retainedWidth == w && retainedHeight == h) return true;
+        releaseRetained(true);
+        if (retainedUnavailable) return false;
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (maxSize > 0 && (w > maxSize || h > maxSize)) return false;
+        glGenTextures(1, &frameTex);
+        glBindTexture(GL_TEXTURE_2D, frameTex);
+        // Copied texel for pixel: no filtering.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &frameFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameTex, 0);
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            releaseRetained(true);
+            retainedUnavailable = true;
+            return false;
+        }
+        retainedWidth = w, retainedHeight = h;
+        return true;
+    }
+
+    // Copies the retained frame over the whole back buffer.
+    void presentRetained() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frameWidth, frameHeight);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        vertices.clear();
+        auto w = static_cast<float>(frameWidth), h = static_cast<float>(frameHeight);
+        // The stage's top row is the texture's last.
+        pushVertex(0, 0, 0, 1, 1, 1, 1, 1);
+        pushVertex(w, 0, 1, 1, 1, 1, 1, 1);
+        pushVertex(0, h, 0, 0, 1, 1, 1, 1);
+        pushVertex(w, h, 1, 0, 1, 1, 1, 1);
+        drawVertices(quad, frameTex, 1);
+        vertices.clear();
+        glEnable(GL_BLEND);
+    }
 
     void rememberDrawn(const Rect& r) {
         drawnAreas.push_front(r);
@@ -282,6 +348,8 @@ struct GlRenderer::Impl {
                 glDeleteTextures(1, &f->tex);
             }
         }
+        releaseRetained(deleteObjects);
+        retainedUnavailable = false;
         quad = colorMatrix = blur = Program{};
         vbo = ibo = white = 0;
         fbos.clear();
@@ -299,7 +367,7 @@ struct GlRenderer::Impl {
     }
 
     void bindTarget(const Target& t) {
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo ? t.fbo->fbo : 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo ? t.fbo->fbo : windowFramebuffer());
         glViewport(0, 0, t.width, t.height);
         applyScissor();
     }
@@ -429,6 +497,27 @@ struct GlRenderer::Impl {
     }
 };
 
+namespace {
+
+// The pixels of a framebuffer, rows top to bottom; the screen is opaque.
+Image readFramebuffer(GLuint fbo, int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    Image img;
+    img.width = w, img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    std::vector<uint8_t> raw(img.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL rows run bottom to top.
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row], row);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+}  // namespace
+
 GlRenderer::GlRenderer(std::function<void()> swapBuffers)
     : m(std::make_unique<Impl>()), m_swap(std::move(swapBuffers)) {
     m->create();
@@ -488,15 +577,32 @@ int GlRenderer::texturesKeepingPixels() const {
     return n;
 }
 
+bool GlRenderer::retainThisFrame(int width, int height, int age) {
+    bool wanted = m_frameTarget == FrameTarget::Retained ||
+                  (m_frameTarget == FrameTarget::RetainedWhenAgeUnknown && age < 1);
+    if (!wanted) {
+        if (m->frameFbo) m->releaseRetained(true);
+        return false;
+    }
+    return m->ensureRetained(width, height);
+}
+
 bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, const Rect& area) {
-    if (!m_bufferAge) return false;
     if (std::max(1, width) != m->frameWidth || std::max(1, height) != m->frameHeight) return false;
-    int age = m_bufferAge();
-    // The back buffer shows the frame of `age` swaps ago: what the frames since then drew is drawn
-    // again with this frame's area.
-    if (age < 1 || static_cast<size_t>(age) > m->drawnAreas.size()) return false;
+    int age = backBufferAge();
     Rect r = area;
-    for (int i = 0; i + 1 < age; ++i) r = engine::display::rectUnion(r, m->drawnAreas[static_cast<size_t>(i)]);
+    if (retainThisFrame(m->frameWidth, m->frameHeight, age)) {
+        // The retained frame holds the last frame whole, whatever the back buffer holds.
+        if (!m->retainedValid) return false;
+        m->retained = true;
+    } else {
+        // The back buffer shows the frame of `age` swaps ago: what the frames since then drew is
+        // drawn again with this frame's area.
+        if (age < 1 || static_cast<size_t>(age) > m->drawnAreas.size()) return false;
+        for (int i = 0; i + 1 < age; ++i)
+            r = engine::display::rectUnion(r, m->drawnAreas[static_cast<size_t>(i)]);
+        m->retained = false;
+    }
     float x0 = std::max(0.f, std::floor(r.x)), y0 = std::max(0.f, std::floor(r.y));
     float x1 = std::min(static_cast<float>(m->frameWidth), std::ceil(r.x + r.width));
     float y1 = std::min(static_cast<float>(m->frameHeight), std::ceil(r.y + r.height));
@@ -510,6 +616,8 @@ bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, c
 
 void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
     m->partial = false;
+    int age = m_frameTarget == FrameTarget::RetainedWhenAgeUnknown ? backBufferAge() : 0;
+    m->retained = retainThisFrame(std::max(1, width), std::max(1, height), age);
     startFrame(width, height, clearColor);
 }
 
@@ -521,8 +629,12 @@ void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {
     m->targets.clear();
     m->targets.push_back({nullptr, 0, 0, m->frameWidth, m->frameHeight});
     m->bindTarget(m->target());  // a partial frame's area is the scissor from here on
-    m->rememberDrawn(m->partial ? m->area
-                                : Rect{0, 0, static_cast<float>(m->frameWidth), static_cast<float>(m->frameHeight)});
+    // A retained frame reaches the back buffer whole.
+    m->rememberDrawn(m->partial && !m->retained
+                         ? m->area
+                         : Rect{0, 0, static_cast<float>(m->frameWidth), static_cast<float>(m->frameHeight)});
+    m->retainedValid = false;  // until the frame is complete
+    m_lastRetained = m->retained;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -620,23 +732,15 @@ void GlRenderer::endFrame() {
         m->targets.back().fbo->busy = false;
         m->targets.pop_back();
     }
+    if (m->retained) {
+        m->presentRetained();
+        m->retainedValid = true;
+        m->retained = false;
+    }
+    // What the window shows (a retained frame was copied there just now).
     if (m_captureRequested) {
         m_captureRequested = false;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        int w = m->frameWidth, h = m->frameHeight;
-        Image img;
-        img.width = w, img.height = h;
-        img.rgba.resize(static_cast<size_t>(w) * h * 4);
-        std::vector<uint8_t> raw(img.rgba.size());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        // GL rows run bottom to top; images top to bottom. The screen is opaque.
-        size_t row = static_cast<size_t>(w) * 4;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row],
-                        row);
-        for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
-        m_capture = std::move(img);
+        m_capture = readFramebuffer(0, m->frameWidth, m->frameHeight);
     }
     m_lastDrawCalls = m->drawCalls;
     m->releaseUnusedFbos();
@@ -647,6 +751,13 @@ void GlRenderer::endFrame() {
 
 Image GlRenderer::takeCapture() {
     return std::exchange(m_capture, Image{});
+}
+
+Image GlRenderer::readRetainedFrame() {
+    if (!m->frameFbo || !m->retainedValid) return {};
+    Image img = readFramebuffer(m->frameFbo, m->retainedWidth, m->retainedHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return img;
 }
 
 int GlRenderer::contextRestored(const PixelSource& reload) {

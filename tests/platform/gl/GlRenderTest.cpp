@@ -6,12 +6,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "engine/anim/Juggler.h"
+#include "engine/core/Clock.h"
 #include "engine/display/Picture.h"
 #include "engine/display/Quad.h"
 #include "engine/display/Stage.h"
+#include "engine/ui/ScrollContainer.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/window/SdlWindow.h"
 
@@ -222,6 +226,115 @@ TEST_F(GlRenderTest, AVisibilityChangeOfAQuadRedrawsOnlyItsAreaWithTheSamePixels
     back->setX(1);  // a change anywhere else: whole frame
     frame();
     EXPECT_EQ(renderer->partialFrameCount(), 2);
+}
+
+// Frames drawn into the retained frame: after a run of small changes (a caret blinking, a fade, a
+// message arriving in a list, a scroll, a resize) both the retained frame and the window it is copied
+// to hold exactly the pixels that a whole redraw straight into the window gives. The caret and the
+// fade redraw only their boxes; a filtered layer elsewhere on the stage is drawn over correctly.
+TEST_F(GlRenderTest, TheRetainedFrameAfterPartialUpdatesEqualsAWholeRedraw) {
+    renderer->setFrameTarget(GlRenderer::FrameTarget::Retained);
+    GlRenderer whole([this] { window->swap(); });  // the reference: whole frames into the window
+    engine::core::ManualClock clock;
+    engine::anim::Juggler juggler(clock);
+
+    auto blue = Texture::whole(renderer->createTexture(solidImage(4, 4, 30, 60, 200)), "blue");
+    auto* back = stage->addNew<Picture>(blue);
+    back->setScale(80);
+    back->setAlpha(0.7f);
+    auto* list = stage->addNew<engine::ui::ScrollContainer>(300.f, 200.f);
+    list->setPosition(10, 100);
+    auto addMessage = [&](int i) {
+        auto* m = list->addNew<Quad>(200.f, 70.f, 0xE0E0E0 - static_cast<uint32_t>(i) * 0x101010);
+        m->setPosition(i % 2 ? 90.f : 10.f, static_cast<float>(i) * 80.f);
+        m->setAlpha(0.9f);
+    };
+    for (int i = 0; i < 3; ++i) addMessage(i);
+    auto* dimmed = stage->addNew<Container>();
+    dimmed->setPosition(20, 330);
+    dimmed->addNew<Quad>(120.f, 40.f, 0xC08040);
+    auto brightness = std::make_shared<ColorMatrixFilter>();
+    brightness->setBrightness(-0.3f);
+    dimmed->setFilter(brightness);
+    auto* fading = stage->addNew<Picture>(blue);
+    fading->setPosition(200.3f, 330.6f);
+    fading->setScale(10);
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(40.5f, 420.25f);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool partial;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, false},
+        {"caret off", [&] { caret->setVisible(false); }, true},
+        {"caret on", [&] { caret->setVisible(true); }, true},
+        {"a fade half way",
+         [&] {
+             juggler.tween(*fading, 1.0, {.alpha = 0.2f}).detach();
+             clock.advance(500);
+             juggler.advanceTo(clock.nowMs());
+         },
+         true},
+        {"the fade's end",
+         [&] {
+             clock.advance(600);
+             juggler.advanceTo(clock.nowMs());
+         },
+         true},
+        {"a message arrives", [&] { addMessage(3); }, false},
+        {"the list scrolls", [&] { list->setVerticalScrollPosition(75.5f); }, false},
+        {"caret off after the scroll", [&] { caret->setVisible(false); }, true},
+        {"a smaller window", [&] { stage->setSize(300, 440); }, false},
+        {"caret on at the new size", [&] { caret->setVisible(true); }, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        int before = renderer->partialFrameCount();
+        Image shown = frame();
+        EXPECT_EQ(renderer->partialFrameCount() - before, step.partial ? 1 : 0) << step.what;
+        EXPECT_TRUE(renderer->lastFrameRetained()) << step.what;
+        Image kept = renderer->readRetainedFrame();
+
+        stage->setNeedsRender();
+        whole.requestCapture();
+        stage->render(whole);
+        Image reference = whole.takeCapture();
+        ASSERT_EQ(reference.width, stage->stageWidth()) << step.what;
+        ASSERT_EQ(kept.width, reference.width) << step.what;
+        ASSERT_EQ(kept.height, reference.height) << step.what;
+        // Compared without printing a megabyte of pixels when they differ.
+        EXPECT_TRUE(kept.rgba == reference.rgba) << step.what << ": the retained frame";
+        EXPECT_TRUE(shown.rgba == reference.rgba) << step.what << ": the window";
+    }
+    EXPECT_FALSE(whole.lastFrameRetained());
+}
+
+// Retained only while the window does not know its back buffer's age; with a known age the frame
+// goes straight to the window (partial there too) and the retained frame is given back.
+TEST_F(GlRenderTest, TheRetainedFrameIsUsedWhileTheBackBufferAgeIsUnknown) {
+    int age = 0;
+    renderer->setBufferAge([&age] { return age; });
+    renderer->setFrameTarget(GlRenderer::FrameTarget::RetainedWhenAgeUnknown);
+    stage->addNew<Quad>(100.f, 100.f, 0x804020);
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(140, 50);
+    struct Case {
+        int age;
+        bool retained, partial;
+    };
+    const Case cases[] = {{0, true, false}, {0, true, true}, {1, false, true}, {1, false, true}, {0, true, false}};
+    for (const auto& c : cases) {
+        age = c.age;
+        caret->setVisible(!caret->visible());
+        int before = renderer->partialFrameCount();
+        frame();
+        EXPECT_EQ(renderer->lastFrameRetained(), c.retained) << "age " << c.age;
+        EXPECT_EQ(renderer->partialFrameCount() - before, c.partial ? 1 : 0) << "age " << c.age;
+        EXPECT_EQ(renderer->readRetainedFrame().empty(), !c.retained) << "age " << c.age;
+    }
 }
 
 TEST(WindowFitTest, PortraitDesignFitsTheUsableScreen) {
