@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -25,6 +26,9 @@ namespace {
 constexpr int kMaxQuadsPerBatch = 4096;
 constexpr int kFloatsPerVertex = 8;  // x y u v r g b a
 constexpr int kMaxLayerSize = 4096;
+// OpenGL ES 3.0's framebuffer blit, looked up at run time (an ES 2 context has none).
+constexpr GLenum kReadFramebuffer = 0x8CA8, kDrawFramebuffer = 0x8CA9;
+using BlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
 
 const char* kVertexShader = R"(#version 100
 attribute vec2 aPos;
@@ -251,6 +255,7 @@ struct GlRenderer::Impl {
     bool retainedValid = false;        // it holds the whole last frame
     bool retainedUnavailable = false;  // it could not be made: frames go to the window
     bool retained = false;             // the current frame draws into it
+    BlitFramebuffer blit = nullptr;    // copies it where the context has ES 3's blit
 
     GLuint windowFramebuffer() const { return retained ? frameFbo : 0; }
 
@@ -293,11 +298,29 @@ struct GlRenderer::Impl {
         return true;
     }
 
-    // Copies the retained frame over the whole back buffer.
-    void presentRetained() {
+    // Copies the retained frame over the back buffer: all of it, or only the box (whole pixels).
+    void presentRetained(const Rect* box) {
+        int x0 = 0, y0 = 0, x1 = frameWidth, y1 = frameHeight;  // GL rows, from the bottom
+        if (box) {
+            x0 = static_cast<int>(box->x), x1 = static_cast<int>(box->x + box->width);
+            y0 = frameHeight - static_cast<int>(box->y + box->height), y1 = frameHeight - static_cast<int>(box->y);
+        }
+        if (blit) {
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(kReadFramebuffer, frameFbo);
+            glBindFramebuffer(kDrawFramebuffer, 0);
+            blit(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return;
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frameWidth, frameHeight);
-        glDisable(GL_SCISSOR_TEST);
+        if (box) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x0, y0, x1 - x0, y1 - y0);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         glDisable(GL_BLEND);
         vertices.clear();
         auto w = static_cast<float>(frameWidth), h = static_cast<float>(frameHeight);
@@ -333,6 +356,10 @@ struct GlRenderer::Impl {
                      GL_STATIC_DRAW);
         const uint8_t px[4] = {255, 255, 255, 255};
         white = uploadTexture(1, 1, px);
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        int major = 0;
+        if (version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3)
+            blit = reinterpret_cast<BlitFramebuffer>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
         vertices.reserve(static_cast<size_t>(kMaxQuadsPerBatch) * 4 * kFloatsPerVertex);
     }
 
@@ -732,8 +759,11 @@ void GlRenderer::endFrame() {
         m->targets.back().fbo->busy = false;
         m->targets.pop_back();
     }
+    // A partial frame of the retained frame may show just its box, where the window can (the
+    // back buffer's other pixels are unknown then, so a capture takes the whole frame).
+    bool areaOnly = m->retained && m->partial && m_presentArea && !m_captureRequested;
     if (m->retained) {
-        m->presentRetained();
+        m->presentRetained(areaOnly ? &m->area : nullptr);
         m->retainedValid = true;
         m->retained = false;
     }
@@ -746,6 +776,16 @@ void GlRenderer::endFrame() {
     m->releaseUnusedFbos();
     m->batchTexture = 0;
     glFlush();
+    if (areaOnly) {
+        const Rect& a = m->area;
+        if (m_presentArea(static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(a.width),
+                          static_cast<int>(a.height))) {
+            ++m_areaPresents;
+            m->drawnAreas.clear();  // the back buffer holds this box only
+            return;
+        }
+        m->presentRetained(nullptr);  // the window could not: all of it, and a swap
+    }
     if (m_swap) m_swap();
 }
 

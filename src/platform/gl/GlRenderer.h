@@ -49,6 +49,13 @@ class GlRenderer final : public engine::display::Renderer {
     // cannot be made (no framebuffer objects of that size), frames go to the window.
     enum class FrameTarget { Window, Retained, RetainedWhenAgeUnknown };
     void setFrameTarget(FrameTarget target) { m_frameTarget = target; }
+    // Shows only a box of the back buffer in the window instead of swapping (stage pixels, rows
+    // from the top); false when the window cannot, and nothing was shown. With it, a partial frame
+    // of the retained frame copies and shows just its box.
+    using AreaPresenter = std::function<bool(int x, int y, int width, int height)>;
+    void setAreaPresenter(AreaPresenter present) { m_presentArea = std::move(present); }
+    // Frames so far that showed only their box.
+    int areaPresentCount() const { return m_areaPresents; }
     // Whether the last frame was drawn into the retained frame.
     bool lastFrameRetained() const { return m_lastRetained; }
     // The retained frame's pixels as the last frame left them, rows top to bottom (opaque); empty
@@ -106,6 +113,8 @@ class GlRenderer final : public engine::display::Renderer {
     std::function<int()> m_bufferAge;
     FrameTarget m_frameTarget = FrameTarget::Window;
     bool m_lastRetained = false;
+    AreaPresenter m_presentArea;
+    int m_areaPresents = 0;
     bool m_captureRequested = false;
     bool m_keepPixels = true;
     engine::display::Image m_capture;
