@@ -1,14 +1,17 @@
 // Real frames under Mesa: an offscreen SDL window (SDL_VIDEODRIVER=offscreen, EGL, no X server),
 // the ES 2 renderer, and the colours of screen regions (not exact bytes): quads, textures, tint,
 // alpha, clipping, both filters, the screenshot's row order, PNG writing and the lost-context path.
+#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/anim/Juggler.h"
 #include "engine/core/Clock.h"
@@ -335,6 +338,62 @@ TEST_F(GlRenderTest, TheRetainedFrameIsUsedWhileTheBackBufferAgeIsUnknown) {
         EXPECT_EQ(renderer->partialFrameCount() - before, c.partial ? 1 : 0) << "age " << c.age;
         EXPECT_EQ(renderer->readRetainedFrame().empty(), !c.retained) << "age " << c.age;
     }
+}
+
+// Where the window can show a part of its back buffer, a partial frame of the retained frame shows
+// only its box, which holds the retained frame's pixels there; a window that cannot, a whole frame
+// or a screenshot get the whole frame and a swap.
+TEST_F(GlRenderTest, APartialRetainedFrameShowsOnlyItsBoxWhereTheWindowCan) {
+    bool windowCan = true;
+    int swaps = 0;
+    std::vector<std::array<int, 4>> shown;
+    renderer = std::make_unique<GlRenderer>([&] {
+        ++swaps;
+        window->swap();
+    });
+    renderer->setFrameTarget(GlRenderer::FrameTarget::Retained);
+    renderer->setAreaPresenter([&](int x, int y, int w, int h) {
+        if (windowCan) shown.push_back({x, y, w, h});
+        return windowCan;
+    });
+    stage->addNew<Quad>(320.f, 480.f, 0x204060);
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(40.5f, 50.25f);
+    auto render = [&](bool capture) {
+        if (capture) renderer->requestCapture();
+        stage->render(*renderer);
+        return renderer->takeCapture();
+    };
+    render(false);
+    EXPECT_EQ(swaps, 1) << "a whole frame is swapped";
+
+    caret->setVisible(false);
+    render(false);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(swaps, 1) << "the box alone is shown";
+    // The caret's box in whole pixels and one more: x 40.5..43.5, y 50.25..80.25.
+    EXPECT_EQ(shown[0], (std::array<int, 4>{39, 49, 6, 33}));
+    Image kept = renderer->readRetainedFrame();
+    std::vector<uint8_t> box(static_cast<size_t>(6) * 33 * 4);
+    glReadPixels(39, 480 - 49 - 33, 6, 33, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
+    for (int row = 0; row < 33; ++row)
+        for (int col = 0; col < 6; ++col)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(box[(static_cast<size_t>(32 - row) * 6 + col) * 4 + c],
+                          kept.rgba[(static_cast<size_t>(49 + row) * 320 + 39 + col) * 4 + c])
+                    << "the back buffer holds the retained frame in the box, at " << col << "," << row;
+
+    caret->setVisible(true);
+    Image captured = render(true);
+    EXPECT_EQ(shown.size(), 1u) << "a screenshot takes the whole frame";
+    EXPECT_EQ(swaps, 2);
+    EXPECT_TRUE(captured.rgba == renderer->readRetainedFrame().rgba);
+
+    windowCan = false;
+    caret->setVisible(false);
+    render(false);
+    EXPECT_EQ(swaps, 3) << "a window that cannot show a box gets the whole frame";
+    EXPECT_EQ(renderer->areaPresentCount(), 1);
 }
 
 TEST(WindowFitTest, PortraitDesignFitsTheUsableScreen) {
