@@ -132,7 +132,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // retained frame, so that those small changes still redraw only their area.
     renderer.setFrameTarget(platform::gl::GlRenderer::FrameTarget::RetainedWhenAgeUnknown);
     // And where the window can show a part of its back buffer, such a frame shows just its area.
-    renderer.setAreaPresenter([&window](int x, int y, int w, int h) { return window->presentArea(x, y, w, h); });
+    renderer.setAreaPresenter(
+        [&window](int x, int y, int w, int h) { return window->presentArea(x, y, w, h); });
     // The asset store decodes the pictures again if the context is ever lost, so the renderer keeps
     // no second copy of their pixels (the driver has one).
     renderer.setKeepPixelsForRestore(false);

@@ -303,7 +303,8 @@ struct GlRenderer::Impl {
         int x0 = 0, y0 = 0, x1 = frameWidth, y1 = frameHeight;  // GL rows, from the bottom
         if (box) {
             x0 = static_cast<int>(box->x), x1 = static_cast<int>(box->x + box->width);
-            y0 = frameHeight - static_cast<int>(box->y + box->height), y1 = frameHeight - static_cast<int>(box->y);
+            y0 = frameHeight - static_cast<int>(box->y + box->height),
+            y1 = frameHeight - static_cast<int>(box->y);
         }
         if (blit) {
             glDisable(GL_SCISSOR_TEST);
@@ -672,6 +673,15 @@ void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {
 }
 
 void GlRenderer::drawQuad(const QuadCommand& q) {
+    // A partial frame skips what lies wholly outside its area (layers are drawn whole): the
+    // scissor would drop those pixels anyway, after the quad's upload and setup.
+    if (m->partial && m->targets.size() == 1) {
+        float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+        for (const auto& v : q.v)
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        const Rect& a = m->area;
+        if (x1 < a.x || y1 < a.y || x0 > a.x + a.width || y0 > a.y + a.height) return;
+    }
     GLuint tex = m->white;
     if (q.texture && q.texture->source()) {
         tex = q.texture->source()->handle();

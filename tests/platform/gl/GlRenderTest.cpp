@@ -328,7 +328,8 @@ TEST_F(GlRenderTest, TheRetainedFrameIsUsedWhileTheBackBufferAgeIsUnknown) {
         int age;
         bool retained, partial;
     };
-    const Case cases[] = {{0, true, false}, {0, true, true}, {1, false, true}, {1, false, true}, {0, true, false}};
+    const Case cases[] = {
+        {0, true, false}, {0, true, true}, {1, false, true}, {1, false, true}, {0, true, false}};
     for (const auto& c : cases) {
         age = c.age;
         caret->setVisible(!caret->visible());
