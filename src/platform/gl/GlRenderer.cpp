@@ -788,8 +788,9 @@ void GlRenderer::endFrame() {
     glFlush();
     if (areaOnly) {
         const Rect& a = m->area;
-        if (m_presentArea(static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(a.width),
-                          static_cast<int>(a.height))) {
+        int h = static_cast<int>(a.height);
+        if (m_presentArea(static_cast<int>(a.x), m->frameHeight - static_cast<int>(a.y) - h,
+                          static_cast<int>(a.width), h)) {
             ++m_areaPresents;
             m->drawnAreas.clear();  // the back buffer holds this box only
             return;

@@ -49,9 +49,9 @@ class GlRenderer final : public engine::display::Renderer {
     // cannot be made (no framebuffer objects of that size), frames go to the window.
     enum class FrameTarget { Window, Retained, RetainedWhenAgeUnknown };
     void setFrameTarget(FrameTarget target) { m_frameTarget = target; }
-    // Shows only a box of the back buffer in the window instead of swapping (stage pixels, rows
-    // from the top); false when the window cannot, and nothing was shown. With it, a partial frame
-    // of the retained frame copies and shows just its box.
+    // Shows only a box of the back buffer in the window instead of swapping (window pixels, rows
+    // from the bottom as GL counts them); false when the window cannot, and nothing was shown.
+    // With it, a partial frame of the retained frame copies and shows just its box.
     using AreaPresenter = std::function<bool(int x, int y, int width, int height)>;
     void setAreaPresenter(AreaPresenter present) { m_presentArea = std::move(present); }
     // Frames so far that showed only their box.

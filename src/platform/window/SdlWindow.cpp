@@ -188,8 +188,7 @@ bool SdlWindow::presentArea(int x, int y, int width, int height) {
     void* display = getDisplay();
     unsigned long drawable = display ? getDrawable() : 0;
     if (!drawable || !hasWord(extensions(display, 0), "GLX_MESA_copy_sub_buffer")) return false;
-    // GLX counts rows from the bottom.
-    copy(display, drawable, x, size().height - (y + height), width, height);
+    copy(display, drawable, x, y, width, height);
     return true;
 }
 

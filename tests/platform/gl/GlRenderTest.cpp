@@ -372,8 +372,9 @@ TEST_F(GlRenderTest, APartialRetainedFrameShowsOnlyItsBoxWhereTheWindowCan) {
     render(false);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(swaps, 1) << "the box alone is shown";
-    // The caret's box in whole pixels and one more: x 40.5..43.5, y 50.25..80.25.
-    EXPECT_EQ(shown[0], (std::array<int, 4>{39, 49, 6, 33}));
+    // The caret's box in whole pixels and one more: x 40.5..43.5, y 50.25..80.25 (rows 49..82 from
+    // the top, 398..431 from the bottom).
+    EXPECT_EQ(shown[0], (std::array<int, 4>{39, 398, 6, 33}));
     Image kept = renderer->readRetainedFrame();
     std::vector<uint8_t> box(static_cast<size_t>(6) * 33 * 4);
     glReadPixels(39, 480 - 49 - 33, 6, 33, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
