@@ -5,13 +5,17 @@
 # its caret blinking and the music playing. The CPU time of the process (all its threads) is read
 # from /proc at 30 s and at 90 s of one run; the peak comes from /usr/bin/time. Not a test.
 #   bench/game/measure.sh [BUILD_DIR]
-# Targets: idle <= 1 % of one core; peak resident memory <= 150 MB with a sound device.
+# Targets: idle <= 0.5 % of one core off screen, <= 1 % in an X server (Xvfb); peak resident memory
+# <= 150 MB with a sound device.
 #
 # The dummy audio driver throws the sound away, so the game neither decodes nor mixes for it; a
 # second run therefore plays into SDL's disk driver (written to /dev/null), which decodes and mixes
 # as a sound card would, for the CPU and memory a player's machine sees, and a third into ALSA's
 # "null" device through SDL's ALSA backend (libasound loaded and mixing, as on a desktop; no card
-# and no sound server are needed).
+# and no sound server are needed). When Xvfb is installed, a fourth run (dummy audio) shows the
+# window in an Xvfb server of its own on a free display number: there the window's back buffer has
+# no known age after a swap (no buffer-age extension), unlike the off-screen driver's pbuffer. The
+# server's own CPU over the same minute is printed beside it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
@@ -29,27 +33,62 @@ cpu_ticks() {
   awk '{print $14 + $15}' <<<"$stat"
 }
 
-run() {  # audio-driver -> "idle_percent peak_kb"
+run() {  # audio-driver [x-display x-server-pid] -> "idle_percent peak_kb [server_percent]"
   local data; data=$(mktemp -d)
   "$here/make-data.sh" "$data" 0 "$build"
-  SDL_AUDIODRIVER="$1" AUDIODEV=null SDL_DISKAUDIOFILE=/dev/null SDL_VIDEODRIVER=offscreen /usr/bin/time -o "$data/time" -f "%M" \
+  local video=(SDL_VIDEODRIVER=offscreen)
+  [ -n "${2:-}" ] && video=(SDL_VIDEODRIVER=x11 "DISPLAY=$2")
+  env SDL_AUDIODRIVER="$1" AUDIODEV=null SDL_DISKAUDIOFILE=/dev/null "${video[@]}" /usr/bin/time -o "$data/time" -f "%M" \
     "$velna" --offline --data-dir "$data" --window 640x1136 --screenshot "$data/shot.png" --after 90000 \
     >/dev/null 2>&1 &
   local timer=$! pid=""
   while [ -z "$pid" ]; do sleep 0.1; pid=$(pgrep -P "$timer" || true); done
+  local s1=0 s2=0
   sleep 30; local c1; c1=$(cpu_ticks "$pid" 30s) || { kill "$timer" 2>/dev/null; return 1; }
+  [ -n "${3:-}" ] && s1=$(cpu_ticks "$3" 30s)
   sleep 60; local c2; c2=$(cpu_ticks "$pid" 90s) || { wait "$timer" || true; return 1; }
+  [ -n "${3:-}" ] && s2=$(cpu_ticks "$3" 90s)
   wait "$timer"
-  awk -v a="$c1" -v b="$c2" -v t="$ticks" -v m="$(cat "$data/time")" 'BEGIN { printf "%.2f %d\n", (b - a) * 100 / t / 60, m }'
+  awk -v a="$c1" -v b="$c2" -v t="$ticks" -v m="$(cat "$data/time")" -v sa="$s1" -v sb="$s2" \
+    'BEGIN { printf "%.2f %d %.2f\n", (b - a) * 100 / t / 60, m, (sb - sa) * 100 / t / 60 }'
   rm -rf "$data"
 }
+
+xvfb_pid=""
+stop_xvfb() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi; xvfb_pid=""; }
+run_xvfb() {  # -> the same as run, with the server's CPU (runs in a subshell of its own)
+  trap stop_xvfb EXIT
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local tries=0
+  while [ ! -e "/tmp/.X11-unix/X$n" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      echo "measure.sh: Xvfb did not start on :$n" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  run dummy ":$n" "$xvfb_pid"
+}
+
 out1=$(run dummy) || exit 1
 out2=$(run disk) || exit 1
 out3=$(run alsa) || exit 1
-read -r idle1 peak1 <<<"$out1"
-read -r idle2 peak2 <<<"$out2"
-read -r idle3 peak3 <<<"$out3"
+out4=""
+if command -v Xvfb >/dev/null; then out4=$(run_xvfb) || exit 1; fi
+read -r idle1 peak1 _ <<<"$out1"
+read -r idle2 peak2 _ <<<"$out2"
+read -r idle3 peak3 _ <<<"$out3"
 mb() { awk -v k="$1" 'BEGIN { printf "%d MiB (%d MB)", k / 1024, k * 1024 / 1e6 }'; }
-echo "windowed game, off screen, llvmpipe, $(nproc) cores:"
-echo "  idle CPU from 30 s to 90 s:  ${idle1} % of one core (dummy audio), ${idle2} % (mixing into the disk driver), ${idle3} % (ALSA null device); target <= 1 %"
+echo "windowed game, off screen, llvmpipe, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg):"
+echo "  idle CPU from 30 s to 90 s:  ${idle1} % of one core (dummy audio), ${idle2} % (mixing into the disk driver), ${idle3} % (ALSA null device, whose mixing thread never waits); target <= 0.5 %"
 echo "  peak resident memory:        $(mb "$peak1") (dummy audio), $(mb "$peak2") (disk driver), $(mb "$peak3") (ALSA null device); target <= 150 MB"
+if [ -n "$out4" ]; then
+  read -r idle4 peak4 server4 <<<"$out4"
+  echo "in Xvfb (dummy audio):"
+  echo "  idle CPU from 30 s to 90 s:  ${idle4} % of one core; the X server ${server4} %; target <= 1 %"
+  echo "  peak resident memory:        $(mb "$peak4")"
+fi

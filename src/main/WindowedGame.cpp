@@ -135,6 +135,12 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // Frames that change only a small area redraw just that area when the back buffer still holds
     // the last frame.
     renderer.setBufferAge([&window] { return window->backBufferAge(); });
+    // Where the window cannot tell (an X server without buffer age, as Xvfb), frames are kept in a
+    // retained frame, so that those small changes still redraw only their area.
+    renderer.setFrameTarget(platform::gl::GlRenderer::FrameTarget::RetainedWhenAgeUnknown);
+    // And where the window can show a part of its back buffer, such a frame shows just its area.
+    renderer.setAreaPresenter(
+        [&window](int x, int y, int w, int h) { return window->presentArea(x, y, w, h); });
     // The asset store decodes the pictures again if the context is ever lost, so the renderer keeps
     // no second copy of their pixels (the driver has one).
     renderer.setKeepPixelsForRestore(false);

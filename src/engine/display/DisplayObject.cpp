@@ -18,15 +18,20 @@ DisplayObject::~DisplayObject() {
     if (m_stage) m_stage->objectLeaving(this);
 }
 
+// Neither alpha nor tint is a geometry change: only the pixels the object draws change (a fading
+// caret redraws its own box, where that is certain).
 void DisplayObject::setAlpha(float v) {
-    setField(m_alpha, std::clamp(v, 0.f, 1.f));
+    v = std::clamp(v, 0.f, 1.f);
+    if (v == m_alpha) return;
+    m_alpha = v;
+    markAreaChanged();
 }
 
 void DisplayObject::setTint(uint32_t rgb) {
     rgb &= 0xFFFFFF;
     if (rgb == m_tint) return;
     m_tint = rgb;
-    markChanged();
+    markAreaChanged();
 }
 
 void DisplayObject::setVisible(bool v) {

@@ -114,8 +114,9 @@ class DisplayObject {
 
     // Tells the stage that the next frame has to be drawn.
     void markChanged() const;
-    // Tells the stage that only the pixels within this object's bounds changed (its visibility),
-    // where that is certain: for objects that draw inside their bounds and under no filter.
+    // Tells the stage that only the pixels within this object's bounds changed (its visibility,
+    // alpha or tint), where that is certain: for objects that draw inside their bounds and under no
+    // filter; otherwise the whole stage is drawn again.
     void markAreaChanged() const;
     // True for objects whose drawing never leaves their localBounds() (and have no children), so
     // that showing or hiding them changes no pixel outside their stage bounds.

@@ -25,6 +25,7 @@ class NineSlice : public DisplayObject {
     void setWidth(float w) override { setSize(w / std::max(1e-6f, std::abs(scaleX())), m_height); }
     void setHeight(float h) override { setSize(m_width, h / std::max(1e-6f, std::abs(scaleY()))); }
     Rect localBounds() const override { return {0, 0, m_width, m_height}; }
+    bool drawsWithinBounds() const override { return true; }
 
     const std::shared_ptr<Texture>& texture() const { return m_texture; }
     void setTexture(std::shared_ptr<Texture> texture, Rect centre);

@@ -18,6 +18,7 @@ class Picture : public DisplayObject {
     void setTexture(std::shared_ptr<Texture> texture);
 
     Rect localBounds() const override;
+    bool drawsWithinBounds() const override { return true; }
 
   protected:
     void draw(const RenderState& state) const override;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -25,6 +26,9 @@ namespace {
 constexpr int kMaxQuadsPerBatch = 4096;
 constexpr int kFloatsPerVertex = 8;  // x y u v r g b a
 constexpr int kMaxLayerSize = 4096;
+// OpenGL ES 3.0's framebuffer blit, looked up at run time (an ES 2 context has none).
+constexpr GLenum kReadFramebuffer = 0x8CA8, kDrawFramebuffer = 0x8CA9;
+using BlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
 
 const char* kVertexShader = R"(#version 100
 attribute vec2 aPos;
@@ -244,6 +248,92 @@ struct GlRenderer::Impl {
     Rect area;
     std::deque<Rect> drawnAreas;
     static constexpr size_t kAreaHistory = 3;
+    // The retained frame (FrameTarget): a texture of the window's size drawn as the window would be
+    // (bottom row first), so that copying it over the back buffer gives the same pixels.
+    GLuint frameFbo = 0, frameTex = 0;
+    int retainedWidth = 0, retainedHeight = 0;
+    bool retainedValid = false;        // it holds the whole last frame
+    bool retainedUnavailable = false;  // it could not be made: frames go to the window
+    bool retained = false;             // the current frame draws into it
+    BlitFramebuffer blit = nullptr;    // copies it where the context has ES 3's blit
+
+    GLuint windowFramebuffer() const { return retained ? frameFbo : 0; }
+
+    void releaseRetained(bool deleteObjects) {
+        if (deleteObjects && frameFbo) glDeleteFramebuffers(1, &frameFbo);
+        if (deleteObjects && frameTex) glDeleteTextures(1, &frameTex);
+        frameFbo = frameTex = 0;
+        retainedWidth = retainedHeight = 0;
+        retainedValid = false;
+    }
+
+    // Makes the retained frame for this window size (a new size starts it empty); false when the
+    // driver cannot.
+    bool ensureRetained(int w, int h) {
+        if (frameFbo && retainedWidth == w && retainedHeight == h) return true;
+        releaseRetained(true);
+        if (retainedUnavailable) return false;
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (maxSize > 0 && (w > maxSize || h > maxSize)) return false;
+        glGenTextures(1, &frameTex);
+        glBindTexture(GL_TEXTURE_2D, frameTex);
+        // Copied texel for pixel: no filtering.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &frameFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameTex, 0);
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            releaseRetained(true);
+            retainedUnavailable = true;
+            return false;
+        }
+        retainedWidth = w, retainedHeight = h;
+        return true;
+    }
+
+    // Copies the retained frame over the back buffer: all of it, or only the box (whole pixels).
+    void presentRetained(const Rect* box) {
+        int x0 = 0, y0 = 0, x1 = frameWidth, y1 = frameHeight;  // GL rows, from the bottom
+        if (box) {
+            x0 = static_cast<int>(box->x), x1 = static_cast<int>(box->x + box->width);
+            y0 = frameHeight - static_cast<int>(box->y + box->height),
+            y1 = frameHeight - static_cast<int>(box->y);
+        }
+        if (blit) {
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(kReadFramebuffer, frameFbo);
+            glBindFramebuffer(kDrawFramebuffer, 0);
+            blit(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frameWidth, frameHeight);
+        if (box) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x0, y0, x1 - x0, y1 - y0);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glDisable(GL_BLEND);
+        vertices.clear();
+        auto w = static_cast<float>(frameWidth), h = static_cast<float>(frameHeight);
+        // The stage's top row is the texture's last.
+        pushVertex(0, 0, 0, 1, 1, 1, 1, 1);
+        pushVertex(w, 0, 1, 1, 1, 1, 1, 1);
+        pushVertex(0, h, 0, 0, 1, 1, 1, 1);
+        pushVertex(w, h, 1, 0, 1, 1, 1, 1);
+        drawVertices(quad, frameTex, 1);
+        vertices.clear();
+        glEnable(GL_BLEND);
+    }
 
     void rememberDrawn(const Rect& r) {
         drawnAreas.push_front(r);
@@ -267,6 +357,10 @@ struct GlRenderer::Impl {
                      GL_STATIC_DRAW);
         const uint8_t px[4] = {255, 255, 255, 255};
         white = uploadTexture(1, 1, px);
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        int major = 0;
+        if (version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3)
+            blit = reinterpret_cast<BlitFramebuffer>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
         vertices.reserve(static_cast<size_t>(kMaxQuadsPerBatch) * 4 * kFloatsPerVertex);
     }
 
@@ -282,6 +376,8 @@ struct GlRenderer::Impl {
                 glDeleteTextures(1, &f->tex);
             }
         }
+        releaseRetained(deleteObjects);
+        retainedUnavailable = false;
         quad = colorMatrix = blur = Program{};
         vbo = ibo = white = 0;
         fbos.clear();
@@ -299,7 +395,7 @@ struct GlRenderer::Impl {
     }
 
     void bindTarget(const Target& t) {
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo ? t.fbo->fbo : 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo ? t.fbo->fbo : windowFramebuffer());
         glViewport(0, 0, t.width, t.height);
         applyScissor();
     }
@@ -429,6 +525,27 @@ struct GlRenderer::Impl {
     }
 };
 
+namespace {
+
+// The pixels of a framebuffer, rows top to bottom; the screen is opaque.
+Image readFramebuffer(GLuint fbo, int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    Image img;
+    img.width = w, img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    std::vector<uint8_t> raw(img.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL rows run bottom to top.
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row], row);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+}  // namespace
+
 GlRenderer::GlRenderer(std::function<void()> swapBuffers)
     : m(std::make_unique<Impl>()), m_swap(std::move(swapBuffers)) {
     m->create();
@@ -488,15 +605,32 @@ int GlRenderer::texturesKeepingPixels() const {
     return n;
 }
 
+bool GlRenderer::retainThisFrame(int width, int height, int age) {
+    bool wanted = m_frameTarget == FrameTarget::Retained ||
+                  (m_frameTarget == FrameTarget::RetainedWhenAgeUnknown && age < 1);
+    if (!wanted) {
+        if (m->frameFbo) m->releaseRetained(true);
+        return false;
+    }
+    return m->ensureRetained(width, height);
+}
+
 bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, const Rect& area) {
-    if (!m_bufferAge) return false;
     if (std::max(1, width) != m->frameWidth || std::max(1, height) != m->frameHeight) return false;
-    int age = m_bufferAge();
-    // The back buffer shows the frame of `age` swaps ago: what the frames since then drew is drawn
-    // again with this frame's area.
-    if (age < 1 || static_cast<size_t>(age) > m->drawnAreas.size()) return false;
+    int age = backBufferAge();
     Rect r = area;
-    for (int i = 0; i + 1 < age; ++i) r = engine::display::rectUnion(r, m->drawnAreas[static_cast<size_t>(i)]);
+    if (retainThisFrame(m->frameWidth, m->frameHeight, age)) {
+        // The retained frame holds the last frame whole, whatever the back buffer holds.
+        if (!m->retainedValid) return false;
+        m->retained = true;
+    } else {
+        // The back buffer shows the frame of `age` swaps ago: what the frames since then drew is
+        // drawn again with this frame's area.
+        if (age < 1 || static_cast<size_t>(age) > m->drawnAreas.size()) return false;
+        for (int i = 0; i + 1 < age; ++i)
+            r = engine::display::rectUnion(r, m->drawnAreas[static_cast<size_t>(i)]);
+        m->retained = false;
+    }
     float x0 = std::max(0.f, std::floor(r.x)), y0 = std::max(0.f, std::floor(r.y));
     float x1 = std::min(static_cast<float>(m->frameWidth), std::ceil(r.x + r.width));
     float y1 = std::min(static_cast<float>(m->frameHeight), std::ceil(r.y + r.height));
@@ -510,6 +644,8 @@ bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, c
 
 void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
     m->partial = false;
+    int age = m_frameTarget == FrameTarget::RetainedWhenAgeUnknown ? backBufferAge() : 0;
+    m->retained = retainThisFrame(std::max(1, width), std::max(1, height), age);
     startFrame(width, height, clearColor);
 }
 
@@ -521,8 +657,12 @@ void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {
     m->targets.clear();
     m->targets.push_back({nullptr, 0, 0, m->frameWidth, m->frameHeight});
     m->bindTarget(m->target());  // a partial frame's area is the scissor from here on
-    m->rememberDrawn(m->partial ? m->area
-                                : Rect{0, 0, static_cast<float>(m->frameWidth), static_cast<float>(m->frameHeight)});
+    // A retained frame reaches the back buffer whole.
+    m->rememberDrawn(m->partial && !m->retained
+                         ? m->area
+                         : Rect{0, 0, static_cast<float>(m->frameWidth), static_cast<float>(m->frameHeight)});
+    m->retainedValid = false;  // until the frame is complete
+    m_lastRetained = m->retained;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -533,6 +673,15 @@ void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {
 }
 
 void GlRenderer::drawQuad(const QuadCommand& q) {
+    // A partial frame skips what lies wholly outside its area (layers are drawn whole): the
+    // scissor would drop those pixels anyway, after the quad's upload and setup.
+    if (m->partial && m->targets.size() == 1) {
+        float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+        for (const auto& v : q.v)
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        const Rect& a = m->area;
+        if (x1 < a.x || y1 < a.y || x0 > a.x + a.width || y0 > a.y + a.height) return;
+    }
     GLuint tex = m->white;
     if (q.texture && q.texture->source()) {
         tex = q.texture->source()->handle();
@@ -620,33 +769,46 @@ void GlRenderer::endFrame() {
         m->targets.back().fbo->busy = false;
         m->targets.pop_back();
     }
+    // A partial frame of the retained frame may show just its box, where the window can (the
+    // back buffer's other pixels are unknown then, so a capture takes the whole frame).
+    bool areaOnly = m->retained && m->partial && m_presentArea && !m_captureRequested;
+    if (m->retained) {
+        m->presentRetained(areaOnly ? &m->area : nullptr);
+        m->retainedValid = true;
+        m->retained = false;
+    }
+    // What the window shows (a retained frame was copied there just now).
     if (m_captureRequested) {
         m_captureRequested = false;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        int w = m->frameWidth, h = m->frameHeight;
-        Image img;
-        img.width = w, img.height = h;
-        img.rgba.resize(static_cast<size_t>(w) * h * 4);
-        std::vector<uint8_t> raw(img.rgba.size());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        // GL rows run bottom to top; images top to bottom. The screen is opaque.
-        size_t row = static_cast<size_t>(w) * 4;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row],
-                        row);
-        for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
-        m_capture = std::move(img);
+        m_capture = readFramebuffer(0, m->frameWidth, m->frameHeight);
     }
     m_lastDrawCalls = m->drawCalls;
     m->releaseUnusedFbos();
     m->batchTexture = 0;
     glFlush();
+    if (areaOnly) {
+        const Rect& a = m->area;
+        int h = static_cast<int>(a.height);
+        if (m_presentArea(static_cast<int>(a.x), m->frameHeight - static_cast<int>(a.y) - h,
+                          static_cast<int>(a.width), h)) {
+            ++m_areaPresents;
+            m->drawnAreas.clear();  // the back buffer holds this box only
+            return;
+        }
+        m->presentRetained(nullptr);  // the window could not: all of it, and a swap
+    }
     if (m_swap) m_swap();
 }
 
 Image GlRenderer::takeCapture() {
     return std::exchange(m_capture, Image{});
+}
+
+Image GlRenderer::readRetainedFrame() {
+    if (!m->frameFbo || !m->retainedValid) return {};
+    Image img = readFramebuffer(m->frameFbo, m->retainedWidth, m->retainedHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return img;
 }
 
 int GlRenderer::contextRestored(const PixelSource& reload) {

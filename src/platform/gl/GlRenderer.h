@@ -5,6 +5,9 @@
 // for textures whose pixels the asset store can decode again, from the store. When the window tells
 // how old its back buffer is, a frame that changes only a small area (a caret blinking) redraws just
 // that area over the last frame instead of every pixel, which matters under a software rasteriser.
+// Where the back buffer's content is unknown after a swap (no buffer age, as under Xvfb), frames can
+// be drawn into a retained frame instead: an offscreen texture of the window's size that keeps the
+// last frame, where small changes are redrawn, and which is copied to the window whole.
 // It needs a current ES 2 context (the window makes it) for its whole life, and owns its GL objects.
 // Textures made here share ownership with the display list and the asset store; the renderer keeps
 // only weak references to restore them.
@@ -38,6 +41,26 @@ class GlRenderer final : public engine::display::Renderer {
     // How many frames old the window's back buffer is when a frame begins (EGL/GLX buffer age):
     // 1 when it still holds the last frame, 0 when unknown. Without it every frame draws every pixel.
     void setBufferAge(std::function<int()> bufferAge) { m_bufferAge = std::move(bufferAge); }
+
+    // Where frames are drawn. Window: straight into the back buffer (partial frames only where the
+    // buffer age allows). Retained: into the retained frame, then one copy to the back buffer; a
+    // frame that changes a small area redraws only that area. RetainedWhenAgeUnknown: retained
+    // while the back buffer's age is unknown (0), the window otherwise. When the retained frame
+    // cannot be made (no framebuffer objects of that size), frames go to the window.
+    enum class FrameTarget { Window, Retained, RetainedWhenAgeUnknown };
+    void setFrameTarget(FrameTarget target) { m_frameTarget = target; }
+    // Shows only a box of the back buffer in the window instead of swapping (window pixels, rows
+    // from the bottom as GL counts them); false when the window cannot, and nothing was shown.
+    // With it, a partial frame of the retained frame copies and shows just its box.
+    using AreaPresenter = std::function<bool(int x, int y, int width, int height)>;
+    void setAreaPresenter(AreaPresenter present) { m_presentArea = std::move(present); }
+    // Frames so far that showed only their box.
+    int areaPresentCount() const { return m_areaPresents; }
+    // Whether the last frame was drawn into the retained frame.
+    bool lastFrameRetained() const { return m_lastRetained; }
+    // The retained frame's pixels as the last frame left them, rows top to bottom (opaque); empty
+    // when there is none. For tests: it must equal what a whole redraw shows.
+    engine::display::Image readRetainedFrame();
 
     void beginFrame(int width, int height, uint32_t clearColor) override;
     bool beginPartialFrame(int width, int height, uint32_t clearColor,
@@ -80,11 +103,18 @@ class GlRenderer final : public engine::display::Renderer {
 
   private:
     void startFrame(int width, int height, uint32_t clearColor);
+    // Whether this frame goes to the retained frame (made or resized here when needed).
+    bool retainThisFrame(int width, int height, int age);
+    int backBufferAge() const { return m_bufferAge ? m_bufferAge() : 0; }
 
     struct Impl;
     std::unique_ptr<Impl> m;
     std::function<void()> m_swap;
     std::function<int()> m_bufferAge;
+    FrameTarget m_frameTarget = FrameTarget::Window;
+    bool m_lastRetained = false;
+    AreaPresenter m_presentArea;
+    int m_areaPresents = 0;
     bool m_captureRequested = false;
     bool m_keepPixels = true;
     engine::display::Image m_capture;

@@ -196,6 +196,23 @@ int glxBufferAge() {
 
 }  // namespace
 
+bool SdlWindow::presentArea(int x, int y, int width, int height) {
+    using GetDisplay = void* (*)();
+    using GetDrawable = unsigned long (*)();
+    using QueryExtensions = const char* (*)(void*, int);
+    using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
+    static const auto getDisplay = reinterpret_cast<GetDisplay>(glxFunction("glXGetCurrentDisplay"));
+    static const auto getDrawable = reinterpret_cast<GetDrawable>(glxFunction("glXGetCurrentDrawable"));
+    static const auto extensions = reinterpret_cast<QueryExtensions>(glxFunction("glXQueryExtensionsString"));
+    static const auto copy = reinterpret_cast<CopySubBuffer>(glxFunction("glXCopySubBufferMESA"));
+    if (!getDisplay || !getDrawable || !extensions || !copy || width <= 0 || height <= 0) return false;
+    void* display = getDisplay();
+    unsigned long drawable = display ? getDrawable() : 0;
+    if (!drawable || !hasWord(extensions(display, 0), "GLX_MESA_copy_sub_buffer")) return false;
+    copy(display, drawable, x, y, width, height);
+    return true;
+}
+
 int SdlWindow::backBufferAge() const {
     int age = eglBufferAge();
     return age >= 0 ? age : glxBufferAge();

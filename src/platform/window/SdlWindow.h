@@ -49,6 +49,11 @@ class SdlWindow {
     // swapped (a single-buffered surface, a preserving one, or an EGL/GLX buffer age of 1), n for
     // the frame n swaps ago, 0 when its content is unknown.
     int backBufferAge() const;
+    // Shows only this box of the back buffer (drawable pixels, rows from the bottom as GL counts
+    // them) in the window, leaving the rest of what it shows, where the window system can
+    // (GLX_MESA_copy_sub_buffer, as Mesa's software GLX under Xvfb has); false when it cannot, and
+    // nothing was shown.
+    bool presentArea(int x, int y, int width, int height);
     void setTitle(const std::string& title);
     // Screen density for distances measured in inches (96 when SDL does not know).
     float pixelsPerInch() const;

@@ -317,21 +317,28 @@ class PartialRecorder : public NullRenderer {
 
 }  // namespace
 
-// Showing or hiding a quad changes only its stage box (whole pixels around it); anything that may
-// reach further (another kind of object, a filter above, any other change in the same frame) makes
-// the next frame whole, and so does a renderer that cannot keep the last frame.
-TEST(ChangedAreaTest, OnlyAQuadsVisibilityGivesAPartialFrameOfItsBox) {
+// Showing, hiding, fading or tinting a quad or a picture changes only its stage box (whole pixels
+// around it); anything that may reach further (a container, a filter above, any other change in the
+// same frame) makes the next frame whole, and so does a renderer that cannot keep the last frame.
+TEST(ChangedAreaTest, ShowingFadingOrTintingALeafGivesAPartialFrameOfItsBox) {
+    enum class Change { Hide, Fade, Tint };
     struct Case {
         const char* what;
-        bool filterAbove, hideContainer, alsoMove, rendererAccepts;
+        Change change;
+        bool picture, filterAbove, changeContainer, alsoMove, rendererAccepts;
         const char* expected;
     };
     const Case cases[] = {
-        {"quad", false, false, false, true, "partial"},
-        {"quad under a filter", true, false, false, true, "whole"},
-        {"container", false, true, false, true, "whole"},
-        {"quad and a move", false, false, true, true, "whole"},
-        {"renderer refuses", false, false, false, false, "whole"},
+        {"quad", Change::Hide, false, false, false, false, true, "partial"},
+        {"quad faded", Change::Fade, false, false, false, false, true, "partial"},
+        {"quad tinted", Change::Tint, false, false, false, false, true, "partial"},
+        {"picture faded", Change::Fade, true, false, false, false, true, "partial"},
+        {"quad under a filter", Change::Hide, false, true, false, false, true, "whole"},
+        {"quad faded under a filter", Change::Fade, false, true, false, false, true, "whole"},
+        {"container", Change::Hide, false, false, true, false, true, "whole"},
+        {"container faded", Change::Fade, false, false, true, false, true, "whole"},
+        {"quad and a move", Change::Hide, false, false, false, true, true, "whole"},
+        {"renderer refuses", Change::Hide, false, false, false, false, false, "whole"},
     };
     for (const auto& c : cases) {
         Stage stage(200, 100);
@@ -341,15 +348,19 @@ TEST(ChangedAreaTest, OnlyAQuadsVisibilityGivesAPartialFrameOfItsBox) {
         group->setPosition(10, 20);
         group->setScale(2);
         if (c.filterAbove) group->setFilter(std::make_shared<BlurFilter>(2));
-        auto* quad = group->addNew<Quad>(5.f, 10.25f);
-        quad->setPosition(3.5f, 1);
+        DisplayObject* leaf = nullptr;
+        if (c.picture)
+            leaf = group->addNew<Picture>(NullRenderer::makeTexture(5, 10, "pic"));
+        else
+            leaf = group->addNew<Quad>(5.f, 10.25f);
+        leaf->setPosition(3.5f, 1);
         auto* other = stage.addNew<Quad>(4.f, 4.f);
         stage.render(renderer);
 
-        if (c.hideContainer)
-            group->setVisible(false);
-        else
-            quad->setVisible(false);
+        DisplayObject* changed = c.changeContainer ? static_cast<DisplayObject*>(group) : leaf;
+        if (c.change == Change::Hide) changed->setVisible(false);
+        if (c.change == Change::Fade) changed->setAlpha(0.4f);
+        if (c.change == Change::Tint) changed->setTint(0x336699);
         if (c.alsoMove) other->setX(50);
         EXPECT_TRUE(stage.needsRender()) << c.what;
         stage.render(renderer);
@@ -357,11 +368,11 @@ TEST(ChangedAreaTest, OnlyAQuadsVisibilityGivesAPartialFrameOfItsBox) {
         ASSERT_EQ(renderer.frames.size(), 2u) << c.what;
         EXPECT_EQ(renderer.frames[1], c.expected) << c.what;
         if (std::string(c.expected) == "partial") {
-            // Stage box x 17..27, y 22..42.5, widened to whole pixels and one more.
+            // Stage box x 17..27, y 22..42.5 (the picture's to 42), widened to whole pixels and one more.
             EXPECT_FLOAT_EQ(renderer.lastArea.x, 16);
             EXPECT_FLOAT_EQ(renderer.lastArea.y, 21);
             EXPECT_FLOAT_EQ(renderer.lastArea.width, 12);
-            EXPECT_FLOAT_EQ(renderer.lastArea.height, 23);
+            EXPECT_FLOAT_EQ(renderer.lastArea.height, c.picture ? 22 : 23);
         }
     }
 }

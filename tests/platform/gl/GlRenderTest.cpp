@@ -1,17 +1,24 @@
 // Real frames under Mesa: an offscreen SDL window (SDL_VIDEODRIVER=offscreen, EGL, no X server),
 // the ES 2 renderer, and the colours of screen regions (not exact bytes): quads, textures, tint,
 // alpha, clipping, both filters, the screenshot's row order, PNG writing and the lost-context path.
+#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "engine/anim/Juggler.h"
+#include "engine/core/Clock.h"
 #include "engine/display/Picture.h"
 #include "engine/display/Quad.h"
 #include "engine/display/Stage.h"
+#include "engine/ui/ScrollContainer.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/window/SdlWindow.h"
 
@@ -222,6 +229,173 @@ TEST_F(GlRenderTest, AVisibilityChangeOfAQuadRedrawsOnlyItsAreaWithTheSamePixels
     back->setX(1);  // a change anywhere else: whole frame
     frame();
     EXPECT_EQ(renderer->partialFrameCount(), 2);
+}
+
+// Frames drawn into the retained frame: after a run of small changes (a caret blinking, a fade, a
+// message arriving in a list, a scroll, a resize) both the retained frame and the window it is copied
+// to hold exactly the pixels that a whole redraw straight into the window gives. The caret and the
+// fade redraw only their boxes; a filtered layer elsewhere on the stage is drawn over correctly.
+TEST_F(GlRenderTest, TheRetainedFrameAfterPartialUpdatesEqualsAWholeRedraw) {
+    renderer->setFrameTarget(GlRenderer::FrameTarget::Retained);
+    GlRenderer whole([this] { window->swap(); });  // the reference: whole frames into the window
+    engine::core::ManualClock clock;
+    engine::anim::Juggler juggler(clock);
+
+    auto blue = Texture::whole(renderer->createTexture(solidImage(4, 4, 30, 60, 200)), "blue");
+    auto* back = stage->addNew<Picture>(blue);
+    back->setScale(80);
+    back->setAlpha(0.7f);
+    auto* list = stage->addNew<engine::ui::ScrollContainer>(300.f, 200.f);
+    list->setPosition(10, 100);
+    auto addMessage = [&](int i) {
+        auto* m = list->addNew<Quad>(200.f, 70.f, 0xE0E0E0 - static_cast<uint32_t>(i) * 0x101010);
+        m->setPosition(i % 2 ? 90.f : 10.f, static_cast<float>(i) * 80.f);
+        m->setAlpha(0.9f);
+    };
+    for (int i = 0; i < 3; ++i) addMessage(i);
+    auto* dimmed = stage->addNew<Container>();
+    dimmed->setPosition(20, 330);
+    dimmed->addNew<Quad>(120.f, 40.f, 0xC08040);
+    auto brightness = std::make_shared<ColorMatrixFilter>();
+    brightness->setBrightness(-0.3f);
+    dimmed->setFilter(brightness);
+    auto* fading = stage->addNew<Picture>(blue);
+    fading->setPosition(200.3f, 330.6f);
+    fading->setScale(10);
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(40.5f, 420.25f);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool partial;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, false},
+        {"caret off", [&] { caret->setVisible(false); }, true},
+        {"caret on", [&] { caret->setVisible(true); }, true},
+        {"a fade half way",
+         [&] {
+             juggler.tween(*fading, 1.0, {.alpha = 0.2f}).detach();
+             clock.advance(500);
+             juggler.advanceTo(clock.nowMs());
+         },
+         true},
+        {"the fade's end",
+         [&] {
+             clock.advance(600);
+             juggler.advanceTo(clock.nowMs());
+         },
+         true},
+        {"a message arrives", [&] { addMessage(3); }, false},
+        {"the list scrolls", [&] { list->setVerticalScrollPosition(75.5f); }, false},
+        {"caret off after the scroll", [&] { caret->setVisible(false); }, true},
+        {"a smaller window", [&] { stage->setSize(300, 440); }, false},
+        {"caret on at the new size", [&] { caret->setVisible(true); }, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        int before = renderer->partialFrameCount();
+        Image shown = frame();
+        EXPECT_EQ(renderer->partialFrameCount() - before, step.partial ? 1 : 0) << step.what;
+        EXPECT_TRUE(renderer->lastFrameRetained()) << step.what;
+        Image kept = renderer->readRetainedFrame();
+
+        stage->setNeedsRender();
+        whole.requestCapture();
+        stage->render(whole);
+        Image reference = whole.takeCapture();
+        ASSERT_EQ(reference.width, stage->stageWidth()) << step.what;
+        ASSERT_EQ(kept.width, reference.width) << step.what;
+        ASSERT_EQ(kept.height, reference.height) << step.what;
+        // Compared without printing a megabyte of pixels when they differ.
+        EXPECT_TRUE(kept.rgba == reference.rgba) << step.what << ": the retained frame";
+        EXPECT_TRUE(shown.rgba == reference.rgba) << step.what << ": the window";
+    }
+    EXPECT_FALSE(whole.lastFrameRetained());
+}
+
+// Retained only while the window does not know its back buffer's age; with a known age the frame
+// goes straight to the window (partial there too) and the retained frame is given back.
+TEST_F(GlRenderTest, TheRetainedFrameIsUsedWhileTheBackBufferAgeIsUnknown) {
+    int age = 0;
+    renderer->setBufferAge([&age] { return age; });
+    renderer->setFrameTarget(GlRenderer::FrameTarget::RetainedWhenAgeUnknown);
+    stage->addNew<Quad>(100.f, 100.f, 0x804020);
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(140, 50);
+    struct Case {
+        int age;
+        bool retained, partial;
+    };
+    const Case cases[] = {
+        {0, true, false}, {0, true, true}, {1, false, true}, {1, false, true}, {0, true, false}};
+    for (const auto& c : cases) {
+        age = c.age;
+        caret->setVisible(!caret->visible());
+        int before = renderer->partialFrameCount();
+        frame();
+        EXPECT_EQ(renderer->lastFrameRetained(), c.retained) << "age " << c.age;
+        EXPECT_EQ(renderer->partialFrameCount() - before, c.partial ? 1 : 0) << "age " << c.age;
+        EXPECT_EQ(renderer->readRetainedFrame().empty(), !c.retained) << "age " << c.age;
+    }
+}
+
+// Where the window can show a part of its back buffer, a partial frame of the retained frame shows
+// only its box, which holds the retained frame's pixels there; a window that cannot, a whole frame
+// or a screenshot get the whole frame and a swap.
+TEST_F(GlRenderTest, APartialRetainedFrameShowsOnlyItsBoxWhereTheWindowCan) {
+    bool windowCan = true;
+    int swaps = 0;
+    std::vector<std::array<int, 4>> shown;
+    renderer = std::make_unique<GlRenderer>([&] {
+        ++swaps;
+        window->swap();
+    });
+    renderer->setFrameTarget(GlRenderer::FrameTarget::Retained);
+    renderer->setAreaPresenter([&](int x, int y, int w, int h) {
+        if (windowCan) shown.push_back({x, y, w, h});
+        return windowCan;
+    });
+    stage->addNew<Quad>(320.f, 480.f, 0x204060);
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(40.5f, 50.25f);
+    auto render = [&](bool capture) {
+        if (capture) renderer->requestCapture();
+        stage->render(*renderer);
+        return renderer->takeCapture();
+    };
+    render(false);
+    EXPECT_EQ(swaps, 1) << "a whole frame is swapped";
+
+    caret->setVisible(false);
+    render(false);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(swaps, 1) << "the box alone is shown";
+    // The caret's box in whole pixels and one more: x 40.5..43.5, y 50.25..80.25 (rows 49..82 from
+    // the top, 398..431 from the bottom).
+    EXPECT_EQ(shown[0], (std::array<int, 4>{39, 398, 6, 33}));
+    Image kept = renderer->readRetainedFrame();
+    std::vector<uint8_t> box(static_cast<size_t>(6) * 33 * 4);
+    glReadPixels(39, 480 - 49 - 33, 6, 33, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
+    for (int row = 0; row < 33; ++row)
+        for (int col = 0; col < 6; ++col)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(box[(static_cast<size_t>(32 - row) * 6 + col) * 4 + c],
+                          kept.rgba[(static_cast<size_t>(49 + row) * 320 + 39 + col) * 4 + c])
+                    << "the back buffer holds the retained frame in the box, at " << col << "," << row;
+
+    caret->setVisible(true);
+    Image captured = render(true);
+    EXPECT_EQ(shown.size(), 1u) << "a screenshot takes the whole frame";
+    EXPECT_EQ(swaps, 2);
+    EXPECT_TRUE(captured.rgba == renderer->readRetainedFrame().rgba);
+
+    windowCan = false;
+    caret->setVisible(false);
+    render(false);
+    EXPECT_EQ(swaps, 3) << "a window that cannot show a box gets the whole frame";
+    EXPECT_EQ(renderer->areaPresentCount(), 1);
 }
 
 TEST(WindowFitTest, PortraitDesignFitsTheUsableScreen) {
