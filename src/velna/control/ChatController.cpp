@@ -50,12 +50,21 @@ bool ChatController::heroineChat() const {
 }
 
 void ChatController::passOn(NodeRecord& node) {
-    if (m_gameStopped) return;
+    // A node passed already (by an earlier hand-over of the same nodes) is not passed again: that
+    // would run a second chain of steps next to the first.
+    if (m_gameStopped || node.status == status::kFinished) return;
     app.nodesModel->getNextNode(node, messageLoader());
 }
 
 void ChatController::passOnFirst() {
     if (auto* n = first()) passOn(*n);
+}
+
+void ChatController::popupClosed(int64_t nodeId) {
+    if (m_popupNode == nodeId) m_popupNode = -1;
+    // The answer passes the popup's own node while it is still the current one, and nothing else.
+    NodeRecord* n = first();
+    if (n && n->id == nodeId && n->type == "popup") passOn(*n);
 }
 
 void ChatController::later(int64_t ms, std::function<void()> fn) {
@@ -91,12 +100,17 @@ void ChatController::loadCurrentMessage(const NodeList& nodes) {
     } else if (type == "popup") {
         if (waiting) {
             setBusy(n);
-        } else {
+        } else if (m_popupNode != n.id) {
+            // The node model hands the current nodes over again at times (a rescheduling of the
+            // reminders ends with a hand-over): the popup that is up for the node stays, and only its
+            // answer passes the node on.
+            m_popupNode = n.id;
             std::weak_ptr<bool> alive = m_alive;
+            const int64_t id = n.id;
             m_services.showPopup(app.langModel->getLang(p.value("text_id", nlohmann::json(""))),
                                  app.langModel->getLang(p.value("title_id", nlohmann::json(""))), "info",
-                                 [this, alive](bool) {
-                                     if (alive.lock()) passOnFirst();
+                                 [this, alive, id](bool) {
+                                     if (alive.lock()) popupClosed(id);
                                  });
         }
     } else if (type == "bgchange") {

@@ -48,6 +48,8 @@ public:
 private:
     void passOn(NodeRecord& node);
     void passOnFirst();
+    // The story popup of the node was closed.
+    void popupClosed(int64_t nodeId);
     void startWriting(NodeRecord& node);
     void finishWriting(bool past);
     void setBusy(NodeRecord& node);
@@ -69,6 +71,7 @@ private:
     bool m_gameStopped = false;
     bool m_speedmode = false;
     bool m_forceActive = false;  // set while a return to the foreground re-checks a stop
+    int64_t m_popupNode = -1;    // the node whose story popup is up, until it is answered
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

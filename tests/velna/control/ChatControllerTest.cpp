@@ -2,6 +2,9 @@
 // view and the rest of the app.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "support/TestDatabase.h"
 #include "velna/control/ChatController.h"
 #include "velna/model/ChatTypesModel.h"
@@ -60,6 +63,7 @@ struct RecordingServices : ChatServices {
     std::vector<bool> online;
     std::vector<std::string> popups;
     std::function<void(bool)> popupAnswer;
+    std::vector<std::function<void(bool)>> popupAnswers;  // every show's answer, as a queue of popups keeps them
     int64_t countdownEnd = -1;
     int shopOpened = 0, reloads = 0, pushAsked = 0;
     bool active = true;
@@ -67,6 +71,7 @@ struct RecordingServices : ChatServices {
     void setHeaderBattery(const std::string&) override {}
     void showPopup(const std::string& text, const std::string&, const std::string&, std::function<void(bool)> answer) override {
         popups.push_back(text);
+        popupAnswers.push_back(answer);
         popupAnswer = std::move(answer);
     }
     void showGameOverScreen(std::function<void()> closed) override { closed(); }
@@ -227,6 +232,44 @@ TEST(ChatController, StoppingDelayWaitsForTheForeground) {
     s.controller->checkCurrentDelay();  // the app comes back
     s.advance(20'000);
     EXPECT_TRUE(s.chat.wasShown(3));
+}
+
+TEST(ChatController, StoryPopupPassesItsNodeExactlyOnce) {
+    // The node model hands the current nodes over again when the reminders are scheduled anew (the
+    // player allowed push messages on the way back to the app), and a popup may report an answer
+    // that came late. Either way the popup's node is passed once and the story goes on once.
+    enum class Extra { None, HandedOverAgain, AnsweredTwice };
+    for (Extra extra : {Extra::None, Extra::HandedOverAgain, Extra::AnsweredTwice}) {
+        SCOPED_TRACE(static_cast<int>(extra));
+        Story s({node(1, "start", {{"text_id", "t_hi"}, {"children", {2}}}, "open"),
+                 node(2, "popup", {{"text_id", "t_hi"}, {"title_id", "t_hi"}, {"children", {3}}}),
+                 node(3, "text", {{"text_id", "t_hi"}, {"children", {4}}}),
+                 node(4, "input", {{"text_id", "t_hi"}, {"variable_id", 1}})});
+        std::map<int64_t, int> handedOver;
+        auto conn = s.controller->nodeHandedOver.connect([&](const NodeRecord& n) { ++handedOver[n.id]; });
+        s.advance(1000);
+        ASSERT_EQ(s.services.popups.size(), 1u);
+        if (extra == Extra::HandedOverAgain) {
+            s.services.active = false;
+            s.advance(3600 * 1000);
+            s.nodes->resetCurrentNotification();
+            s.app.drain();
+            s.controller->checkCurrentDelay();
+            s.services.active = true;
+            EXPECT_EQ(s.services.popups.size(), 1u) << "the popup that is up is not shown again";
+            EXPECT_EQ(s.nodes->getNodeById(2)->status, "open") << "and still waits for its answer";
+        }
+        // Every answer at once, as a player closes popups that were stacked on each other.
+        auto answers = s.services.popupAnswers;
+        for (auto& answer : answers) answer(false);
+        if (extra == Extra::AnsweredTwice) answers.front()(false);
+        s.advance(20'000);
+        EXPECT_EQ(s.nodes->getNodeById(2)->status, "finished");
+        EXPECT_EQ(handedOver[3], 1);
+        EXPECT_EQ(handedOver[4], 1);
+        EXPECT_EQ(std::count_if(s.chat.shown.begin(), s.chat.shown.end(), [](const Shown& m) { return m.id == 3; }), 1);
+        EXPECT_EQ(s.chat.inputs, 1);
+    }
 }
 
 TEST(ChatController, ChatTypeNodeSwitchesOnlyToAnotherExistingType) {
