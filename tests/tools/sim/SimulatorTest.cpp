@@ -164,6 +164,48 @@ TEST_F(SimFixture, RunsInProcessesOfTheirOwnGiveTheSameResultsInSeedOrder) {
     }
 }
 
+TEST(Simulator, AStoryPopupMetInTheBackgroundIsReadOnceAfterTheReturn) {
+    // The push question of a wait comes up while the app is away, and the story popup after the wait
+    // comes behind it. Back in the app the question is answered yes, which schedules the reminders
+    // anew and so hands the popup's node over again: still one popup, and the story after it once.
+    testing::TempDir dir;
+    testing::StoryBuilder s;
+    s.chatType(1, "Velna", 1);
+    s.node(1, "start", with({{"text_id", "s1"}}, {2}), "open");
+    s.node(2, "text", with({{"text_id", "hello"}}, {3}));
+    s.node(3, "delay", with({{"delay_busy", 60}, {"show_push", 1}}, {4}));
+    s.node(4, "text", with({{"text_id", "knock"}}, {5}));
+    s.node(5, "popup", with({{"text_id", "note"}, {"title_id", "title"}}, {6}));
+    s.node(6, "text", with({{"text_id", "after"}}, {7}));
+    s.node(7, "text", with({{"text_id", "more"}}, {8}));
+    s.node(8, "chapterend", {{"next_chapter_id", 2}});
+    for (auto [id, text] : std::vector<std::pair<const char*, const char*>>{{"s1", "Ein Telefon vibriert."},
+                                                                            {"hello", "Hallo?"},
+                                                                            {"knock", "Es klopft."},
+                                                                            {"note", "Vertrau niemandem."},
+                                                                            {"title", "Der Zettel"},
+                                                                            {"after", "Glaubst du mir?"},
+                                                                            {"more", "Ich gehe nachsehen."}})
+        s.text(id, text);
+    s.write(dir.path() / "db");
+    sim::Options options;
+    options.database = dir.path() / "db";
+    options.key = testing::kTestKey;
+    const std::vector<std::string> story = {
+        "~ Ein Telefon vibriert.", "Velna: Hallo?",
+        "Velna: Es klopft.",       "[popup Der Zettel: Vertrau niemandem.]",
+        "Velna: Glaubst du mir?",  "Velna: Ich gehe nachsehen."};
+    auto plain = sim::simulate(options, 1);
+    ASSERT_TRUE(plain.ok()) << plain.end;
+    EXPECT_EQ(plain.lines(), story);
+    options.backgroundAtSteps = {3};  // the wait's hand-over
+    options.backgroundMs = 3'600'000;
+    auto away = sim::simulate(options, 1);
+    ASSERT_TRUE(away.ok()) << away.end << (away.errors.empty() ? "" : away.errors[0]);
+    EXPECT_EQ(away.backgrounds, 1);
+    EXPECT_EQ(away.lines(), story);
+}
+
 TEST(Simulator, ADeadEndFailsTheRun) {
     testing::TempDir dir;
     testing::StoryBuilder s;

@@ -63,7 +63,8 @@ struct RecordingServices : ChatServices {
     std::vector<bool> online;
     std::vector<std::string> popups;
     std::function<void(bool)> popupAnswer;
-    std::vector<std::function<void(bool)>> popupAnswers;  // every show's answer, as a queue of popups keeps them
+    // Every show's answer, as a queue of popups keeps them.
+    std::vector<std::function<void(bool)>> popupAnswers;
     int64_t countdownEnd = -1;
     int shopOpened = 0, reloads = 0, pushAsked = 0;
     bool active = true;
@@ -267,7 +268,8 @@ TEST(ChatController, StoryPopupPassesItsNodeExactlyOnce) {
         EXPECT_EQ(s.nodes->getNodeById(2)->status, "finished");
         EXPECT_EQ(handedOver[3], 1);
         EXPECT_EQ(handedOver[4], 1);
-        EXPECT_EQ(std::count_if(s.chat.shown.begin(), s.chat.shown.end(), [](const Shown& m) { return m.id == 3; }), 1);
+        auto isNode3 = [](const Shown& m) { return m.id == 3; };
+        EXPECT_EQ(std::count_if(s.chat.shown.begin(), s.chat.shown.end(), isNode3), 1);
         EXPECT_EQ(s.chat.inputs, 1);
     }
 }
