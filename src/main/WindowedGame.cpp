@@ -47,6 +47,9 @@ class LateTextureFactory final : public engine::display::TextureFactory {
     std::shared_ptr<engine::display::TextureSource> createReloadableTexture(engine::display::Image image) override {
         return m_target ? m_target->createReloadableTexture(std::move(image)) : nullptr;
     }
+    // The target is the GL renderer, whose textures hold premultiplied alpha: the asset store's
+    // workers premultiply the pictures they decode ahead of it.
+    bool premultipliesAlpha() const override { return true; }
 
   private:
     engine::display::TextureFactory* m_target = nullptr;
@@ -116,6 +119,8 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     // Pictures that are seldom shown are only measured now and decoded when first drawn.
     assets.uploadWhenDrawn(App::assetsUploadedWhenDrawn(config));
     assets.prefetch(App::startupAssets(config));
+    // And those of the default chat look, which most starts show.
+    assets.prefetch(App::defaultLookAssets(config));
     // The database's key derivation and first read, too, run while the window opens.
     DBConnection db(loop, config);
     db.openEarly();

@@ -221,6 +221,8 @@ const char* const kFirstStageFiles[] = {"assets/fonts/bitmap/", "assets/animatio
 const char* const kSecondStageFiles[] = {"assets/graphics/content/main/main/", "assets/sounds/",
                                          "assets/sounds/anrufe/"};
 const char* const kPictures = "assets/graphics/content/pictures/";
+const char* const kOwnLook = "assets/graphics/content/main/velna/";
+const char* const kDefaultBackground = "assets/graphics/content/bgs/default/";
 constexpr std::string_view kEnglishVariant = "_en";
 
 template <size_t N>
@@ -262,6 +264,10 @@ std::vector<std::string> App::startupAssets(const Config& config) {
     appendUnder(items, config.appDir, kSecondStageFiles);
     items.push_back((config.appDir / kPictures).string());  // both languages: the language is not known yet
     return items;
+}
+
+std::vector<std::string> App::defaultLookAssets(const Config& config) {
+    return {(config.appDir / kOwnLook).string(), (config.appDir / kDefaultBackground).string()};
 }
 
 std::vector<std::string> App::assetsUploadedWhenDrawn(const Config& config) {
@@ -387,10 +393,10 @@ void App::secondLoadingStage() {
     auto* type = m_ctx.chatTypesModel->getActiveType();
     if (type) {
         if (type->default_type == 1) {
-            items.push_back((appDir / "assets/graphics/content/main/velna/").string());
+            items.push_back((appDir / kOwnLook).string());
             std::string bg = m_ctx.settingsModel->getString("current_bg");
             if (bg == "default" || bg.empty())
-                items.push_back((appDir / "assets/graphics/content/bgs/default/").string());
+                items.push_back((appDir / kDefaultBackground).string());
             else
                 items.push_back((appDir / ("assets/graphics/content/bgs/" + bg + ".png")).string());
         } else {

@@ -63,6 +63,10 @@ public:
     // database holds (the chat type's and background's files come on top). A host may prefetch them
     // while it opens its window.
     static std::vector<std::string> startupAssets(const Config& config);
+    // The files of the game's own chat look with its default background, which the second loading
+    // stage loads unless the player chose another look or background: most starts. A host may
+    // prefetch them too; what a start does not load is dropped when its chat opens.
+    static std::vector<std::string> defaultLookAssets(const Config& config);
     // The pictures that most runs show late or never (the chat's pictures, the other chats' looks and
     // backgrounds, the viewer's fallback, the game-over and promotion pictures, the fallback font's
     // page): the asset store

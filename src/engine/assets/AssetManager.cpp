@@ -3,8 +3,8 @@
 // its file and decodes it on a worker thread, then posts the result back. Results are committed in the
 // batch's own order as soon as every earlier one is in: pictures are uploaded here, on the main thread.
 // When all files are in, atlas and font descriptions are paired with their pictures, and the batch
-// reports 1. Prefetched files are decoded the same way on workers no job needs; a job for such a file
-// takes the result over (or waits for its decoding) instead of decoding it again.
+// reports 1. Prefetched files are decoded the same way, all handed to the workers at once; a job for
+// such a file takes the result over (or waits for its decoding) instead of decoding it again.
 //
 // A picture from a file is registered as a FileTexture: a texture source of the picture's size that
 // holds the renderer's upload while it is needed and can make it again from the file. Every frame
@@ -151,8 +151,9 @@ void decodeJson(AssetManager::Decoded& d, const std::vector<uint8_t>& bytes, boo
 
 // Runs on a worker thread: classifies the bytes by extension and content and decodes them.
 // A picture uploaded when drawn is only measured here (its header, for a PNG); it is decoded when drawn.
+// Pictures are premultiplied here for a texture factory that wants them so, off the main thread.
 void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::SoundSystem* sounds,
-                 bool whenDrawn) {
+                 bool whenDrawn, bool premultiply) {
     std::string ext = extensionOf(d.source);
     if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif") {
         auto img = whenDrawn ? platform::image::probePng(bytes.data(), bytes.size())
@@ -166,6 +167,7 @@ void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::So
         }
         d.kind = Kind::Texture;
         d.image = display::Image{img.width, img.height, std::move(img.rgba)};
+        if (premultiply) display::premultiplyAlpha(d.image);
         return;
     }
     if ((ext == "mp3" || ext == "wav" || ext == "ogg") && sounds) {
@@ -209,7 +211,8 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::
 // Runs on a worker thread: reads the file (unless its bytes were fetched) and decodes it.
 std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
                                                      std::optional<std::vector<uint8_t>> fetched,
-                                                     sound::SoundSystem* sounds, bool whenDrawn = false) {
+                                                     sound::SoundSystem* sounds, bool whenDrawn,
+                                                     bool premultiply) {
     auto d = std::make_unique<AssetManager::Decoded>();
     d->source = source;
     d->name = AssetManager::assetName(source);
@@ -223,7 +226,7 @@ std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
             if (!bytes) d->kind = Kind::Failed;
         }
     }
-    if (bytes) decodeBytes(*d, std::move(*bytes), sounds, whenDrawn);
+    if (bytes) decodeBytes(*d, std::move(*bytes), sounds, whenDrawn, premultiply);
     return d;
 }
 
@@ -369,22 +372,11 @@ void AssetManager::loadQueue(Progress onProgress) {
 }
 
 void AssetManager::startJobs() {
-    while (m_inFlight < kMaxParallelFiles) {
-        if (!m_waiting.empty()) {
-            Job job = std::move(m_waiting.front());
-            m_waiting.pop_front();
-            ++m_inFlight;
-            startJob(std::move(job));
-            continue;
-        }
-        // Prefetching only uses workers that no load needs.
-        if (m_prefetchWaiting.empty()) break;
-        std::string source = std::move(m_prefetchWaiting.front());
-        m_prefetchWaiting.pop_front();
-        auto it = m_prefetched.find(source);
-        if (it == m_prefetched.end() || it->second->started) continue;  // taken by a load or forgotten
+    while (m_inFlight < kMaxParallelFiles && !m_waiting.empty()) {
+        Job job = std::move(m_waiting.front());
+        m_waiting.pop_front();
         ++m_inFlight;
-        startPrefetch(source, it->second);
+        startJob(std::move(job));
     }
 }
 
@@ -392,17 +384,19 @@ void AssetManager::prefetch(const std::vector<std::string>& items) {
     auto queued = std::exchange(m_queue, {});
     enqueue(items);
     auto files = std::exchange(m_queue, std::move(queued));
+    // All are handed to the workers at once, not a few at a time as a load's files are: the workers
+    // then go from one to the next without waiting for the main thread, which is busy elsewhere (with
+    // the window) while they decode. A load's own files queue behind them.
     for (auto& f : files) {
         if (f.remote || m_prefetched.count(f.source)) continue;
-        m_prefetched[f.source] = std::make_shared<Prefetch>();
-        m_prefetchWaiting.push_back(f.source);
+        auto entry = std::make_shared<Prefetch>();
+        m_prefetched[f.source] = entry;
+        startPrefetch(f.source, entry);
     }
-    startJobs();
 }
 
 void AssetManager::forgetPrefetched() {
     m_prefetched.clear();
-    m_prefetchWaiting.clear();
 }
 
 void AssetManager::startPrefetch(const std::string& source, const std::shared_ptr<Prefetch>& entry) {
@@ -412,12 +406,12 @@ void AssetManager::startPrefetch(const std::string& source, const std::shared_pt
     core::RunLoop* loop = &m_loop;
     auto token = std::make_shared<core::WorkToken>(loop->beginWork());
     bool whenDrawn = uploadsWhenDrawn(source);
-    m_workers->push([this, alive, source, entry, sounds, loop, token, whenDrawn]() mutable {
-        auto shared =
-            std::shared_ptr<Decoded>(readAndDecode(source, std::nullopt, sounds, whenDrawn).release());
+    bool premultiply = m_textureFactory.premultipliesAlpha();
+    m_workers->push([this, alive, source, entry, sounds, loop, token, whenDrawn, premultiply]() mutable {
+        auto shared = std::shared_ptr<Decoded>(
+            readAndDecode(source, std::nullopt, sounds, whenDrawn, premultiply).release());
         loop->post([this, alive, source, entry, shared] {
             if (!alive.lock()) return;
-            --m_inFlight;
             auto result = std::make_unique<Decoded>(std::move(*shared));
             if (entry->claimant) {
                 // A load asked for the file while it was being decoded and has waited for it.
@@ -430,7 +424,6 @@ void AssetManager::startPrefetch(const std::string& source, const std::shared_pt
                 entry->done = true;
                 entry->result = std::move(result);
             }
-            startJobs();
         });
         token.reset();
     });
@@ -466,13 +459,14 @@ void AssetManager::startJob(Job job) {
     core::RunLoop* loop = &m_loop;
 
     bool whenDrawn = !item.remote && uploadsWhenDrawn(source);
-    auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop,
-                           whenDrawn](std::optional<std::vector<uint8_t>> fetched) {
+    bool premultiply = m_textureFactory.premultipliesAlpha();
+    auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop, whenDrawn,
+                           premultiply](std::optional<std::vector<uint8_t>> fetched) {
         auto token = std::make_shared<core::WorkToken>(loop->beginWork());
-        m_workers->push([this, alive, batch, index, source, sounds, loop, token, whenDrawn,
+        m_workers->push([this, alive, batch, index, source, sounds, loop, token, whenDrawn, premultiply,
                          fetched = std::move(fetched)]() mutable {
             auto shared = std::shared_ptr<Decoded>(
-                readAndDecode(source, std::move(fetched), sounds, whenDrawn).release());
+                readAndDecode(source, std::move(fetched), sounds, whenDrawn, premultiply).release());
             loop->post([this, alive, batch, index, shared] {
                 if (!alive.lock()) return;
                 jobDone(batch, index, std::unique_ptr<Decoded>(new Decoded(std::move(*shared))));

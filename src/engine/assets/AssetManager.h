@@ -82,9 +82,10 @@ public:
     size_t queueLength() const { return m_queue.size(); }
 
     // Reads and decodes these files (folders expanded as enqueue() does; web addresses are left out)
-    // ahead of a load, on workers that no load needs, and keeps the results: a later load of the same
-    // path then only registers and uploads them. Nothing is registered before that load. Meant for
-    // the files a start-up will surely load while it does other things first (opening a window).
+    // ahead of a load, all handed to the workers at once (a load's own files wait behind them), and
+    // keeps the results: a later load of the same path then only registers and uploads them. Nothing
+    // is registered before that load. Meant for the files a start-up will surely load while it does
+    // other things first (opening a window).
     void prefetch(const std::vector<std::string>& items);
     // Drops what was prefetched and not loaded since (decodings under way end unused).
     void forgetPrefetched();
@@ -186,7 +187,6 @@ private:
     std::vector<std::shared_ptr<Batch>> m_batches;
     std::deque<Job> m_waiting;
     std::map<std::string, std::shared_ptr<Prefetch>> m_prefetched;
-    std::deque<std::string> m_prefetchWaiting;
     std::vector<std::string> m_whenDrawn;
     int64_t m_lastSweep = -1;  // the time releaseUnused() was last called with; -1 before
     int m_inFlight = 0;

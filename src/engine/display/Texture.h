@@ -11,13 +11,31 @@
 
 namespace engine::display {
 
-// Decoded pixels, RGBA8, rows top to bottom, not premultiplied.
+// Decoded pixels, RGBA8, rows top to bottom; not premultiplied unless marked so.
 struct Image {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
+    // The colours are multiplied by their alpha already (premultiplyAlpha), as a renderer that wants
+    // them so would do when uploading.
+    bool premultiplied = false;
     bool empty() const { return width <= 0 || height <= 0; }
 };
+
+// Multiplies every pixel's colour by its alpha, rounded, and marks the image so; nothing for an
+// image marked already. Opaque pixels are left as they are.
+inline void premultiplyAlpha(Image& image) {
+    if (image.premultiplied) return;
+    auto& px = image.rgba;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        unsigned a = px[i + 3];
+        if (a == 255) continue;  // most pixels of a picture are opaque: nothing to do
+        px[i] = static_cast<uint8_t>((px[i] * a + 127) / 255);
+        px[i + 1] = static_cast<uint8_t>((px[i + 1] * a + 127) / 255);
+        px[i + 2] = static_cast<uint8_t>((px[i + 2] * a + 127) / 255);
+    }
+    image.premultiplied = true;
+}
 
 // The GPU side of a root texture. Renderers subclass it; the null renderer keeps only the size.
 class TextureSource {
@@ -71,6 +89,9 @@ public:
     // renderer need not keep a copy to restore the texture after the GPU context was lost. Takes the
     // pixels over, so a renderer may convert them in place instead of copying.
     virtual std::shared_ptr<TextureSource> createReloadableTexture(Image image) { return createTexture(image); }
+    // Whether the textures hold premultiplied alpha. Such a factory also takes images marked
+    // premultiplied as they are, so a caller may premultiply them elsewhere (on a decoding thread).
+    virtual bool premultipliesAlpha() const { return false; }
 };
 
 }  // namespace engine::display

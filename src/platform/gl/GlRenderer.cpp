@@ -149,20 +149,11 @@ GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
     return id;
 }
 
-void premultiplyInPlace(std::vector<uint8_t>& out) {
-    for (size_t i = 0; i + 3 < out.size(); i += 4) {
-        unsigned a = out[i + 3];
-        if (a == 255) continue;  // most pixels of a picture are opaque: nothing to do
-        out[i] = static_cast<uint8_t>((out[i] * a + 127) / 255);
-        out[i + 1] = static_cast<uint8_t>((out[i + 1] * a + 127) / 255);
-        out[i + 2] = static_cast<uint8_t>((out[i + 2] * a + 127) / 255);
-    }
-}
-
+// The pixels to upload: the image's own when they are premultiplied already, else a premultiplied copy.
 std::vector<uint8_t> premultiplied(const Image& image) {
-    std::vector<uint8_t> out(image.rgba);
-    premultiplyInPlace(out);
-    return out;
+    Image out{image.width, image.height, image.rgba, image.premultiplied};
+    engine::display::premultiplyAlpha(out);
+    return std::move(out.rgba);
 }
 
 // A texture made from decoded pixels. It deletes its GL name only while the context lives.
@@ -174,10 +165,11 @@ class GlTexture final : public engine::display::TextureSource {
         m_id = uploadTexture(m_width, m_height, pixels.data());
         if (keepPixels) m_pixels = std::move(pixels);
     }
-    // Takes the pixels over and premultiplies them in place: no second copy while uploading.
+    // Takes the pixels over and premultiplies them in place (unless they are already): no second copy
+    // while uploading.
     GlTexture(Image&& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
         : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
-        premultiplyInPlace(image.rgba);
+        engine::display::premultiplyAlpha(image);
         m_id = uploadTexture(m_width, m_height, image.rgba.data());
         if (keepPixels) m_pixels = std::move(image.rgba);
     }

@@ -37,6 +37,7 @@ class GlRenderer final : public engine::display::Renderer {
     // PixelSource given to contextRestored() for them.
     std::shared_ptr<engine::display::TextureSource> createReloadableTexture(
         engine::display::Image image) override;
+    bool premultipliesAlpha() const override { return true; }
 
     // How many frames old the window's back buffer is when a frame begins (EGL/GLX buffer age):
     // 1 when it still holds the last frame, 0 when unknown. Without it every frame draws every pixel.

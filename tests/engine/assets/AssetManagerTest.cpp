@@ -388,6 +388,41 @@ TEST_F(AssetStore, aLoadDuringThePrefetchGetsEveryFileOnce) {
     EXPECT_FALSE(store.loading());
 }
 
+// A factory that wants premultiplied alpha gets the pictures premultiplied by the workers (whether
+// prefetched or loaded) and marked so; any other gets them as decoded. Pixels read again for a lost
+// context are always as decoded, unmarked.
+TEST_F(AssetStore, picturesArePremultipliedOnTheWorkersForAFactoryThatWantsIt) {
+    png("start/a.png", 2, 2);  // every channel 0x80, alpha 0x80 too
+    png("late/b.png", 3, 3);
+    struct Case {
+        bool premultiplies;
+        uint8_t colour;
+    };
+    for (Case c : {Case{false, 0x80}, Case{true, 0x40}}) {
+        SCOPED_TRACE(c.premultiplies ? "premultiplying factory" : "plain factory");
+        FakeTextureFactory own;
+        own.premultiplies = c.premultiplies;
+        own.keepImages = true;
+        AssetManager local(loop, own, &sounds);
+        local.prefetch({path("start")});
+        loop.drain();
+        local.enqueue(std::vector<std::string>{path("start"), path("late")});
+        local.loadQueue({});
+        loop.drain();
+        ASSERT_EQ(own.images.size(), 2u);
+        for (const auto& image : own.images) {
+            EXPECT_EQ(image.premultiplied, c.premultiplies);
+            EXPECT_EQ(image.rgba[0], c.colour);
+            EXPECT_EQ(image.rgba[2], c.colour);
+            EXPECT_EQ(image.rgba[3], 0x80) << "alpha stays";
+        }
+        auto again = local.reloadPixels(local.getTexture("a")->source().get());
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->premultiplied);
+        EXPECT_EQ(again->rgba[0], 0x80);
+    }
+}
+
 // A picture's upload lasts while anything besides the store holds the picture: a view's texture, a
 // sub-texture of its atlas, a texture cut from its source. Nobody holding it for kReleaseAfterMs lets
 // the upload go; the name stays, and drawing it (the renderer asks for its handle) uploads it again

@@ -22,11 +22,13 @@ class FakeTextureFactory : public engine::display::TextureFactory {
 public:
     std::shared_ptr<engine::display::TextureSource> createTexture(const engine::display::Image& image) override {
         ++uploads;
+        if (keepImages) images.push_back(image);
         bytes += static_cast<size_t>(image.width) * image.height * 4;
         auto source = std::make_shared<FakeTextureSource>(image.width, image.height);
         made.push_back(source);
         return source;
     }
+    bool premultipliesAlpha() const override { return premultiplies; }
     // Uploads still alive (not let go by everyone who held them).
     long live() const {
         return std::count_if(made.begin(), made.end(), [](const auto& w) { return !w.expired(); });
@@ -34,4 +36,7 @@ public:
     std::vector<std::weak_ptr<engine::display::TextureSource>> made;
     int uploads = 0;
     size_t bytes = 0;
+    bool premultiplies = false;  // asks for premultiplied pixels, as the GL renderer does
+    bool keepImages = false;     // keeps a copy of every image handed over, in images
+    std::vector<engine::display::Image> images;
 };

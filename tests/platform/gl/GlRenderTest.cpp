@@ -113,6 +113,30 @@ TEST_F(GlRenderTest, DrawsQuadsTexturesTintAlphaAndClipsInTheRightRows) {
     EXPECT_EQ(renderer->drawCallCount(), 5) << "one call per texture change and one after the clip";
 }
 
+// Pixels premultiplied before they reach the renderer (the asset store's workers do it) are taken as
+// they are: the same picture, premultiplied by the renderer or before, draws the same.
+TEST_F(GlRenderTest, ImagesMarkedPremultipliedDrawAsThePlainOnes) {
+    EXPECT_TRUE(renderer->premultipliesAlpha());
+    stage->setBackgroundColor(0x000000);
+    Image plain = solidImage(16, 16, 255, 128, 0, 128);
+    Image marked = plain;
+    premultiplyAlpha(marked);
+    ASSERT_TRUE(marked.premultiplied);
+    ASSERT_EQ(marked.rgba[0], 128);
+    auto* left = stage->addNew<Picture>(Texture::whole(renderer->createTexture(plain), "plain"));
+    left->setScale(10);
+    auto* right = stage->addNew<Picture>(Texture::whole(renderer->createReloadableTexture(marked), "marked"));
+    right->setPosition(160, 0), right->setScale(10);
+    auto* copied = stage->addNew<Picture>(Texture::whole(renderer->createTexture(marked), "copied"));
+    copied->setPosition(0, 200), copied->setScale(10);
+
+    Image img = frame();
+    Rgb expected{128, 64, 0};
+    expectNear(meanColor(img, 10, 10, 140, 140), expected, 2, "premultiplied by the renderer");
+    expectNear(meanColor(img, 170, 10, 140, 140), expected, 2, "marked, taken over");
+    expectNear(meanColor(img, 10, 210, 140, 140), expected, 2, "marked, copied");
+}
+
 TEST_F(GlRenderTest, BrightnessAndBlurFiltersRenderThroughLayers) {
     auto* dark = stage->addNew<Container>();
     dark->addNew<Quad>(100.f, 100.f, 0x808080);
