@@ -191,10 +191,14 @@ size_t NodesModel::placeOf(const NodeRecord* r) const {
 }
 
 void NodesModel::indexRecord(NodeRecord& r) {
-    if (isUnreadMessage(r)) m_unread.insert(&r);
-    else m_unread.erase(&r);
-    if (r.isOpenOrWaiting()) m_openOrWaiting.insert(&r);
-    else m_openOrWaiting.erase(&r);
+    if (isUnreadMessage(r))
+        m_unread.insert(&r);
+    else
+        m_unread.erase(&r);
+    if (r.isOpenOrWaiting())
+        m_openOrWaiting.insert(&r);
+    else
+        m_openOrWaiting.erase(&r);
 }
 
 NodeRecord* NodesModel::addRecord(const Row& row) {

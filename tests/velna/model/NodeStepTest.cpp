@@ -395,9 +395,10 @@ TEST(ReadMarks, UnreadMessagesFollowRestartsMergesAndFailedMarks) {
         run.nodes().syncNodesFrom(stamp);
         run.drain();
     };
-    merge({"INSERT INTO nodes (id, type, payload, status, chat_type_id, read, modified) "
-           "VALUES (4, 'text', '{}', 'finished', 1, 0, ?)",
-           "UPDATE nodes SET read = 0, modified = ? WHERE id = 1"});
+    merge(
+        {"INSERT INTO nodes (id, type, payload, status, chat_type_id, read, modified) "
+         "VALUES (4, 'text', '{}', 'finished', 1, 0, ?)",
+         "UPDATE nodes SET read = 0, modified = ? WHERE id = 1"});
     EXPECT_EQ(run.nodes().getUnreadMessages(), 2);
     run.nodes().setMessageRead(run.node(3));
     run.drain();
