@@ -7,9 +7,11 @@
 //            on a variable that leads through one more text or straight to the answers, two answers
 //            that change the variable): main-thread CPU and the CPU of the whole process (the
 //            database worker included, the game's own journal settings) per step, medians of 3
+//   read     the same playthroughs with a read mark for every text shown, as the drawn chat makes
+//            them (each marks the shown text and every finished one not read yet)
 //   queue    one statement through the queue (a node update, completion on the main thread), for
 //            comparison
-// Usage: story_engine_bench [load|lookup|dating|step|queue]... (all when none is named)
+// Usage: story_engine_bench [load|lookup|dating|step|read|queue]... (all when none is named)
 #include <time.h>
 
 #include <chrono>
@@ -215,8 +217,8 @@ struct StepCost {
 
 // One playthrough of a branched story of `blocks` parts: a player who reads at once and takes the
 // answers in turn. The database runs as in the game (its journal and syncs as the game opens it),
-// here in the temporary folder.
-StepCost playthrough(int blocks) {
+// here in the temporary folder. With marks, every text handed over is marked read as it is shown.
+StepCost playthrough(int blocks, bool marks) {
     Bench b(blocks, 10, true);
     b.start();
     b.loop.drain();
@@ -227,6 +229,7 @@ StepCost playthrough(int blocks) {
         if (list.empty()) return;
         ++done;
         NodeRecord* n = list.front();
+        if (marks && n->read == 0 && n->type == "text") nodes.setMessageRead(*n);
         if (n->type == "decision") {
             n = list[(flip = !flip) && list.size() > 1 ? 1 : 0];
             nodes.resolveDecision(*n);
@@ -247,13 +250,14 @@ StepCost playthrough(int blocks) {
     return {main * 1000 / steps, all * 1000 / steps, wall * 1000 / steps};
 }
 
-void benchStep() {
-    std::printf("step: whole steps of a playthrough, per step (medians of 3, sizes in turns):\n");
+void benchStep(bool marks) {
+    std::printf("%s: whole steps of a playthrough%s, per step (medians of 3, sizes in turns):\n",
+                marks ? "read" : "step", marks ? " with a read mark per text" : "");
     const int sizes[] = {500, 2000, 8000};
     std::vector<double> main[3], all[3], wall[3];
     for (int round = 0; round < 3; ++round) {
         for (int k = 0; k < 3; ++k) {
-            auto c = playthrough(sizes[k]);
+            auto c = playthrough(sizes[k], marks);
             main[k].push_back(c.mainUs), all[k].push_back(c.allUs), wall[k].push_back(c.wallUs);
         }
     }
@@ -296,6 +300,7 @@ int main(int argc, char** argv) {
     if (wanted("load")) benchLoad();
     if (wanted("lookup")) benchLookup();
     if (wanted("dating")) benchDating();
-    if (wanted("step")) benchStep();
+    if (wanted("step")) benchStep(false);
+    if (wanted("read")) benchStep(true);
     if (wanted("queue")) benchQueue();
 }

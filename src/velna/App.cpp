@@ -42,8 +42,7 @@ public:
         // A picked answer or a step on its way counts: the story is not resting.
         if (nodes->stepPending()) return StoryPlace::Running;
         bool atEnd = false;
-        for (const auto& r : nodes->nodes()) {
-            if (!r->isOpenOrWaiting()) continue;
+        for (const NodeRecord* r : nodes->openOrWaitingNodes()) {
             // A chapter end stays open only where the story ended when it was reached.
             if (r->type != "chapterend") return StoryPlace::Running;
             atEnd = true;

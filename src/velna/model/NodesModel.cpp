@@ -36,6 +36,11 @@ bool isTextType(const std::string& type) { return type == "text" || type == "tex
 
 bool isStopType(const std::string& type) { return type == "decision" || type == "input" || type == "chattype"; }
 
+// A message of hers the player has not seen yet: what a read mark marks.
+bool isUnreadMessage(const NodeRecord& r) {
+    return r.read == 0 && r.status == status::kFinished && (r.type == "text" || r.type == "image");
+}
+
 }  // namespace
 
 nlohmann::json NodeRecord::toRow() const {
@@ -125,6 +130,7 @@ void NodesModel::load() {
         for (auto& r : *chunk) {
             r->nodePayload = story::parsePayload(r->payload);
             m_byId.emplace(r->id, r.get());  // the first record with an id is found
+            indexRecord(*r);
             m_nodes.push_back(std::move(r));
         }
     };
@@ -156,6 +162,9 @@ void NodesModel::finishLoad() {
     // A story that was never played is in that order already (by id).
     if (!std::is_sorted(m_nodes.begin(), m_nodes.end(), loadOrder))
         std::stable_sort(m_nodes.begin(), m_nodes.end(), loadOrder);
+    m_place.clear();
+    m_place.reserve(m_nodes.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i) m_place.emplace(m_nodes[i].get(), i);
     m_loaded = true;
     dispatchEvent(MODEL_WAS_INITIATED);
 }
@@ -173,6 +182,23 @@ void NodesModel::assignFromRow(NodeRecord& r, const Row& row) {
     r.read = rowInt(row, "read", 0);
     r.modified = rowText(row, "modified");
     r.nodePayload = story::parsePayload(r.payload);
+    indexRecord(r);
+}
+
+size_t NodesModel::placeOf(const NodeRecord* r) const {
+    auto it = m_place.find(r);
+    return it == m_place.end() ? m_nodes.size() : it->second;
+}
+
+void NodesModel::indexRecord(NodeRecord& r) {
+    if (isUnreadMessage(r))
+        m_unread.insert(&r);
+    else
+        m_unread.erase(&r);
+    if (r.isOpenOrWaiting())
+        m_openOrWaiting.insert(&r);
+    else
+        m_openOrWaiting.erase(&r);
 }
 
 NodeRecord* NodesModel::addRecord(const Row& row) {
@@ -180,6 +206,7 @@ NodeRecord* NodesModel::addRecord(const Row& row) {
     assignFromRow(*record, row);
     NodeRecord* raw = record.get();
     m_nodes.push_back(std::move(record));
+    m_place.emplace(raw, m_nodes.size() - 1);
     m_byId.emplace(raw->id, raw);  // the first record with an id is the one found
     return raw;
 }
@@ -359,6 +386,7 @@ void NodesModel::saveNode(NodeRecord& r, const nlohmann::json& fields, std::func
             else if (k == "modified") r.modified = story::toText(v), columns.push_back("modified");
         }
     }
+    indexRecord(r);
     writeColumns(r, columns, std::move(callback));
 }
 
@@ -389,6 +417,7 @@ void NodesModel::passNode(NodeRecord& node) {
     if (type == "decision" || type == "condition") {
         for (auto* n : m_currentNodes) {
             n->status = n->id == node.id ? status::kChosen : status::kFinished;
+            indexRecord(*n);
             writeColumns(*n, {"status"});
         }
         return;
@@ -398,6 +427,7 @@ void NodesModel::passNode(NodeRecord& node) {
     else if (type == "start")
         report({{"kind", "chapter_reached"}, {"chapter_id", 1}});
     node.status = status::kFinished;
+    indexRecord(node);
     writeColumns(node, {"status"});
 }
 
@@ -500,6 +530,7 @@ void NodesModel::childrenArrived(const NodeList& reached, int64_t next) {
     if (first.type == "chapterend") {
         for (auto* n : m_currentNodes) writeColumns(*n, {"sort"});
         first.status = status::kOpen;
+        indexRecord(first);
         writeColumns(first, {"status", "chat_type_id"});
         if (story::childrenOf(first.nodePayload).empty()) return;  // the end of the story
         getNextNode(first, m_cbNextNode);
@@ -517,6 +548,7 @@ void NodesModel::childrenArrived(const NodeList& reached, int64_t next) {
         auto busy = story::payloadNumber(n->nodePayload, "delay_busy");
         n->status = busy && *busy > 0 ? status::kWaiting : status::kOpen;
         n->chat_type_id = chatType;
+        indexRecord(*n);
         writeColumns(*n, {"sort", "status", "chat_type_id"});
     }
     setNodeDates(first);
@@ -662,10 +694,12 @@ void NodesModel::pickAnswer(NodeRecord& answer, std::function<void()> written) {
         if (n->type != "decision") continue;
         among = among || n == &answer;
         n->status = n == &answer ? status::kChosen : status::kFinished;
+        indexRecord(*n);
         statements.push_back(Statement("UPDATE nodes SET status = ? WHERE id = ?", {n->status, n->id}));
     }
     if (!among) {
         answer.status = status::kChosen;
+        indexRecord(answer);
         statements.push_back(
             Statement("UPDATE nodes SET status = ? WHERE id = ?", {answer.status, answer.id}));
     }
@@ -685,21 +719,30 @@ void NodesModel::submitInput(NodeRecord& input, StoryVariable* variable, const s
         statements.push_back(VariablesModel::saveStatement(*variable));
     }
     input.status = status::kFinished;
+    indexRecord(input);
     statements.push_back(Statement("UPDATE nodes SET status = ? WHERE id = ?", {input.status, input.id}));
     m_pendingPick = input.id;
     app.db->commitTogether(std::move(statements), std::move(written));
 }
 
 void NodesModel::setMessageRead(NodeRecord& node) {
-    // The shown node's own mark is written too, so that it survives a restart.
+    // The marks of one shown line are written together, under one commit (or with the step they
+    // are made in). The shown node's own mark is written too, so that it survives a restart.
+    StepScope group(*this);
     node.read = 1;
+    indexRecord(node);
     writeColumns(node, {"read"});
-    for (auto& r : m_nodes) {
-        if (r->read != 0 || r->status != status::kFinished) continue;
-        if (r->id == node.id || r->type == "text" || r->type == "image") {
-            r->read = 1;
-            writeColumns(*r, {"read"});
-        }
+    // The messages still unread, in the order of the load (as the marks were always written).
+    NodeList unread;
+    unread.reserve(m_unread.size());
+    for (NodeRecord* r : m_unread)
+        if (isUnreadMessage(*r)) unread.push_back(r);
+    m_unread.clear();
+    std::sort(unread.begin(), unread.end(),
+              [this](const NodeRecord* a, const NodeRecord* b) { return placeOf(a) < placeOf(b); });
+    for (NodeRecord* r : unread) {
+        r->read = 1;
+        writeColumns(*r, {"read"});
     }
     dispatchEvent(MESSAGE_WAS_READ);
 }
@@ -707,11 +750,18 @@ void NodesModel::setMessageRead(NodeRecord& node) {
 int NodesModel::getUnreadMessages() const {
     const int64_t active = activeChatTypeId();
     int count = 0;
-    for (const auto& r : m_nodes)
-        if (r->status == status::kFinished && r->chat_type_id == active && (r->type == "text" || r->type == "image") &&
-            r->read == 0)
-            ++count;
+    for (const NodeRecord* r : m_unread)
+        if (isUnreadMessage(*r) && r->chat_type_id == active) ++count;
     return count;
+}
+
+NodeList NodesModel::openOrWaitingNodes() const {
+    NodeList open;
+    for (NodeRecord* r : m_openOrWaiting)
+        if (r->isOpenOrWaiting()) open.push_back(r);
+    std::sort(open.begin(), open.end(),
+              [this](const NodeRecord* a, const NodeRecord* b) { return placeOf(a) < placeOf(b); });
+    return open;
 }
 
 // ---- dating ------------------------------------------------------------------------------------
@@ -813,9 +863,10 @@ int64_t NodesModel::getSkipCosts(int64_t ms) const {
 }
 
 NodeRecord* NodesModel::getCurrentNodeCached() const {
-    for (const auto& r : m_nodes)
-        if (r->isOpenOrWaiting()) return r.get();
-    return nullptr;
+    NodeRecord* first = nullptr;
+    for (NodeRecord* r : m_openOrWaiting)
+        if (r->isOpenOrWaiting() && (!first || placeOf(r) < placeOf(first))) first = r;
+    return first;
 }
 
 NodeRecord* NodesModel::getLatestNodeCached() const {

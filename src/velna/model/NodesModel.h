@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -96,8 +97,13 @@ public:
     // A picked answer or sent input waits for its hand-on, or a step waits for its children or its
     // hand-over: the story is moving although no node is open or waiting.
     bool stepPending() const { return m_pendingPick != -1 || m_stepsInFlight > 0; }
+    // Marks the node read and with it every finished text and picture not read yet, all under one
+    // commit.
     void setMessageRead(NodeRecord& node);
+    // The finished texts and pictures of the active chat type not read yet.
     int getUnreadMessages() const;
+    // The open and waiting records, in the order of the load.
+    NodeList openOrWaitingNodes() const;
 
     // Dates the stretch ahead of a newly reached node; ends with the hand-over.
     void setNodeDates(NodeRecord& node);
@@ -137,6 +143,10 @@ private:
   bool walkPath(int64_t id, bool init, const std::function<bool(int64_t)>& take);
   void load();
   void finishLoad();
+  // Files the record under the indexes below by its status, type and read mark; called wherever
+  // the model changes one of them (or takes a record from a row).
+  void indexRecord(NodeRecord& record);
+  size_t placeOf(const NodeRecord* record) const;
   NodeRecord* addRecord(const Row& row);
   void assignFromRow(NodeRecord& record, const Row& row);
   void writeColumns(const NodeRecord& record, const std::vector<const char*>& columns,
@@ -169,6 +179,14 @@ private:
 
     std::vector<std::unique_ptr<NodeRecord>> m_nodes;
     std::unordered_map<int64_t, NodeRecord*> m_byId;
+    // Place of each record in m_nodes (the order of the load; new records go to the end).
+    std::unordered_map<const NodeRecord*, size_t> m_place;
+    // The finished texts and pictures not read yet, and the open and waiting records: what a shown
+    // line and the checks of the story's place need, without a pass over every record. Each is
+    // checked again where it is used, so a record changed behind the model's back is not taken for
+    // what it was.
+    std::unordered_set<NodeRecord*> m_unread;
+    std::unordered_set<NodeRecord*> m_openOrWaiting;
     NodeList m_currentNodes;
     NodeList m_finishedNodes;
     bool m_loaded = false;

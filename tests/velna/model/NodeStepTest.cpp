@@ -370,6 +370,103 @@ TEST(ReadMarks, ShowingOneMarksEveryFinishedTextAndPicture) {
     EXPECT_EQ(run.storedNode(4)["read"], 1);  // the shown one keeps its mark over a restart
 }
 
+// The unread messages are kept as an index beside the records: it must hold what the rows say after
+// a restart, take the rows a content update merges, and give back a message whose mark did not reach
+// its row, so that the next line shown marks it again.
+TEST(ReadMarks, UnreadMessagesFollowRestartsMergesAndFailedMarks) {
+    testing::StoryBuilder story;
+    story.nodeRow({{"id", 1}, {"type", "text"}, {"status", "finished"}, {"chat_type_id", 1}});
+    story.nodeRow({{"id", 2}, {"type", "image"}, {"status", "finished"}, {"chat_type_id", 1}});
+    story.nodeRow({{"id", 3}, {"type", "text"}, {"status", "open"}, {"chat_type_id", 1}});
+    testing::StoryRun run(story);
+    run.restart();
+    EXPECT_EQ(run.nodes().getUnreadMessages(), 2);
+    run.nodes().setMessageRead(run.node(3));
+    run.drain();
+    EXPECT_EQ(run.nodes().getUnreadMessages(), 0);
+
+    // A content update brings a new finished text and a row of an old one that is unread again.
+    const char* stamp = "2026-02-01 10:00:00";
+    auto merge = [&](const std::vector<std::string>& sql, const char* plain = nullptr) {
+        auto con = testing::openDirect(run.app.workingPath());
+        for (const auto& s : sql) con->execute(s, {stamp});
+        if (plain) con->execute(plain);
+        con.reset();
+        run.nodes().syncNodesFrom(stamp);
+        run.drain();
+    };
+    merge(
+        {"INSERT INTO nodes (id, type, payload, status, chat_type_id, read, modified) "
+         "VALUES (4, 'text', '{}', 'finished', 1, 0, ?)",
+         "UPDATE nodes SET read = 0, modified = ? WHERE id = 1"});
+    EXPECT_EQ(run.nodes().getUnreadMessages(), 2);
+    run.nodes().setMessageRead(run.node(3));
+    run.drain();
+    EXPECT_EQ(run.nodes().getUnreadMessages(), 0);
+    EXPECT_EQ(run.storedNode(1)["read"], 1);
+    EXPECT_EQ(run.storedNode(4)["read"], 1);
+
+    // The mark of node 5 fails; the others of the same line are written all the same.
+    stamp = "2026-03-01 10:00:00";
+    merge({"INSERT INTO nodes (id, type, payload, status, chat_type_id, read, modified) "
+           "VALUES (5, 'text', '{}', 'finished', 1, 0, ?)",
+           "INSERT INTO nodes (id, type, payload, status, chat_type_id, read, modified) "
+           "VALUES (6, 'image', '{}', 'finished', 1, 0, ?)"},
+          "CREATE TRIGGER no_mark BEFORE UPDATE OF read ON nodes WHEN NEW.id = 5 "
+          "BEGIN SELECT RAISE(ABORT, 'no mark'); END");
+    run.nodes().setMessageRead(run.node(3));
+    run.drain();
+    EXPECT_EQ(run.storedNode(5)["read"], 0);
+    EXPECT_EQ(run.storedNode(6)["read"], 1);
+    {
+        auto con = testing::openDirect(run.app.workingPath());
+        con->execute("DROP TRIGGER no_mark");
+    }
+    run.restart();
+    EXPECT_EQ(run.nodes().getUnreadMessages(), 1);
+    run.nodes().setMessageRead(run.node(3));
+    run.drain();
+    EXPECT_EQ(run.storedNode(5)["read"], 1);
+    run.restart();
+    EXPECT_EQ(run.nodes().getUnreadMessages(), 0);
+}
+
+// The open and waiting records are kept as an index too: a step, a content update's merge, a write
+// of the chat controller and a restart each leave it holding what the records hold.
+TEST(CachedLookups, OpenNodesFollowStepsMergesAndRestarts) {
+    testing::StoryBuilder story;
+    story.node(1, "text", kids({2}), "open").node(2, "text", kids({3})).node(3, "text");
+    testing::StoryRun run(story);
+    auto ids = [&] {
+        Ids out;
+        for (const auto* r : run.nodes().openOrWaitingNodes()) out.push_back(r->id);
+        return out;
+    };
+    EXPECT_EQ(ids(), (Ids{1}));
+    run.nodes().getNextNode(run.node(1), run.recorder());
+    run.drain();
+    EXPECT_EQ(ids(), (Ids{2}));
+    ASSERT_NE(run.nodes().getCurrentNodeCached(), nullptr);
+    EXPECT_EQ(run.nodes().getCurrentNodeCached()->id, 2);
+
+    const char* stamp = "2026-02-01 10:00:00";
+    {
+        auto con = testing::openDirect(run.app.workingPath());
+        con->execute("UPDATE nodes SET status = 'waiting', modified = ? WHERE id = 3", {stamp});
+    }
+    run.nodes().syncNodesFrom(stamp);
+    run.drain();
+    EXPECT_EQ(ids(), (Ids{2, 3}));
+    // After a restart in the order of the new load: node 2 was reached later (a higher sort).
+    run.restart();
+    EXPECT_EQ(ids(), (Ids{3, 2}));
+    EXPECT_EQ(run.nodes().getCurrentNodeCached()->id, 3);
+    run.nodes().saveNode(run.node(3), {{"status", "finished"}});
+    run.nodes().saveNode(run.node(2), {{"status", "finished"}});
+    EXPECT_EQ(ids(), Ids{});
+    EXPECT_EQ(run.nodes().getCurrentNodeCached(), nullptr);
+}
+
 TEST(CachedLookups, CurrentAndLatestNodes) {
     testing::StoryBuilder story;
     story.nodeRow({{"id", 1}, {"type", "text"}, {"status", "finished"}, {"sort", 1}});
