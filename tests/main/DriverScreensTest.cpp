@@ -864,17 +864,23 @@ TEST(DriverChat, AStoppingWaitPassesOnlyWhileTheAppIsInTheForeground) {
     }
 }
 
+// Plays the heroine's chat up to her last message of the chapter (less than a page) and lets it rest.
+static bool playToHerLastMessageOfTheChapter(Play& p) {
+    const bool reached = playUntil(p, [&] {
+        for (const auto& e : p.entries())
+            if (e["node_id"] == 66) return true;
+        return false;
+    });
+    p.advance(10'000);
+    return reached;
+}
+
 TEST(DriverChat, ALongHistoryShowsItsNewestPageAndDraggingToTheTopLoadsOlderEntries) {
     Play p;
     // The heroine's chat up to her last message of the chapter, less than a page; the stored
     // history then gets two older days with copies of her messages (ids 100000 and 200000 higher,
     // clear of the story's own).
-    ASSERT_TRUE(playUntil(p, [&] {
-        for (const auto& e : p.entries())
-            if (e["node_id"] == 66) return true;
-        return false;
-    }));
-    p.advance(10'000);
+    ASSERT_TRUE(playToHerLastMessageOfTheChapter(p));
     {
         auto db = openDirect(p.config.workingDatabasePath(), p.config.dbKey());
         for (int copy : {1, 2})
@@ -910,12 +916,7 @@ TEST(DriverChat, ALongHistoryShowsItsNewestPageAndDraggingToTheTopLoadsOlderEntr
 
 TEST(DriverChat, TenThousandEntriesOfHistoryStartWithTheNewestPageAndTheOlderOnesComeByScrolling) {
     Play p;
-    ASSERT_TRUE(playUntil(p, [&] {
-        for (const auto& e : p.entries())
-            if (e["node_id"] == 66) return true;
-        return false;
-    }));
-    p.advance(10'000);
+    ASSERT_TRUE(playToHerLastMessageOfTheChapter(p));
     // 10 000 older messages of hers (ids from 1 000 000, ten minutes apart, all before the story's
     // own history), each showing the text of her first message.
     {
