@@ -274,20 +274,8 @@ TEST_P(GameServerStores, RunsAsAProgramOnAFreePortAndStopsOnSigterm) {
     TempDir data;
     std::vector<std::string> args = {VELNA_SERVER_EXE, "serve", "--port", "0", "--data", data.path().string()};
     for (const auto& a : dbArgs()) args.push_back(a);
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    FILE* out = fdopen(pipeFds[0], "r");
+    const auto [pid, out] = spawnWithOutput(args);
+    ASSERT_NE(out, nullptr);
     char line[512] = {};
     ASSERT_NE(fgets(line, sizeof line, out), nullptr);
     std::string text = line;

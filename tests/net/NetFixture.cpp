@@ -143,4 +143,27 @@ void NetApp::setServer(const std::string& baseUrl) {
     app.config.setSettings(s);
 }
 
+ChildWithOutput spawnWithOutput(std::vector<std::string> args) {
+    ChildWithOutput child;
+    int fds[2];
+    if (pipe(fds) != 0) return child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (child.pid < 0) {
+        close(fds[0]);
+        return child;
+    }
+    child.out = fdopen(fds[0], "r");
+    return child;
+}
+
 }  // namespace velna::testing

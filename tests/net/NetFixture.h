@@ -3,7 +3,10 @@
 // TLS cases, and a context with database, settings model and request dispatcher wired to a server.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -78,5 +81,13 @@ struct NetApp {
     std::unique_ptr<Network> network;
     AppContext& ctx() { return app.ctx; }
 };
+
+// A program started as a child with its standard output on a pipe the test reads; pid -1 and no
+// stream when it could not be started.
+struct ChildWithOutput {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+ChildWithOutput spawnWithOutput(std::vector<std::string> args);
 
 }  // namespace velna::testing

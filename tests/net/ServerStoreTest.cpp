@@ -85,22 +85,11 @@ class ServerProcess {
 public:
     explicit ServerProcess(std::vector<std::string> args) {
         args.insert(args.begin(), {VELNA_SERVER_EXE, "serve", "--port", "0", "--access-log", "off"});
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        m_out = fdopen(fds[0], "r");
+        const auto child = spawnWithOutput(std::move(args));
+        m_pid = child.pid;
+        m_out = child.out;
         char line[1024] = {};
-        if (!fgets(line, sizeof line, m_out)) return;
+        if (!m_out || !fgets(line, sizeof line, m_out)) return;
         std::string text = line;
         auto at = text.find("http://127.0.0.1:");
         if (at != std::string::npos) m_url = text.substr(at, text.find(' ', at) - at);
