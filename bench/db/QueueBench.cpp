@@ -91,20 +91,23 @@ Times direct() {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     t.insert = msSince(t0);
 
-    t0 = std::chrono::steady_clock::now();
-    sqlite3_stmt* sel = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, v, n FROM t WHERE id = ?", -1, &sel, nullptr);
     long long sum = 0;
-    for (int i = 1; i <= kRows; ++i) {
-        sqlite3_bind_int(sel, 1, i);
-        if (sqlite3_step(sel) == SQLITE_ROW) {
-            // Copy the row out as the queue does.
-            std::string v(reinterpret_cast<const char*>(sqlite3_column_text(sel, 1)));
-            sum += sqlite3_column_int64(sel, 2) + static_cast<long long>(v.size());
+    // Rows 1..count read one by one by id, each copied out as the queue does.
+    auto queryEach = [&](int count) {
+        sqlite3_stmt* sel = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, v, n FROM t WHERE id = ?", -1, &sel, nullptr);
+        for (int i = 1; i <= count; ++i) {
+            sqlite3_bind_int(sel, 1, i);
+            if (sqlite3_step(sel) == SQLITE_ROW) {
+                std::string v(reinterpret_cast<const char*>(sqlite3_column_text(sel, 1)));
+                sum += sqlite3_column_int64(sel, 2) + static_cast<long long>(v.size());
+            }
+            sqlite3_reset(sel);
         }
-        sqlite3_reset(sel);
-    }
-    sqlite3_finalize(sel);
+        sqlite3_finalize(sel);
+    };
+    t0 = std::chrono::steady_clock::now();
+    queryEach(kRows);
     t.query = msSince(t0);
 
     t0 = std::chrono::steady_clock::now();
@@ -120,17 +123,7 @@ Times direct() {
     t.chainedUpdate = msSince(t0);
 
     t0 = std::chrono::steady_clock::now();
-    sel = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, v, n FROM t WHERE id = ?", -1, &sel, nullptr);
-    for (int i = 1; i <= kChainedQueries; ++i) {
-        sqlite3_bind_int(sel, 1, i);
-        if (sqlite3_step(sel) == SQLITE_ROW) {
-            std::string v(reinterpret_cast<const char*>(sqlite3_column_text(sel, 1)));
-            sum += sqlite3_column_int64(sel, 2) + static_cast<long long>(v.size());
-        }
-        sqlite3_reset(sel);
-    }
-    sqlite3_finalize(sel);
+    queryEach(kChainedQueries);
     t.chainedQuery = msSince(t0);
 
     t0 = std::chrono::steady_clock::now();
