@@ -125,6 +125,15 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     DBConnection db(loop, config);
     db.openEarly();
 
+    // A timed start (--exit-when-ready) says on standard error when it reaches each step, counted from
+    // the start of main, so that a slow start can be told apart by step.
+    auto startStep = [&options](const char* step) {
+        if (!options.exitWhenReady) return;
+        auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                        options.startedAt);
+        std::cerr << "start: " << step << " at " << ms.count() / 1000.0 << " ms\n";
+    };
+    startStep("window");
     std::unique_ptr<platform::window::SdlWindow> window;
     try {
         platform::window::WindowOptions windowOptions;
@@ -135,6 +144,7 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
         return failNoDisplay(e.what());
     }
     if (auto why = noDisplay(SDL_GetCurrentVideoDriver())) return failNoDisplay(*why);
+    startStep("window open");
     platform::gl::GlRenderer renderer([&window] { window->swap(); });
     textures.setTarget(&renderer);
     // Frames that change only a small area redraw just that area when the back buffer still holds
@@ -179,6 +189,12 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     services.assets = &assets;
     services.notifications = &notifications;
     services.useNetwork = options.network;
+    services.phaseEntered = [&startStep](App::Phase phase) {
+        static const char* const kNames[] = {"opening the database", "reading the settings", "first loading stage",
+                                             "patching",             "models",               "second loading stage",
+                                             "running",              "failed"};
+        startStep(kNames[static_cast<int>(phase)]);
+    };
     services.openUrl = [](const std::string& url) {
         std::string error;
         if (!platform::device::openUrl(url, &error)) std::cerr << "velna: " << error << "\n";
@@ -226,6 +242,7 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
             if (!app.chat() || !app.chat()->ready()) return;
             // This frame drew the chat ready: the start is over.
             frames.setAfterFrame({});
+            startStep("first ready frame drawn");
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                             options.startedAt);
             std::cout << "ready after " << ms.count() << " ms" << std::endl;

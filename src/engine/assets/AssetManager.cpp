@@ -39,6 +39,7 @@ struct AssetManager::Decoded {
     AtlasDescription atlas;
     std::string xml;       // font description
     std::string fontPage;  // page picture named by the font
+    std::shared_ptr<const text::FontDescription> font;  // the description as read
     std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 
@@ -55,6 +56,7 @@ struct AssetManager::Batch {
         AtlasDescription atlas;
         std::string xml;
         std::string page;
+        std::shared_ptr<const text::FontDescription> description;
         bool font = false;
     };
     std::vector<Pending> builds;
@@ -130,6 +132,14 @@ void decodeXml(AssetManager::Decoded& d, const std::string& text, bool mustBeAss
         if (d.fontPage.empty()) {
             d.kind = Kind::Failed;
             d.error = "broken font description: no page picture";
+            return;
+        }
+        // Read here, on the worker, so that the main thread only cuts the glyphs from the page.
+        try {
+            d.font = std::make_shared<const text::FontDescription>(text::FontDescription::parse(text));
+        } catch (const std::exception& e) {
+            d.kind = Kind::Failed;
+            d.error = std::string("broken font description: ") + e.what();
             return;
         }
         d.kind = Kind::Font;
@@ -520,6 +530,7 @@ void AssetManager::commitReady(const std::shared_ptr<Batch>& batch) {
             p.font = d->kind == Kind::Font;
             if (p.font) {
                 p.xml = std::move(d->xml);
+                p.description = std::move(d->font);
                 p.page = d->fontPage;
                 p.name = assetName(d->fontPage);
             } else {
@@ -594,7 +605,7 @@ void AssetManager::finishBatch(const std::shared_ptr<Batch>& batch) {
         if (picture == m_textures.end()) {
             skip(p.source, "its picture \"" + p.name + "\" is not loaded");
         } else if (p.font) {
-            m_fonts[p.name] = FontAsset{std::move(p.xml), picture->second};
+            m_fonts[p.name] = FontAsset{std::move(p.xml), picture->second, std::move(p.description)};
             m_textures.erase(picture);
         } else {
             m_atlases[p.name] = std::make_shared<TextureAtlas>(picture->second, std::move(p.atlas.regions));

@@ -35,13 +35,16 @@
 #include "engine/core/WorkerPool.h"
 #include "engine/display/Texture.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/text/BitmapFont.h"
 
 namespace engine::assets {
 
-// A bitmap font as the text system builds it: the BMFont XML and its page texture.
+// A bitmap font as the text system builds it: the BMFont XML and its page texture, and the XML as
+// read on the loading worker (text::BitmapFont takes either).
 struct FontAsset {
     std::string xml;
     std::shared_ptr<display::Texture> page;
+    std::shared_ptr<const text::FontDescription> description;
 };
 
 // Gets the bytes behind a web address. Called on the main thread; done must be called on the main

@@ -151,31 +151,30 @@ float number(const XmlElement& el, const char* key, bool required = true, float 
 
 }  // namespace
 
-BitmapFont::BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> page)
-    : m_page(std::move(page)) {
-    if (!m_page) throw std::runtime_error("bitmap font: no page texture given");
+FontDescription FontDescription::parse(const std::string& xmlText) {
     auto elements = parseStartTags(xmlText);
     if (elements.empty() || elements.front().name != "font")
         throw std::runtime_error("bitmap font XML: the root element is not <font>");
+    FontDescription d;
     bool haveCommon = false;
     for (const auto& el : elements) {
         if (el.name == "info") {
             auto it = el.attributes.find("face");
-            if (it != el.attributes.end()) m_face = it->second;
-            m_size = std::abs(number(el, "size"));
-            m_bold = number(el, "bold", false) != 0;
-            m_italic = number(el, "italic", false) != 0;
+            if (it != el.attributes.end()) d.face = it->second;
+            d.size = std::abs(number(el, "size"));
+            d.bold = number(el, "bold", false) != 0;
+            d.italic = number(el, "italic", false) != 0;
         } else if (el.name == "common") {
-            m_lineHeight = number(el, "lineHeight");
-            m_base = number(el, "base", false, m_lineHeight);
+            d.lineHeight = number(el, "lineHeight");
+            d.base = number(el, "base", false, d.lineHeight);
             if (number(el, "pages", false, 1) > 1)
                 throw std::runtime_error("bitmap font XML: fonts with more than one page are not supported");
             haveCommon = true;
         } else if (el.name == "page") {
             auto it = el.attributes.find("file");
-            if (it != el.attributes.end()) m_pageFile = it->second;
+            if (it != el.attributes.end()) d.pageFile = it->second;
         } else if (el.name == "char") {
-            Glyph g;
+            GlyphMetrics g;
             g.id = static_cast<char32_t>(number(el, "id"));
             g.x = number(el, "x");
             g.y = number(el, "y");
@@ -184,24 +183,57 @@ BitmapFont::BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> pa
             g.xOffset = number(el, "xoffset", false);
             g.yOffset = number(el, "yoffset", false);
             g.xAdvance = number(el, "xadvance");
-            if (g.width > 0 && g.height > 0) {
-                if (g.x < 0 || g.y < 0 || g.x + g.width > m_page->width() + 0.5f ||
-                    g.y + g.height > m_page->height() + 0.5f)
-                    throw std::runtime_error("bitmap font XML, line " + std::to_string(el.line) + ": glyph " +
-                                             std::to_string(g.id) + " lies outside the page texture");
-                const auto& r = m_page->region();
-                g.texture = m_page->sub({r.x + g.x, r.y + g.y, g.width, g.height}, m_page->name());
-            }
-            m_glyphs[g.id] = std::move(g);
+            g.line = el.line;
+            d.glyphs.push_back(g);
         } else if (el.name == "kerning") {
-            auto first = static_cast<char32_t>(number(el, "first"));
-            auto second = static_cast<char32_t>(number(el, "second"));
-            m_kernings[{first, second}] = number(el, "amount");
+            Kerning k;
+            k.first = static_cast<char32_t>(number(el, "first"));
+            k.second = static_cast<char32_t>(number(el, "second"));
+            k.amount = number(el, "amount");
+            d.kernings.push_back(k);
         }
     }
     if (!haveCommon) throw std::runtime_error("bitmap font XML: <common> is missing");
-    if (m_size <= 0) m_size = m_lineHeight;
-    if (m_size <= 0) throw std::runtime_error("bitmap font XML: the font has no size");
+    if (d.size <= 0) d.size = d.lineHeight;
+    if (d.size <= 0) throw std::runtime_error("bitmap font XML: the font has no size");
+    return d;
+}
+
+BitmapFont::BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> page)
+    : BitmapFont(FontDescription::parse(xmlText), std::move(page)) {}
+
+BitmapFont::BitmapFont(const FontDescription& d, std::shared_ptr<display::Texture> page)
+    : m_face(d.face),
+      m_size(d.size),
+      m_lineHeight(d.lineHeight),
+      m_base(d.base),
+      m_bold(d.bold),
+      m_italic(d.italic),
+      m_pageFile(d.pageFile),
+      m_page(std::move(page)) {
+    if (!m_page) throw std::runtime_error("bitmap font: no page texture given");
+    m_glyphs.reserve(d.glyphs.size());
+    const auto& r = m_page->region();
+    for (const auto& m : d.glyphs) {
+        Glyph g;
+        g.id = m.id;
+        g.x = m.x;
+        g.y = m.y;
+        g.width = m.width;
+        g.height = m.height;
+        g.xOffset = m.xOffset;
+        g.yOffset = m.yOffset;
+        g.xAdvance = m.xAdvance;
+        if (g.width > 0 && g.height > 0) {
+            if (g.x < 0 || g.y < 0 || g.x + g.width > m_page->width() + 0.5f ||
+                g.y + g.height > m_page->height() + 0.5f)
+                throw std::runtime_error("bitmap font XML, line " + std::to_string(m.line) + ": glyph " +
+                                         std::to_string(g.id) + " lies outside the page texture");
+            g.texture = m_page->sub({r.x + g.x, r.y + g.y, g.width, g.height}, m_page->name());
+        }
+        m_glyphs[g.id] = std::move(g);
+    }
+    for (const auto& k : d.kernings) m_kernings[{k.first, k.second}] = k.amount;
 }
 
 const Glyph* BitmapFont::glyph(char32_t cp) const {

@@ -1,13 +1,19 @@
 // A bitmap font read from the BMFont XML format (root "font" with info, common, pages, chars and
 // kernings). The page picture is a Texture the caller supplies (the asset store loads it); glyphs are
 // sub-textures of it. Parsing errors throw std::runtime_error naming what is wrong.
+//
+// Reading the XML is the costly part, and needs no texture: FontDescription::parse does it on any
+// thread (the asset store's workers), and a BitmapFont made from the description then only checks
+// the glyphs against the page and cuts their sub-textures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/display/Texture.h"
 
@@ -20,10 +26,36 @@ struct Glyph {
     std::shared_ptr<display::Texture> texture;  // null for empty glyphs (space)
 };
 
+// What the XML of a bitmap font says, without its page picture.
+struct FontDescription {
+    struct GlyphMetrics {
+        char32_t id = 0;
+        float x = 0, y = 0, width = 0, height = 0;
+        float xOffset = 0, yOffset = 0, xAdvance = 0;
+        size_t line = 1;  // of its <char> element, for errors found against the page
+    };
+    struct Kerning {
+        char32_t first = 0, second = 0;
+        float amount = 0;
+    };
+
+    std::string face;
+    float size = 0, lineHeight = 0, base = 0;
+    bool bold = false, italic = false;
+    std::string pageFile;
+    std::vector<GlyphMetrics> glyphs;  // in file order (a later one of the same id wins)
+    std::vector<Kerning> kernings;     // the same
+
+    // Reads BMFont XML; throws std::runtime_error naming the line and the problem. Multi-page fonts
+    // are refused: the fonts of this app fit one page.
+    static FontDescription parse(const std::string& xmlText);
+};
+
 class BitmapFont {
   public:
-    // Multi-page fonts are refused: the fonts of this app fit one page.
     BitmapFont(std::string xmlText, std::shared_ptr<display::Texture> page);
+    // From a description read before; throws when a glyph lies outside the page.
+    BitmapFont(const FontDescription& description, std::shared_ptr<display::Texture> page);
 
     const std::string& face() const { return m_face; }
     // The size the glyphs were rendered at; labels scale from it.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <tuple>
 
 #include "engine/assets/FakeTextureFactory.h"
 #include "engine/assets/AssetManager.h"
@@ -305,6 +306,80 @@ TEST_F(AssetStore, fontsPairWithTheirPageAndOtherKindsLoad) {
     EXPECT_EQ(store.playSound("no_such_sound"), nullptr);
     store.removeSound("click");
     EXPECT_FALSE(store.getSound("click"));
+}
+
+// Fonts are read on the loading workers; the font made from that reading on the main thread must be
+// the one its XML makes, glyph for glyph. The game's own fonts where they are built, and a font with
+// kernings and a glyph given twice.
+TEST_F(AssetStore, fontsReadOnTheWorkersMakeTheSameFontsAsTheirXml) {
+    png("fonts/Mini.png", 64, 32);
+    write("fonts/Mini.fnt", R"(<font><info face="Mini" size="-20" bold="1"/><common lineHeight="24" base="19" pages="1"/>
+      <pages><page id="0" file="Mini.png"/></pages><chars count="4">
+      <char id="65" x="0" y="0" width="10" height="14" xoffset="1" yoffset="5" xadvance="11"/>
+      <char id="86" x="10" y="0" width="10" height="14" xoffset="0" yoffset="5" xadvance="10"/>
+      <char id="32" x="0" y="0" width="0" height="0" xoffset="0" yoffset="0" xadvance="6"/>
+      <char id="65" x="20" y="0" width="9" height="14" xoffset="1" yoffset="5" xadvance="12"/>
+      </chars><kernings count="2"><kerning first="65" second="86" amount="-2"/>
+      <kerning first="65" second="86" amount="-3"/></kernings></font>)");
+    std::vector<std::string> names = {"Mini"};
+    store.enqueue(path("fonts"));
+    const fs::path shipped = fs::path(VELNA_TEST_APP_DIR) / "assets/fonts/bitmap";
+    if (fs::exists(shipped / "Lato-Light.xml")) {
+        store.enqueue(shipped.string());
+        names.insert(names.end(), {"Lato-Light", "Lato-Regular", "DejaVuSans"});
+    }
+    load();
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        auto asset = store.getFont(name);
+        ASSERT_TRUE(asset);
+        ASSERT_TRUE(asset->description);
+        text::BitmapFont read(*asset->description, asset->page), parsed(asset->xml, asset->page);
+        EXPECT_EQ(read.face(), parsed.face());
+        EXPECT_EQ(read.size(), parsed.size());
+        EXPECT_EQ(read.lineHeight(), parsed.lineHeight());
+        EXPECT_EQ(read.baseline(), parsed.baseline());
+        EXPECT_EQ(read.bold(), parsed.bold());
+        EXPECT_EQ(read.pageFile(), parsed.pageFile());
+        ASSERT_EQ(read.glyphCount(), parsed.glyphCount());
+        ASSERT_GT(read.glyphCount(), 0u);
+        for (const auto& m : asset->description->glyphs) {
+            const text::Glyph *a = read.glyph(m.id), *b = parsed.glyph(m.id);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(std::tie(a->x, a->y, a->width, a->height, a->xOffset, a->yOffset, a->xAdvance),
+                      std::tie(b->x, b->y, b->width, b->height, b->xOffset, b->yOffset, b->xAdvance))
+                << "glyph " << static_cast<uint32_t>(m.id);
+            ASSERT_EQ(!a->texture, !b->texture);
+            if (a->texture) {
+                EXPECT_EQ(a->texture->source(), asset->page->source());
+                EXPECT_EQ(std::tie(a->texture->region().x, a->texture->region().y),
+                          std::tie(b->texture->region().x, b->texture->region().y));
+            }
+        }
+        for (const auto& k : asset->description->kernings)
+            EXPECT_EQ(read.kerning(k.first, k.second), parsed.kerning(k.first, k.second));
+    }
+    // The later of two entries wins, as in the XML.
+    text::BitmapFont mini(*store.getFont("Mini")->description, store.getFont("Mini")->page);
+    EXPECT_EQ(mini.glyph(U'A')->xAdvance, 12);
+    EXPECT_EQ(mini.kerning(U'A', U'V'), -3);
+    EXPECT_EQ(mini.size(), 20);
+}
+
+// A font whose XML is well formed but no usable font is skipped with one line when it is loaded, as
+// a broken picture is, instead of failing later on the main thread.
+TEST_F(AssetStore, aFontTheWorkersCannotReadIsSkippedWithOneLine) {
+    png("fonts/NoCommon.png", 8, 8);
+    write("fonts/NoCommon.fnt", R"(<font><info face="x" size="10"/><pages><page id="0" file="NoCommon.png"/></pages></font>)");
+    png("fonts/Fine.png", 8, 8);
+    write("fonts/Fine.fnt", R"(<font><info face="y" size="10"/><common lineHeight="12"/><pages><page id="0" file="Fine.png"/></pages></font>)");
+    store.enqueue(path("fonts"));
+    load();
+    EXPECT_FALSE(store.getFont("NoCommon"));
+    EXPECT_TRUE(store.getFont("Fine"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("NoCommon.fnt"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("<common> is missing"), std::string::npos) << log[0];
 }
 
 TEST_F(AssetStore, overlappingLoadsEachEndOnceAndPixelsCanBeReloaded) {
