@@ -167,6 +167,9 @@ void App::start() {
 void App::init() {
     setPhase(Phase::ReadingSettings);
     m_counter = 0;
+    ++m_runNumber;
+    m_secondFilesStarted = m_secondFilesIn = m_modelsIn = false;
+    m_secondFilesProgress = 0;
     makeModel(m_ctx.settingsModel);
 }
 
@@ -348,6 +351,17 @@ void App::afterFirstLoad() {
 }
 
 void App::createModels() {
+    // The chat types first: the second stage's files depend on the active type (and the settings,
+    // in already), and their load then runs while the database thread reads the other models' tables
+    // (the story's nodes take longest) and the main thread would otherwise wait for them.
+    auto* chatTypes = makeModel(m_ctx.chatTypesModel);
+    {
+        std::weak_ptr<bool> alive = m_alive;
+        m_runConnections.push_back(
+            chatTypes->addEventListener(MainModel::MODEL_WAS_INITIATED, [this, alive](const nlohmann::json&) {
+                if (alive.lock()) loadSecondStageFiles();
+            }));
+    }
     makeModel(m_ctx.langModel);
     auto* notifications = makeModel(m_ctx.notificationsModel, m_services.notifications);
     // A permission granted on the platform's own prompt schedules the reminders again; the skip
@@ -364,7 +378,6 @@ void App::createModels() {
     makeModel(m_ctx.achievementsModel);
     makeModel(m_ctx.variablesModel);
     makeModel(m_ctx.rewardsModel);
-    makeModel(m_ctx.chatTypesModel);
     makeModel(m_ctx.phonecallsModel);
     // The cross-promotion pictures come through the asset store, by their web addresses.
     AdsPictures adsPictures;
@@ -383,13 +396,23 @@ void App::createModels() {
 
 void App::secondLoadingStage() {
     setPhase(Phase::SecondLoad);
+    m_modelsIn = true;
+    loadSecondStageFiles();  // begun already unless the chat types never said they were in
+    m_views.showPreloader();
+    if (m_secondFilesProgress > 0) m_views.setPreloaderProgress(m_secondFilesProgress);
+    startAppWhenLoaded();
+}
+
+void App::loadSecondStageFiles() {
+    if (m_secondFilesStarted) return;
+    m_secondFilesStarted = true;
     const auto& appDir = m_services.config->appDir;
     const auto& storage = m_services.config->storageDir;
     std::vector<std::string> items;
     if (m_firstRun) appendUnder(items, appDir, kSecondStageFiles);
     // The story's pictures in the player's language; after a language switch the other variants.
     appendPictures(items);
-    auto* type = m_ctx.chatTypesModel->getActiveType();
+    auto* type = m_ctx.chatTypesModel ? m_ctx.chatTypesModel->getActiveType() : nullptr;
     if (type) {
         if (type->default_type == 1) {
             items.push_back((appDir / kOwnLook).string());
@@ -407,8 +430,24 @@ void App::secondLoadingStage() {
     // Files that content updates downloaded; a game that never had one has no such folder.
     std::error_code ec;
     if (std::filesystem::is_directory(storage / "assets/files", ec)) items.push_back((storage / "assets/files/").string());
-    m_views.showPreloader();
-    load(items, [this](double p) { m_views.setPreloaderProgress(p); }, [this] { startApp(); });
+    const int run = m_runNumber;
+    load(
+        items,
+        [this, run](double p) {
+            if (run != m_runNumber) return;
+            m_secondFilesProgress = p;
+            // The preloader shows from the second stage on; the load may have begun before it.
+            if (m_modelsIn) m_views.setPreloaderProgress(p);
+        },
+        [this, run] {
+            if (run != m_runNumber) return;
+            m_secondFilesIn = true;
+            startAppWhenLoaded();
+        });
+}
+
+void App::startAppWhenLoaded() {
+    if (m_modelsIn && m_secondFilesIn && m_phase == Phase::SecondLoad) startApp();
 }
 
 void App::startApp() {

@@ -119,6 +119,11 @@ private:
     void createModels();
     void countAnnouncement();
     void secondLoadingStage();
+    // Starts the load of the second stage's files, once per run: as soon as the chat types are in
+    // (what it loads depends on the active one and the settings), while the other models still load.
+    void loadSecondStageFiles();
+    // Opens the chat once the second stage's files and every model are in.
+    void startAppWhenLoaded();
     // Adds the story pictures the player's language shows and that are not loaded yet, and lets go
     // of loaded ones it does not show.
     void appendPictures(std::vector<std::string>& items);
@@ -139,6 +144,13 @@ private:
     bool m_listeningActivation = false;
     bool m_registeredThisRun = false;
     int m_counter = 0;
+    // The second stage's files: their load begun, its last progress and whether it is done; whether
+    // every model is in. All reset when a run begins.
+    bool m_secondFilesStarted = false;
+    bool m_secondFilesIn = false;
+    double m_secondFilesProgress = 0;
+    bool m_modelsIn = false;
+    int m_runNumber = 0;  // counts runs, so that a load of an earlier run ends unheard
 
     std::vector<std::unique_ptr<MainModel>> m_models;  // every model of the run, in creation order
     std::unique_ptr<RandomSource> m_ownRandom;  // when the host gives none

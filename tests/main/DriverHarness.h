@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,8 @@ struct PlayOptions {
     std::filesystem::path appDir{};
     // Seeds the game's random draws; unset: the system's entropy.
     std::optional<uint64_t> seed;
+    // Told of every start-up phase as the game enters it, with the game; may be null.
+    std::function<void(App::Phase, App&)> phaseEntered{};
 };
 
 struct Play {
@@ -74,6 +77,10 @@ struct Play {
         driverOptions.stage.width = options.width;
         driverOptions.stage.height = options.height;
         driverOptions.seed = options.seed;
+        if (options.phaseEntered)
+            driverOptions.phaseEntered = [this](App::Phase phase) {
+                if (driver && driver->app()) options.phaseEntered(phase, *driver->app());
+            };
         driver = std::make_unique<Driver>(config, clock, driverOptions, [this](const json& e) { events.push_back(e); });
         driver->start();
     }

@@ -226,5 +226,40 @@ TEST_P(DriverPlay, SkippingWithTooFewDuviduzosOffersTheShop) {
     EXPECT_EQ(p.state()["bar"], "busy") << "the wait goes on";
 }
 
+// The second loading stage's files (the interface atlas, the chat's look and background) begin to
+// load as soon as the chat types are in, while the other models are still read; the chat opens only
+// once both are in, with everything its first frame draws, and the preloader comes and goes once.
+TEST(DriverStart, TheSecondStagesFilesLoadWhileTheModelsDoAndTheChatOpensWithThem) {
+    std::vector<App::Phase> phases;
+    std::vector<std::string> enqueuedAtSecondStage;
+    bool modelsInAtRunning = false;
+    PlayOptions o;
+    o.phaseEntered = [&](App::Phase phase, App& app) {
+        phases.push_back(phase);
+        if (phase == App::Phase::SecondLoad) enqueuedAtSecondStage = app.lastEnqueued();
+        if (phase == App::Phase::Running)
+            modelsInAtRunning = app.context().nodesModel && app.context().chatTypesModel &&
+                                app.context().langModel && app.context().dateUtil;
+    };
+    Play p(o);
+    ASSERT_TRUE(p.advanceUntil([&] { return !phases.empty() && phases.back() == App::Phase::Running; }, 10'000, 100));
+    using P = App::Phase;
+    EXPECT_EQ(phases, (std::vector<P>{P::OpeningDatabase, P::ReadingSettings, P::FirstLoad, P::Patching, P::Models,
+                                      P::SecondLoad, P::Running}));
+    auto listed = [&](const std::string& tail) {
+        return std::any_of(enqueuedAtSecondStage.begin(), enqueuedAtSecondStage.end(),
+                           [&](const std::string& item) { return item.ends_with(tail); });
+    };
+    EXPECT_TRUE(listed("graphics/content/main/main/")) << "the load began before the models were all in";
+    EXPECT_TRUE(listed("graphics/content/main/velna/"));
+    EXPECT_TRUE(listed("graphics/content/bgs/default/"));
+    EXPECT_TRUE(modelsInAtRunning);
+    auto& assets = p.driver->drawn()->assets();
+    EXPECT_TRUE(assets.getTextureAtlas("main"));
+    EXPECT_TRUE(assets.getTextureAtlas("velna"));
+    EXPECT_TRUE(assets.getTexture("breit"));
+    EXPECT_EQ(p.overlayEvents("preloader"), (std::vector<bool>{true, false}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, DriverPlay, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Drawn" : "Recorder"; });

@@ -382,7 +382,16 @@ void AssetManager::loadQueue(Progress onProgress) {
 }
 
 void AssetManager::startJobs() {
-    while (m_inFlight < kMaxParallelFiles && !m_waiting.empty()) {
+    // A file whose prefetched result is in reads and decodes nothing: it takes no decoding slot, so
+    // that a load of many such files completes in one turn of the loop instead of three files per
+    // turn (each turn may wait behind other work of the main thread, as the story's load).
+    auto decoded = [this](const Job& job) {
+        const Item& item = job.batch->items[job.index];
+        if (item.remote) return false;
+        auto it = m_prefetched.find(item.source);
+        return it != m_prefetched.end() && it->second->done;
+    };
+    while (!m_waiting.empty() && (m_inFlight < kMaxParallelFiles || decoded(m_waiting.front()))) {
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         ++m_inFlight;

@@ -463,6 +463,31 @@ TEST_F(AssetStore, aLoadDuringThePrefetchGetsEveryFileOnce) {
     EXPECT_FALSE(store.loading());
 }
 
+// Files whose prefetch is in need no decoding slot: a load of many of them completes in one turn of
+// the loop (work posted behind it, as the story's load at a start, runs after the whole load, not
+// after its first three files), and beside them a file not prefetched still loads.
+TEST_F(AssetStore, aLoadOfPrefetchedFilesCompletesInOneTurnOfTheLoop) {
+    for (int i = 0; i < 10; ++i) png("start/p" + std::to_string(i) + ".png", 4, 4);
+    store.prefetch({path("start")});
+    loop.drain();
+    EXPECT_EQ(store.prefetchedCount(), 10u);
+    store.enqueue(path("start"));
+    bool done = false, doneBeforeLaterWork = false;
+    store.loadQueue([&](double p) { done = p >= 1; });
+    loop.post([&] { doneBeforeLaterWork = done; });
+    loop.drain();
+    EXPECT_TRUE(doneBeforeLaterWork);
+    EXPECT_EQ(factory.uploads, 10);
+
+    png("other/q.png", 4, 4);
+    store.prefetch({path("start")});  // again: decoded anew
+    loop.drain();
+    store.enqueue({path("start"), path("other/q.png")});
+    EXPECT_EQ(load().back(), 1.0);
+    EXPECT_TRUE(store.getTexture("q"));
+    EXPECT_TRUE(store.getTexture("p9"));
+}
+
 // A factory that wants premultiplied alpha gets the pictures premultiplied by the workers (whether
 // prefetched or loaded) and marked so; any other gets them as decoded. Pixels read again for a lost
 // context are always as decoded, unmarked.
