@@ -190,9 +190,14 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     services.notifications = &notifications;
     services.useNetwork = options.network;
     services.phaseEntered = [&startStep](App::Phase phase) {
-        static const char* const kNames[] = {"opening the database", "reading the settings", "first loading stage",
-                                             "patching",             "models",               "second loading stage",
-                                             "running",              "failed"};
+        static const char* const kNames[] = {"opening the database",
+                                             "reading the settings",
+                                             "first loading stage",
+                                             "patching",
+                                             "models",
+                                             "second loading stage",
+                                             "running",
+                                             "failed"};
         startStep(kNames[static_cast<int>(phase)]);
     };
     services.openUrl = [](const std::string& url) {

@@ -242,10 +242,11 @@ TEST(DriverStart, TheSecondStagesFilesLoadWhileTheModelsDoAndTheChatOpensWithThe
                                 app.context().langModel && app.context().dateUtil;
     };
     Play p(o);
-    ASSERT_TRUE(p.advanceUntil([&] { return !phases.empty() && phases.back() == App::Phase::Running; }, 10'000, 100));
+    ASSERT_TRUE(
+        p.advanceUntil([&] { return !phases.empty() && phases.back() == App::Phase::Running; }, 10'000, 100));
     using P = App::Phase;
-    EXPECT_EQ(phases, (std::vector<P>{P::OpeningDatabase, P::ReadingSettings, P::FirstLoad, P::Patching, P::Models,
-                                      P::SecondLoad, P::Running}));
+    EXPECT_EQ(phases, (std::vector<P>{P::OpeningDatabase, P::ReadingSettings, P::FirstLoad, P::Patching,
+                                      P::Models, P::SecondLoad, P::Running}));
     auto listed = [&](const std::string& tail) {
         return std::any_of(enqueuedAtSecondStage.begin(), enqueuedAtSecondStage.end(),
                            [&](const std::string& item) { return item.ends_with(tail); });

@@ -130,8 +130,9 @@ void WindowViews::registerFonts() {
         if (!font) continue;
         try {
             // The store's workers have read the XML; only the glyphs are cut from the page here.
-            auto made = font->description ? std::make_shared<engine::text::BitmapFont>(*font->description, font->page)
-                                          : std::make_shared<engine::text::BitmapFont>(font->xml, font->page);
+            auto made = font->description
+                            ? std::make_shared<engine::text::BitmapFont>(*font->description, font->page)
+                            : std::make_shared<engine::text::BitmapFont>(font->xml, font->page);
             engine::text::FontRegistry::shared().add(name, std::move(made));
         } catch (const std::exception&) {
             // A damaged font leaves its labels empty; the asset store has said which file it was.

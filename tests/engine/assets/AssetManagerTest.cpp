@@ -313,7 +313,8 @@ TEST_F(AssetStore, fontsPairWithTheirPageAndOtherKindsLoad) {
 // kernings and a glyph given twice.
 TEST_F(AssetStore, fontsReadOnTheWorkersMakeTheSameFontsAsTheirXml) {
     png("fonts/Mini.png", 64, 32);
-    write("fonts/Mini.fnt", R"(<font><info face="Mini" size="-20" bold="1"/><common lineHeight="24" base="19" pages="1"/>
+    write("fonts/Mini.fnt",
+          R"(<font><info face="Mini" size="-20" bold="1"/><common lineHeight="24" base="19" pages="1"/>
       <pages><page id="0" file="Mini.png"/></pages><chars count="4">
       <char id="65" x="0" y="0" width="10" height="14" xoffset="1" yoffset="5" xadvance="11"/>
       <char id="86" x="10" y="0" width="10" height="14" xoffset="0" yoffset="5" xadvance="10"/>
@@ -370,9 +371,12 @@ TEST_F(AssetStore, fontsReadOnTheWorkersMakeTheSameFontsAsTheirXml) {
 // a broken picture is, instead of failing later on the main thread.
 TEST_F(AssetStore, aFontTheWorkersCannotReadIsSkippedWithOneLine) {
     png("fonts/NoCommon.png", 8, 8);
-    write("fonts/NoCommon.fnt", R"(<font><info face="x" size="10"/><pages><page id="0" file="NoCommon.png"/></pages></font>)");
+    write("fonts/NoCommon.fnt",
+          R"(<font><info face="x" size="10"/><pages><page id="0" file="NoCommon.png"/></pages></font>)");
     png("fonts/Fine.png", 8, 8);
-    write("fonts/Fine.fnt", R"(<font><info face="y" size="10"/><common lineHeight="12"/><pages><page id="0" file="Fine.png"/></pages></font>)");
+    write(
+        "fonts/Fine.fnt",
+        R"(<font><info face="y" size="10"/><common lineHeight="12"/><pages><page id="0" file="Fine.png"/></pages></font>)");
     store.enqueue(path("fonts"));
     load();
     EXPECT_FALSE(store.getFont("NoCommon"));
