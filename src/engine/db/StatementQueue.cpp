@@ -32,7 +32,7 @@ void StatementQueue::open(platform::sql::OpenOptions options, OpenCallback callb
 void StatementQueue::query(Statement statement, QueryCallback callback) {
     auto item = std::make_shared<Item>();
     item->kind = Item::Query;
-    item->statements.push_back(std::move(statement));
+    item->statement = std::move(statement);
     item->onQuery = std::move(callback);
     enqueue(std::move(item));
 }
@@ -40,7 +40,7 @@ void StatementQueue::query(Statement statement, QueryCallback callback) {
 void StatementQueue::exec(Statement statement, ExecCallback callback) {
     auto item = std::make_shared<Item>();
     item->kind = Item::Exec;
-    item->statements.push_back(std::move(statement));
+    item->statement = std::move(statement);
     item->onExec = std::move(callback);
     enqueue(std::move(item));
 }
@@ -88,7 +88,7 @@ void StatementQueue::afterQueued(std::function<void()> done) {
 void StatementQueue::enqueue(ItemPtr item) {
     const bool groupable =
         item->kind == Item::Marker || ((item->kind == Item::Query || item->kind == Item::Exec) &&
-                                       !controlsTransactions(item->statements[0].sql));
+                                       !controlsTransactions(item->statement.sql));
     if (m_groupDepth > 0 && groupable) {
         if (!m_group) {
             m_group = std::make_shared<Item>();
@@ -142,11 +142,10 @@ void StatementQueue::pump() {
 }
 
 void StatementQueue::handOver(ItemPtr item) {
-    ++m_inFlight;
-    core::WorkToken token = m_loop.beginWork();
+    if (m_inFlight++ == 0) m_busy = m_loop.beginWork();
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.emplace_back(std::move(item), std::move(token));
+        m_jobs.push_back(std::move(item));
     }
     // Counted after the unlock, so that a worker looking for it finds the mutex free.
     m_jobCount.fetch_add(1, std::memory_order_release);
@@ -157,19 +156,20 @@ void StatementQueue::completed(const std::string& error) {
     if (!error.empty()) m_lastError = error;
     --m_inFlight;
     pump();
+    // Released once the last completion has run and nothing followed it: whatever a completion
+    // queued is in flight by now and keeps the registration.
+    if (m_inFlight == 0) m_busy = core::WorkToken();
 }
 
 void StatementQueue::workerMain() {
     // Completions are handed to the main thread in small groups: one wake-up of the main loop per
     // group instead of one per statement, while a lone statement still completes at once.
     constexpr size_t kGroup = 64;
-    std::deque<std::pair<ItemPtr, core::WorkToken>> batch;
-    // The items' tokens travel with their completions and are released on the main thread once
-    // those have run: the worker then touches the main loop's lock once per group, not twice.
+    std::deque<ItemPtr> batch;
+    // The main loop's lock is touched once per group of completions (the post), never per item.
     struct Finished {
         ItemPtr item;
         std::function<void()> complete;  // empty: finish(item) completes it
-        core::WorkToken token;
     };
     using Done = std::vector<Finished>;
     auto done = std::make_shared<Done>();
@@ -185,7 +185,6 @@ void StatementQueue::workerMain() {
                         finish(*f.item);
                 }
             }
-            group->clear();  // the tokens
         });
         done = std::make_shared<Done>();
     };
@@ -208,8 +207,8 @@ void StatementQueue::workerMain() {
         m_jobCount.fetch_sub(static_cast<int64_t>(batch.size()), std::memory_order_relaxed);
         worked = true;
         for (auto& job : batch) {
-            auto complete = runOnWorker(job.first);
-            done->push_back({std::move(job.first), std::move(complete), std::move(job.second)});
+            auto complete = runOnWorker(job);
+            done->push_back({std::move(job), std::move(complete)});
             if (done->size() >= kGroup) flush();
         }
         batch.clear();
@@ -268,7 +267,7 @@ std::function<void()> StatementQueue::runOnWorker(const ItemPtr& item) {
 bool StatementQueue::runStatement(Item& item) {
     if (item.kind == Item::Marker) return true;
     // The statement stays prepared on the connection, kept by its text; only the values are bound.
-    item.result = m_connection.execute(item.statements[0].sql, item.statements[0].params);
+    item.result = m_connection.execute(item.statement.sql, item.statement.params);
     return item.result.ok;
 }
 

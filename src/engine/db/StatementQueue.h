@@ -95,7 +95,8 @@ public:
 private:
     struct Item {
         enum Kind { Open, Query, Exec, Transaction, Custom, Group, Marker } kind;
-        std::vector<Statement> statements;
+        Statement statement;                // Query, Exec
+        std::vector<Statement> statements;  // Transaction
         platform::sql::OpenOptions openOptions;
         QueryCallback onQuery;
         ExecCallback onExec;
@@ -139,11 +140,15 @@ private:
     int m_groupDepth = 0;
     ItemPtr m_group;  // the open group's members so far
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Held while anything is in flight, so the loop counts the queue's work as outstanding: one
+    // registration per busy stretch instead of one per item (each one a touch of the loop's lock,
+    // which the worker takes for its completions).
+    core::WorkToken m_busy;
 
     // Shared with the worker.
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::deque<std::pair<ItemPtr, core::WorkToken>> m_jobs;
+    std::deque<ItemPtr> m_jobs;
     // m_jobs.size() for the worker's look without the lock; counted outside it, so for a moment it
     // may fall behind or below.
     std::atomic<int64_t> m_jobCount{0};

@@ -325,3 +325,37 @@ TEST_F(QueueFixture, KeptStatementsFollowTheSchemaAndRecoverFromFailures) {
     for (const auto& row : *rows) words.push_back(row["w"]);
     EXPECT_EQ(words, (std::vector<std::string>{"x", "y", "z", "q"}));
 }
+
+// The loop counts the queue's work as outstanding from the first hand-over until the last completion
+// has run, callbacks that queue more included, and, whatever was still out, no longer once the
+// queue is gone; a transaction still waiting for its begin delay is no work of the worker's yet.
+TEST_F(QueueFixture, OutstandingWorkCoversEveryItemUntilItsCompletionRan) {
+    EXPECT_EQ(loop.outstandingWork(), 0);
+    std::vector<int> seenInCallbacks;
+    queue->query("SELECT 1 AS n", [&](std::optional<Rows>) {
+        seenInCallbacks.push_back(loop.outstandingWork());
+        queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {"from a callback"}),
+                    [&](std::optional<int64_t>) { seenInCallbacks.push_back(loop.outstandingWork()); });
+    });
+    queue->query("SELECT 2 AS n",
+                 [&](std::optional<Rows>) { seenInCallbacks.push_back(loop.outstandingWork()); });
+    EXPECT_GT(loop.outstandingWork(), 0);
+    loop.drain();
+    EXPECT_EQ(seenInCallbacks.size(), 3u);
+    for (int n : seenInCallbacks) EXPECT_GT(n, 0);
+    EXPECT_EQ(loop.outstandingWork(), 0);
+    EXPECT_TRUE(queue->idle());
+
+    bool ran = false;
+    queue->transaction({Statement("INSERT INTO t (v) VALUES ('waits')")}, [&] { ran = true; });
+    EXPECT_EQ(loop.outstandingWork(), 0);  // waiting for its begin delay on the loop's timer
+    settle();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(loop.outstandingWork(), 0);
+
+    for (int i = 0; i < 50; ++i) queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {i}));
+    EXPECT_GT(loop.outstandingWork(), 0);
+    queue.reset();
+    EXPECT_EQ(loop.outstandingWork(), 0);
+    loop.drain();  // completions posted before the end find the queue gone and run nothing
+}
