@@ -33,7 +33,7 @@ struct ChatEntry {
     double delay = 0;        // seconds until the read tick (player's messages)
     bool undelivered = false;
     std::vector<int64_t> options;  // decision list: the answer nodes, in order
-    nlohmann::json payload;
+    nlohmann::json payload;  // a picture's node payload (file, scaling); empty for the live chat's other kinds
 };
 
 class ChatFlow;

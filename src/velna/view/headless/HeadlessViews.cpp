@@ -34,8 +34,16 @@ public:
     }
     void record(const ChatEntry& e) {
         ++m_views.m_entries;
-        nlohmann::json ev = {{"event", "entry"}, {"kind", e.kind},   {"node_id", e.nodeId}, {"text", e.text},
-                             {"time", e.time},   {"gap", e.gap},      {"tail", e.tail},      {"sound", e.sound}};
+        // Member by member: an initializer list would build every pair as an array first.
+        nlohmann::json ev(nlohmann::json::value_t::object);
+        ev["event"] = "entry";
+        ev["kind"] = e.kind;
+        ev["node_id"] = e.nodeId;
+        ev["text"] = e.text;
+        ev["time"] = e.time;
+        ev["gap"] = e.gap;
+        ev["tail"] = e.tail;
+        ev["sound"] = e.sound;
         if (e.kind == "ChatMessageUser") {
             ev["ticks"] = e.undelivered ? "undelivered" : "read";
             ev["read_after"] = e.delay;
@@ -76,7 +84,9 @@ public:
         m_views.m_barMode = kind;
         m_views.m_barPayload = payload;
         m_busyRewrite.cancel();
-        nlohmann::json ev = {{"event", "bar"}, {"mode", kind}};
+        nlohmann::json ev(nlohmann::json::value_t::object);
+        ev["event"] = "bar";
+        ev["mode"] = kind;
         if (payload.is_object()) {
             if (payload.contains("node_id")) ev["node_id"] = payload["node_id"];
             if (payload.contains("text")) ev["label"] = busyLabel();
