@@ -215,21 +215,14 @@ void RunLoop::quit() {
 bool RunLoop::drain(int64_t timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const bool answered = runPosted();
-        runDueTimers();
+        runPending();
         {
             std::lock_guard lock(m_mutex);
             if (m_quit) return false;
             if (m_outstanding == 0 && m_posted.empty()) return true;
         }
-        // Work is out. Right after an answer ran, its successor is likely to follow within
-        // microseconds (a completion that queued the next statement): look for it before sleeping.
-        // Work just handed over (a story step's statements and their commit) mostly takes longer
-        // than the look, which would then cost its whole length and the sleep all the same, and on a
-        // machine with few cores would take the processor from the very worker it waits for: that
-        // wait sleeps at once.
-        if (answered &&
-            waitBriefly([this] { return m_postedCount.load(std::memory_order_acquire) > 0 || m_quit; }))
+        // Work is out; a database statement answers within microseconds, so look before sleeping.
+        if (waitBriefly([this] { return m_postedCount.load(std::memory_order_acquire) > 0 || m_quit; }))
             continue;
         std::unique_lock lock(m_mutex);
         if (m_quit) return false;

@@ -101,8 +101,7 @@ public:
 
     // Waits (in real time) until no off-thread work is outstanding, running posted tasks as they come
     // and timers that fall due meanwhile. Returns false when timeoutMs passed first, or at once when
-    // quit() was called (from any thread): an ending program waits for no transfer. Like
-    // waitAndRun it looks briefly for the next answer only right after one ran; otherwise it sleeps.
+    // quit() was called (from any thread): an ending program waits for no transfer.
     bool drain(int64_t timeoutMs = 60'000);
 
     // Manual clock only: moves time forward to now + ms, firing every timer due on the way at its own

@@ -34,16 +34,18 @@ public:
     }
     void record(const ChatEntry& e) {
         ++m_views.m_entries;
-        // Member by member: an initializer list would build every pair as an array first.
+        // Member by member in the order of the keys, each placed at the end: an initializer list
+        // would build every pair as an array first, and a look-up per key is not needed.
         nlohmann::json ev(nlohmann::json::value_t::object);
-        ev["event"] = "entry";
-        ev["kind"] = e.kind;
-        ev["node_id"] = e.nodeId;
-        ev["text"] = e.text;
-        ev["time"] = e.time;
-        ev["gap"] = e.gap;
-        ev["tail"] = e.tail;
-        ev["sound"] = e.sound;
+        auto& members = ev.get_ref<nlohmann::json::object_t&>();
+        members.emplace_hint(members.end(), "event", "entry");
+        members.emplace_hint(members.end(), "gap", e.gap);
+        members.emplace_hint(members.end(), "kind", e.kind);
+        members.emplace_hint(members.end(), "node_id", e.nodeId);
+        members.emplace_hint(members.end(), "sound", e.sound);
+        members.emplace_hint(members.end(), "tail", e.tail);
+        members.emplace_hint(members.end(), "text", e.text);
+        members.emplace_hint(members.end(), "time", e.time);
         if (e.kind == "ChatMessageUser") {
             ev["ticks"] = e.undelivered ? "undelivered" : "read";
             ev["read_after"] = e.delay;
