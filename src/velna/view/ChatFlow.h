@@ -33,7 +33,9 @@ struct ChatEntry {
     double delay = 0;        // seconds until the read tick (player's messages)
     bool undelivered = false;
     std::vector<int64_t> options;  // decision list: the answer nodes, in order
-    nlohmann::json payload;  // a picture's node payload (file, scaling); empty for the live chat's other kinds
+    // The node's payload; only a picture reads it (its file and scaling), so the live chat's other
+    // messages leave it empty.
+    nlohmann::json payload;
 };
 
 class ChatFlow;
