@@ -434,7 +434,12 @@ bool Driver::handle(const nlohmann::json& command) {
         nlohmann::json named = command.is_object() && command.contains("cmd") ? command["cmd"] : nlohmann::json(cmd);
         m_emit({{"event", "error"}, {"cmd", named}, {"message", error}});
     } else {
-        m_emit({{"event", "done"}, {"cmd", cmd}, {"now", m_clock.nowMs()}});
+        // Member by member: an initializer list would build every pair as an array first.
+        nlohmann::json done(nlohmann::json::value_t::object);
+        done["event"] = "done";
+        done["cmd"] = cmd;
+        done["now"] = m_clock.nowMs();
+        m_emit(done);
     }
     return true;
 }

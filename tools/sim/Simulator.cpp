@@ -105,7 +105,10 @@ class Run {
     // A driver command; an error it answers is the simulator's own fault or the game's.
     void command(const nlohmann::json& cmd);
     void advanceTo(int64_t at) {
-        command({{"cmd", "advance"}, {"ms", std::max<int64_t>(0, at - m_clock.nowMs())}});
+        nlohmann::json advance(nlohmann::json::value_t::object);
+        advance["cmd"] = "advance";
+        advance["ms"] = std::max<int64_t>(0, at - m_clock.nowMs());
+        command(advance);
     }
     void onEvent(const nlohmann::json& event);
     void onEntry(const nlohmann::json& event);

@@ -40,18 +40,23 @@ void LanguageModel::read() {
 std::string LanguageModel::getLang(const std::string& identifier) const {
     auto it = m_texts.find(identifier);
     if (it == m_texts.end()) return identifier;
-    std::string text = it->second;
-    if (text.find('%') != std::string::npos && app.variablesModel) text = app.variablesModel->insertVars(text);
+    const std::string& stored = it->second;
+    // Most texts have neither a placeholder nor a written line break: they are returned as stored.
+    const bool fill = app.variablesModel && stored.find('%') != std::string::npos;
+    if (!fill && stored.find('\\') == std::string::npos) return stored;
+    std::string text = fill ? app.variablesModel->insertVars(stored) : stored;
+    // A written "\n" becomes a line break.
+    size_t at = text.find("\\n");
+    if (at == std::string::npos) return text;
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
+    size_t from = 0;
+    for (; at != std::string::npos; at = text.find("\\n", from)) {
+        out.append(text, from, at - from);
+        out += '\n';
+        from = at + 2;
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 

@@ -69,12 +69,15 @@ void VariablesModel::saveVariable(const StoryVariable& variable, std::function<v
 
 std::string VariablesModel::insertVars(const std::string& text) const {
     std::string out = text;
+    if (out.find('%') == std::string::npos) return out;
+    std::string placeholder;
     for (const auto& v : m_variables) {
         if (v.type != "input" || v.name.empty()) continue;
-        const std::string placeholder = "%" + v.name + "%";
+        placeholder.assign(1, '%').append(v.name).append(1, '%');
+        size_t pos = out.find(placeholder);
+        if (pos == std::string::npos) continue;
         const std::string value = story::toText(v.value);
-        size_t pos = 0;
-        while ((pos = out.find(placeholder, pos)) != std::string::npos) {
+        for (; pos != std::string::npos; pos = out.find(placeholder, pos)) {
             out.replace(pos, placeholder.size(), value);
             pos += value.size();
         }

@@ -161,7 +161,8 @@ void ChatFlow::loadMessage(NodeRecord& node, bool sound, double delaySeconds) {
     entry.gap = gap;
     entry.sound = sound;
     entry.tail = tail;
-    entry.payload = p;
+    // Only a picture reads its payload (its file and scaling): no other entry carries a copy.
+    if (type == "image") entry.payload = p;
     if (type == "payment") {
         if (!m_app.nodesModel->currentNodes().empty()) passOn(*m_app.nodesModel->currentNodes().front());
     } else if (type == "social") {

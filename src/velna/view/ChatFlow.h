@@ -33,6 +33,8 @@ struct ChatEntry {
     double delay = 0;        // seconds until the read tick (player's messages)
     bool undelivered = false;
     std::vector<int64_t> options;  // decision list: the answer nodes, in order
+    // The node's payload; only a picture reads it (its file and scaling), so the live chat's other
+    // messages leave it empty.
     nlohmann::json payload;
 };
 

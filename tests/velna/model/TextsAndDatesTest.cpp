@@ -16,6 +16,8 @@ TEST(Texts, LookUpFillsAndBreaks) {
     story.text("greet", "Hello %username%", "en");
     story.text("lines", "eins\\nzwei").text("plain", "100 % sicher").text("42", "Zahl");
     story.text("other", "%secret% bleibt");
+    // A backslash before the "\\n" stays, one that ends the text or stands alone too.
+    story.text("slashes", "a\\\\nb\\c\\").text("twice", "%username% und %username%\\n");
     testing::StoryRun run(story);
     auto& lang = *run.engine->language;
     EXPECT_EQ(lang.getLang("greet"), "Hi Mia, schön!");
@@ -24,6 +26,8 @@ TEST(Texts, LookUpFillsAndBreaks) {
     EXPECT_EQ(lang.getLang("lines"), "eins\nzwei");
     EXPECT_EQ(lang.getLang("plain"), "100 % sicher");
     EXPECT_EQ(lang.getLang("other"), "%secret% bleibt");  // only input variables are filled
+    EXPECT_EQ(lang.getLang("slashes"), "a\\\nb\\c\\");
+    EXPECT_EQ(lang.getLang("twice"), "Ole und Ole\n");
     EXPECT_EQ(lang.getLang(json(42)), "Zahl");
     EXPECT_EQ(lang.getLang("missing"), "missing");
     EXPECT_EQ(lang.getLang(json(77)), "77");

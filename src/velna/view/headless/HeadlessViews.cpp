@@ -34,8 +34,18 @@ public:
     }
     void record(const ChatEntry& e) {
         ++m_views.m_entries;
-        nlohmann::json ev = {{"event", "entry"}, {"kind", e.kind},   {"node_id", e.nodeId}, {"text", e.text},
-                             {"time", e.time},   {"gap", e.gap},      {"tail", e.tail},      {"sound", e.sound}};
+        // Member by member in the order of the keys, each placed at the end: an initializer list
+        // would build every pair as an array first, and a look-up per key is not needed.
+        nlohmann::json ev(nlohmann::json::value_t::object);
+        auto& members = ev.get_ref<nlohmann::json::object_t&>();
+        members.emplace_hint(members.end(), "event", "entry");
+        members.emplace_hint(members.end(), "gap", e.gap);
+        members.emplace_hint(members.end(), "kind", e.kind);
+        members.emplace_hint(members.end(), "node_id", e.nodeId);
+        members.emplace_hint(members.end(), "sound", e.sound);
+        members.emplace_hint(members.end(), "tail", e.tail);
+        members.emplace_hint(members.end(), "text", e.text);
+        members.emplace_hint(members.end(), "time", e.time);
         if (e.kind == "ChatMessageUser") {
             ev["ticks"] = e.undelivered ? "undelivered" : "read";
             ev["read_after"] = e.delay;
@@ -76,7 +86,9 @@ public:
         m_views.m_barMode = kind;
         m_views.m_barPayload = payload;
         m_busyRewrite.cancel();
-        nlohmann::json ev = {{"event", "bar"}, {"mode", kind}};
+        nlohmann::json ev(nlohmann::json::value_t::object);
+        ev["event"] = "bar";
+        ev["mode"] = kind;
         if (payload.is_object()) {
             if (payload.contains("node_id")) ev["node_id"] = payload["node_id"];
             if (payload.contains("text")) ev["label"] = busyLabel();
