@@ -97,9 +97,12 @@ public:
     const std::string& deviceError() const { return m_deviceError; }
 
     // Thread-safe. Null, with error set, when the bytes are not a sound. With a device, a sound longer
-    // than keepEncodedFromMs() keeps its bytes and is decoded when played.
+    // than keepEncodedFromMs() keeps its bytes and is decoded when played. The interface's sounds
+    // (taps, message tones: under a second) stay decoded and start at once; the story's sounds of a
+    // few seconds (steps, a door, a heartbeat) are decoded in a few milliseconds when they play, and
+    // their samples (176 KB a second) are not kept between plays.
     std::shared_ptr<Sound> decode(const uint8_t* data, size_t size, std::string* error = nullptr) const;
-    static constexpr int64_t kKeepEncodedFromMs = 5'000;
+    static constexpr int64_t kKeepEncodedFromMs = 1'000;
     int64_t keepEncodedFromMs() const { return m_keepEncodedFromMs; }
     // Set before decoding anything.
     void setKeepEncodedFromMs(int64_t ms) { m_keepEncodedFromMs = ms; }

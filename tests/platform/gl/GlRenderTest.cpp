@@ -161,6 +161,32 @@ TEST_F(GlRenderTest, BrightnessAndBlurFiltersRenderThroughLayers) {
     EXPECT_GT(centre.r, 240);
 }
 
+// A filtered object that changes size as it animates keeps the layers of its current size only: the
+// last size's go as soon as a new size is made, and a size drawn again is reused, not grown.
+TEST_F(GlRenderTest, AFilteredObjectChangingSizeKeepsTheLayersOfOneSize) {
+    stage->setBackgroundColor(0x000000);
+    auto* blurred = stage->addNew<Container>();
+    blurred->setPosition(40, 40);
+    auto* quad = blurred->addNew<Quad>(100.f, 100.f, 0xFFFFFF);
+    blurred->setFilter(std::make_shared<BlurFilter>(6.f));
+    auto drawAt = [&](float side) {
+        quad->setWidth(side), quad->setHeight(side);
+        stage->render(*renderer);
+        return renderer->layerBytes();
+    };
+    const size_t small = drawAt(100);
+    ASSERT_GT(small, 0u);
+    EXPECT_EQ(drawAt(100), small) << "the same size again reuses its layers";
+    const size_t large = drawAt(200);
+    EXPECT_GT(large, small);
+    EXPECT_EQ(drawAt(200), large) << "the small layers went when the large ones were made";
+    EXPECT_EQ(drawAt(100), small) << "and the large ones when the small came back";
+    // What the blur draws is the same whether its layers were made now or reused.
+    Image made = frame();
+    Image reused = frame();
+    EXPECT_EQ(made.rgba, reused.rgba);
+}
+
 TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
     auto red = Texture::whole(renderer->createTexture(solidImage(4, 4, 255, 0, 0)), "red");
     auto* pic = stage->addNew<Picture>(red);
