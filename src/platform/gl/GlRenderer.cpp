@@ -144,12 +144,29 @@ void setSampling(GLint filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// Whether every pixel's red, green and blue are equal (white glyphs on clear ground, premultiplied:
+// the font pages).
+bool isGrey(const uint8_t* rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, rgba += 4)
+        if (rgba[0] != rgba[1] || rgba[0] != rgba[2]) return false;
+    return true;
+}
+
 GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     setSampling(GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const size_t pixels = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
+    if (rgba && pixels > 0 && isGrey(rgba, pixels)) {
+        // A grey picture is uploaded as luminance and alpha: sampled, it gives (L, L, L, A), the same
+        // values as the RGBA texels, in half the memory (the driver stores two bytes a pixel).
+        std::vector<uint8_t> la(pixels * 2);
+        for (size_t i = 0; i < pixels; ++i) la[2 * i] = rgba[4 * i], la[2 * i + 1] = rgba[4 * i + 3];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+        return id;
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return id;
 }
