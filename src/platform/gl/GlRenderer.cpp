@@ -164,7 +164,8 @@ GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
         // values as the RGBA texels, in half the memory (the driver stores two bytes a pixel).
         std::vector<uint8_t> la(pixels * 2);
         for (size_t i = 0; i < pixels; ++i) la[2 * i] = rgba[4 * i], la[2 * i + 1] = rgba[4 * i + 3];
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                     la.data());
         return id;
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
