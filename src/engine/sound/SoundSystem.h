@@ -26,8 +26,8 @@ namespace engine::sound {
 class SoundSystem;
 
 // A sound asset. Short sounds are decoded to samples when loaded; long ones (music, recordings) keep
-// their file's bytes. One long sound at a time, played once or forever, streams from those bytes (the
-// device decodes it as it mixes); the others are decoded when played, and their samples are let go
+// their file's path, or the bytes when they came from no file. One long sound at a time, played once
+// or forever, streams from the file or those bytes (the device decodes it as it mixes); the others are decoded when played, and their samples are let go
 // when no channel plays them any more: decoded, a minute of music is ten megabytes.
 class Sound {
 public:
