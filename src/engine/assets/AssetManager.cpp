@@ -173,7 +173,8 @@ void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::So
     if ((ext == "mp3" || ext == "wav" || ext == "ogg") && sounds) {
         std::string error;
         // A sound from a file may be read from it again when played; fetched bytes cannot.
-        d.sound = sounds->decode(bytes.data(), bytes.size(), &error, isRemote(d.source) ? std::string() : d.source);
+        d.sound =
+            sounds->decode(bytes.data(), bytes.size(), &error, isRemote(d.source) ? std::string() : d.source);
         if (!d.sound) {
             d.kind = Kind::Failed;
             d.error = "not a readable sound: " + error;

@@ -154,8 +154,8 @@ int MixerDevice::play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs,
 int MixerDevice::playStream(std::shared_ptr<const std::vector<uint8_t>> bytes, int64_t startMs, int loops,
                             double volume) {
     if (!m_open || m_stream || !bytes || bytes->empty() || loops < -1 || loops > 0) return -1;
-    int channel = startStream(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), startMs, loops,
-                              volume);
+    int channel = startStream(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), startMs,
+                              loops, volume);
     if (channel == kStream) m_streamBytes = std::move(bytes);
     return channel;
 }

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "engine/core/RunLoop.h"
-#include "engine/sound/SoundSystem.h"
 #include "engine/sound/SoundFixtures.h"
+#include "engine/sound/SoundSystem.h"
 
 using namespace engine;
 
@@ -327,13 +327,14 @@ TEST(DeviceSound, longSoundsFromFilesKeepOnlyTheirPathAndAreReadAgainWhenPlayed)
     sound::SoundSystem sounds(loop, true);
     if (!sounds.hasDevice()) GTEST_SKIP() << "no audio driver: " << sounds.deviceError();
     sounds.setKeepEncodedFromMs(250);
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("velna_sound_files_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("velna_sound_files_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
     auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
         auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     };
     auto musicWav = soundtest::makeWav(400, 44100, 2), callWav = soundtest::makeWav(300, 22050, 1);
