@@ -27,29 +27,28 @@ class SoundSystem;
 
 // A sound asset. Short sounds are decoded to samples when loaded; long ones (music, recordings) keep
 // their file's path, or the bytes when they came from no file. One long sound at a time, played once
-// or forever, streams from the file or those bytes (the device decodes it as it mixes); the others are
-// decoded when played, and their samples are let go when no channel plays them any more: decoded, a minute of
-// music is ten megabytes.
+// or forever, streams from the file or those bytes (the device decodes it as it mixes); the others
+// are decoded when played, and their samples are let go when no channel plays them any more:
+// decoded, a minute of music is ten megabytes.
 class Sound {
 public:
-  explicit Sound(int64_t lengthMs, std::shared_ptr<platform::audio::MixerChunk> chunk = nullptr,
-                 std::shared_ptr<const std::vector<uint8_t>> encoded = nullptr, std::string file = {})
-      : m_lengthMs(lengthMs),
-        m_chunk(std::move(chunk)),
-        m_encoded(std::move(encoded)),
-        m_file(std::move(file)) {}
-  // Length of one pass in milliseconds.
-  int64_t lengthMs() const { return m_lengthMs; }
-  // The samples of a sound decoded when loaded; null for one decoded when played.
-  const std::shared_ptr<platform::audio::MixerChunk>& chunk() const { return m_chunk; }
-  // The file's bytes of a sound decoded when played.
-  const std::shared_ptr<const std::vector<uint8_t>>& encoded() const { return m_encoded; }
-  // Or, for a long sound from a file, that file: it is read again when played, nothing is kept.
-  const std::string& file() const { return m_file; }
-  bool decodedWhenPlayed() const { return m_encoded || !m_file.empty(); }
-  // The samples a channel is playing now, if any: the loaded ones or those decoded for playing.
-  std::shared_ptr<platform::audio::MixerChunk> samples() const {
-      return m_chunk ? m_chunk : m_decoded.lock(); }
+    explicit Sound(int64_t lengthMs, std::shared_ptr<platform::audio::MixerChunk> chunk = nullptr,
+                   std::shared_ptr<const std::vector<uint8_t>> encoded = nullptr, std::string file = {})
+        : m_lengthMs(lengthMs),
+          m_chunk(std::move(chunk)),
+          m_encoded(std::move(encoded)),
+          m_file(std::move(file)) {}
+    // Length of one pass in milliseconds.
+    int64_t lengthMs() const { return m_lengthMs; }
+    // The samples of a sound decoded when loaded; null for one decoded when played.
+    const std::shared_ptr<platform::audio::MixerChunk>& chunk() const { return m_chunk; }
+    // The file's bytes of a sound decoded when played.
+    const std::shared_ptr<const std::vector<uint8_t>>& encoded() const { return m_encoded; }
+    // Or, for a long sound from a file, that file: it is read again when played, nothing is kept.
+    const std::string& file() const { return m_file; }
+    bool decodedWhenPlayed() const { return m_encoded || !m_file.empty(); }
+    // The samples a channel is playing now, if any: the loaded ones or those decoded for playing.
+    std::shared_ptr<platform::audio::MixerChunk> samples() const { return m_chunk ? m_chunk : m_decoded.lock(); }
 
 private:
     friend class SoundSystem;
