@@ -182,7 +182,9 @@ void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::So
     }
     if ((ext == "mp3" || ext == "wav" || ext == "ogg") && sounds) {
         std::string error;
-        d.sound = sounds->decode(bytes.data(), bytes.size(), &error);
+        // A sound from a file may be read from it again when played; fetched bytes cannot.
+        d.sound =
+            sounds->decode(bytes.data(), bytes.size(), &error, isRemote(d.source) ? std::string() : d.source);
         if (!d.sound) {
             d.kind = Kind::Failed;
             d.error = "not a readable sound: " + error;
@@ -210,7 +212,27 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::
         if (error) *error = "cannot be opened";
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read at the file's size in one go: a buffer grown byte by byte doubles, and on its way holds
+    // up to three times the file (old and new block while it moves), with up to half of it slack
+    // that a kept file (sound bytes, raw data) would carry for the whole run.
+    std::vector<uint8_t> bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && in) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+        // A file that grew since it was measured is read on to its end.
+        if (in) {
+            in.clear();
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    } else {
+        in.clear();
+        in.seekg(0, std::ios::beg);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     if (in.bad()) {
         if (error) *error = "read error";
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "engine/sound/SoundSystem.h"
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 
 #include "engine/sound/SoundProbe.h"
@@ -60,11 +61,14 @@ SoundSystem::~SoundSystem() {
     m_device.reset();
 }
 
-std::shared_ptr<Sound> SoundSystem::decode(const uint8_t* data, size_t size, std::string* error) const {
+std::shared_ptr<Sound> SoundSystem::decode(const uint8_t* data, size_t size, std::string* error,
+                                           const std::string& file) const {
     if (m_device) {
-        if (auto length = probeLengthMs(data, size, nullptr); length && *length > m_keepEncodedFromMs)
+        if (auto length = probeLengthMs(data, size, nullptr); length && *length > m_keepEncodedFromMs) {
+            if (!file.empty()) return std::make_shared<Sound>(*length, nullptr, nullptr, file);
             return std::make_shared<Sound>(*length, nullptr,
                                            std::make_shared<const std::vector<uint8_t>>(data, data + size));
+        }
         auto chunk = m_device->decode(data, size, error);
         if (!chunk) return nullptr;
         return std::make_shared<Sound>(chunk->lengthMs(), chunk);
@@ -81,7 +85,7 @@ std::shared_ptr<SoundChannel> SoundSystem::play(const std::shared_ptr<Sound>& so
     if (startMs >= sound->lengthMs()) return nullptr;
     volume = std::clamp(volume, 0.0, 1.0);
     std::shared_ptr<SoundChannel> channel(new SoundChannel(this, m_nextId++, volume));
-    if (m_device && (sound->chunk() || sound->encoded())) {
+    if (m_device && (sound->chunk() || sound->decodedWhenPlayed())) {
         if (auto samples = sound->samples()) {
             if (!startOnDevice(*channel, samples, startMs, loops)) return nullptr;
         } else if (!startStream(*channel, sound, startMs, loops)) {
@@ -109,8 +113,9 @@ bool SoundSystem::startStream(SoundChannel& channel, const std::shared_ptr<Sound
                               int loops) {
     // One sound at a time plays from its bytes (in practice the music, which starts first and plays on);
     // others are decoded for playing.
-    if (!sound->encoded() || loops > 0 || !m_device->streamFree()) return false;
-    int dc = m_device->playStream(sound->encoded(), startMs, loops, channel.m_volume);
+    if (!sound->decodedWhenPlayed() || loops > 0 || !m_device->streamFree()) return false;
+    int dc = sound->encoded() ? m_device->playStream(sound->encoded(), startMs, loops, channel.m_volume)
+                              : m_device->playStreamFile(sound->file(), startMs, loops, channel.m_volume);
     if (dc < 0) return false;
     adopt(channel, dc);
     return true;
@@ -136,8 +141,17 @@ void SoundSystem::decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t ch
     core::RunLoop* loop = &m_loop;
     m_decoder->push([this, alive, sound, channelId, startMs, loops, device, loop, token]() mutable {
         std::string error;
-        std::shared_ptr<platform::audio::MixerChunk> chunk =
-            device->decode(sound->encoded()->data(), sound->encoded()->size(), &error);
+        std::shared_ptr<platform::audio::MixerChunk> chunk;
+        if (auto bytes = sound->encoded()) {
+            chunk = device->decode(bytes->data(), bytes->size(), &error);
+        } else {
+            // Read again from its file; a file gone since leaves the sound silent (it ends at once).
+            std::ifstream in(sound->file(), std::ios::binary | std::ios::ate);
+            const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+            std::vector<uint8_t> read(size > 0 ? static_cast<size_t>(size) : 0);
+            if (!read.empty() && in.seekg(0) && in.read(reinterpret_cast<char*>(read.data()), size))
+                chunk = device->decode(read.data(), read.size(), &error);
+        }
         loop->post([this, alive, sound, channelId, startMs, loops, chunk] {
             if (!alive.lock()) return;
             auto it = m_channels.find(channelId);

@@ -26,20 +26,27 @@ namespace engine::sound {
 class SoundSystem;
 
 // A sound asset. Short sounds are decoded to samples when loaded; long ones (music, recordings) keep
-// their file's bytes. One long sound at a time, played once or forever, streams from those bytes (the
-// device decodes it as it mixes); the others are decoded when played, and their samples are let go
-// when no channel plays them any more: decoded, a minute of music is ten megabytes.
+// their file's path, or the bytes when they came from no file. One long sound at a time, played once
+// or forever, streams from the file or those bytes (the device decodes it as it mixes); the others
+// are decoded when played, and their samples are let go when no channel plays them any more:
+// decoded, a minute of music is ten megabytes.
 class Sound {
 public:
     explicit Sound(int64_t lengthMs, std::shared_ptr<platform::audio::MixerChunk> chunk = nullptr,
-                   std::shared_ptr<const std::vector<uint8_t>> encoded = nullptr)
-        : m_lengthMs(lengthMs), m_chunk(std::move(chunk)), m_encoded(std::move(encoded)) {}
+                   std::shared_ptr<const std::vector<uint8_t>> encoded = nullptr, std::string file = {})
+        : m_lengthMs(lengthMs),
+          m_chunk(std::move(chunk)),
+          m_encoded(std::move(encoded)),
+          m_file(std::move(file)) {}
     // Length of one pass in milliseconds.
     int64_t lengthMs() const { return m_lengthMs; }
     // The samples of a sound decoded when loaded; null for one decoded when played.
     const std::shared_ptr<platform::audio::MixerChunk>& chunk() const { return m_chunk; }
     // The file's bytes of a sound decoded when played.
     const std::shared_ptr<const std::vector<uint8_t>>& encoded() const { return m_encoded; }
+    // Or, for a long sound from a file, that file: it is read again when played, nothing is kept.
+    const std::string& file() const { return m_file; }
+    bool decodedWhenPlayed() const { return m_encoded || !m_file.empty(); }
     // The samples a channel is playing now, if any: the loaded ones or those decoded for playing.
     std::shared_ptr<platform::audio::MixerChunk> samples() const { return m_chunk ? m_chunk : m_decoded.lock(); }
 
@@ -48,6 +55,7 @@ private:
     int64_t m_lengthMs;
     std::shared_ptr<platform::audio::MixerChunk> m_chunk;
     std::shared_ptr<const std::vector<uint8_t>> m_encoded;
+    std::string m_file;
     std::weak_ptr<platform::audio::MixerChunk> m_decoded;  // main thread only
 };
 
@@ -97,9 +105,15 @@ public:
     const std::string& deviceError() const { return m_deviceError; }
 
     // Thread-safe. Null, with error set, when the bytes are not a sound. With a device, a sound longer
-    // than keepEncodedFromMs() keeps its bytes and is decoded when played.
-    std::shared_ptr<Sound> decode(const uint8_t* data, size_t size, std::string* error = nullptr) const;
-    static constexpr int64_t kKeepEncodedFromMs = 5'000;
+    // than keepEncodedFromMs() keeps its bytes and is decoded when played. The interface's sounds
+    // (taps, message tones: under a second) stay decoded and start at once; the story's sounds of a
+    // few seconds (steps, a door, a heartbeat) are decoded in a few milliseconds when they play, and
+    // their samples (176 KB a second) are not kept between plays.
+    // A long sound whose bytes came from `file` keeps only the file's path and reads it again when
+    // played (the music: 1.5 MB of MP3 each, held for the whole run otherwise).
+    std::shared_ptr<Sound> decode(const uint8_t* data, size_t size, std::string* error = nullptr,
+                                  const std::string& file = {}) const;
+    static constexpr int64_t kKeepEncodedFromMs = 1'000;
     int64_t keepEncodedFromMs() const { return m_keepEncodedFromMs; }
     // Set before decoding anything.
     void setKeepEncodedFromMs(int64_t ms) { m_keepEncodedFromMs = ms; }

@@ -154,7 +154,19 @@ int MixerDevice::play(const std::shared_ptr<MixerChunk>& chunk, int64_t startMs,
 int MixerDevice::playStream(std::shared_ptr<const std::vector<uint8_t>> bytes, int64_t startMs, int loops,
                             double volume) {
     if (!m_open || m_stream || !bytes || bytes->empty() || loops < -1 || loops > 0) return -1;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    int channel = startStream(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), startMs,
+                              loops, volume);
+    if (channel == kStream) m_streamBytes = std::move(bytes);
+    return channel;
+}
+
+int MixerDevice::playStreamFile(const std::string& path, int64_t startMs, int loops, double volume) {
+    if (!m_open || m_stream || path.empty() || loops < -1 || loops > 0) return -1;
+    return startStream(SDL_RWFromFile(path.c_str(), "rb"), startMs, loops, volume);
+}
+
+int MixerDevice::startStream(void* source, int64_t startMs, int loops, double volume) {
+    auto* rw = static_cast<SDL_RWops*>(source);
     Mix_Music* music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
     if (!music) return -1;
     Mix_VolumeMusic(toMixVolume(volume));
@@ -166,7 +178,6 @@ int MixerDevice::playStream(std::shared_ptr<const std::vector<uint8_t>> bytes, i
     }
     if (startMs > 0) Mix_SetMusicPosition(static_cast<double>(startMs) / 1000.0);
     m_stream = music;
-    m_streamBytes = std::move(bytes);
     return kStream;
 }
 

@@ -48,6 +48,9 @@ public:
     // or the bytes cannot be played.
     int playStream(std::shared_ptr<const std::vector<uint8_t>> bytes, int64_t startMs, int loops,
                    double volume);
+    // The same, read from the file as it plays (nothing of it is held in memory but the decoder's
+    // buffers); -1 as well when the file cannot be opened.
+    int playStreamFile(const std::string& path, int64_t startMs, int loops, double volume);
     void setVolume(int channel, double volume);
     void stop(int channel);
     // Lets go of what a channel that has ended by itself played (it is kept until then, or until the
@@ -65,6 +68,8 @@ public:
 
 private:
     void releaseChannel(int channel);
+    // Plays an SDL_RWops (taken over: closed with the music) on the stream.
+    int startStream(void* source, int64_t startMs, int loops, double volume);
 
     bool m_open = false;
     // Main thread only: what each channel plays, kept alive until the channel is reused or stopped.

@@ -144,12 +144,30 @@ void setSampling(GLint filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// Whether every pixel's red, green and blue are equal (white glyphs on clear ground, premultiplied:
+// the font pages).
+bool isGrey(const uint8_t* rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, rgba += 4)
+        if (rgba[0] != rgba[1] || rgba[0] != rgba[2]) return false;
+    return true;
+}
+
 GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     setSampling(GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const size_t pixels = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
+    if (rgba && pixels > 0 && isGrey(rgba, pixels)) {
+        // A grey picture is uploaded as luminance and alpha: sampled, it gives (L, L, L, A), the same
+        // values as the RGBA texels, in half the memory (the driver stores two bytes a pixel).
+        std::vector<uint8_t> la(pixels * 2);
+        for (size_t i = 0; i < pixels; ++i) la[2 * i] = rgba[4 * i], la[2 * i + 1] = rgba[4 * i + 3];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                     la.data());
+        return id;
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return id;
 }
@@ -472,6 +490,15 @@ struct GlRenderer::Impl {
                 f->lastFrame = frameNumber;
                 return f.get();
             }
+        // A new size: the free layers that no layer of this frame has used go first, so that an
+        // object changing size as it animates holds the layers of one size at a time, not those of
+        // the last frames too (under a software rasteriser each is process memory).
+        std::erase_if(fbos, [this](const std::unique_ptr<Fbo>& f) {
+            if (f->busy || f->lastFrame == frameNumber) return false;
+            glDeleteFramebuffers(1, &f->fbo);
+            glDeleteTextures(1, &f->tex);
+            return true;
+        });
         auto f = std::make_unique<Fbo>();
         f->width = w, f->height = h;
         f->lastFrame = frameNumber;
@@ -524,13 +551,14 @@ Image readFramebuffer(GLuint fbo, int w, int h) {
     Image img;
     img.width = w, img.height = h;
     img.rgba.resize(static_cast<size_t>(w) * h * 4);
-    std::vector<uint8_t> raw(img.rgba.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    // GL rows run bottom to top.
-    size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row], row);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    // GL rows run bottom to top: turned over in place (a second frame-sized buffer is megabytes).
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(img.rgba.begin() + static_cast<std::ptrdiff_t>(top * row),
+                         img.rgba.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                         img.rgba.begin() + static_cast<std::ptrdiff_t>(bottom * row));
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
 }
@@ -587,6 +615,12 @@ std::shared_ptr<engine::display::TextureSource> GlRenderer::createReloadableText
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
     m->textures.push_back(t);
     return t;
+}
+
+size_t GlRenderer::layerBytes() const {
+    size_t bytes = 0;
+    for (const auto& f : m->fbos) bytes += static_cast<size_t>(f->width) * f->height * 4;
+    return bytes;
 }
 
 int GlRenderer::texturesKeepingPixels() const {

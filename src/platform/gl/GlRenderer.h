@@ -96,6 +96,8 @@ class GlRenderer final : public engine::display::Renderer {
     void setKeepPixelsForRestore(bool on) { m_keepPixels = on; }
     // Textures that hold a copy of their pixels now (for tests and memory checks).
     int texturesKeepingPixels() const;
+    // Bytes of the offscreen layers the renderer keeps for filters (four per pixel).
+    size_t layerBytes() const;
 
     // Waits until the GPU has finished the frame (benchmarks measure whole frames with it).
     static void finish();

@@ -26,8 +26,11 @@ SdlWindow::SdlWindow(const WindowOptions& options) : m_forcedRatio(options.pixel
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // The renderer draws in painter's order and clips with the scissor: it tests neither depth nor
+    // stencil, so the window gets no such buffer (under a software rasteriser one more buffer of the
+    // window's size in process memory).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     Size size{options.width, options.height};
     if (size.width <= 0 || size.height <= 0) {

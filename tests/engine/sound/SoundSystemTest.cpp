@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/RunLoop.h"
-#include "engine/sound/SoundSystem.h"
 #include "engine/sound/SoundFixtures.h"
+#include "engine/sound/SoundSystem.h"
 
 using namespace engine;
 
@@ -313,5 +315,63 @@ TEST(DeviceSound, oneLongSoundStreamsFromItsBytesTheNextIsDecoded) {
     EXPECT_EQ(onceEnded, 1);
     EXPECT_EQ(musicEnded, 0) << "a stop sends no end notice";
     EXPECT_FALSE(music->samples());
+    EXPECT_EQ(sounds.playingCount(), 0u);
+}
+
+// A long sound loaded from a file keeps only the file's path: streamed, it is read from the file as it
+// plays; decoded for playing (the stream taken), it is read from the file again and let go after. A
+// file gone since then leaves the sound silent: its channel ends at once.
+TEST(DeviceSound, longSoundsFromFilesKeepOnlyTheirPathAndAreReadAgainWhenPlayed) {
+    SteadyClock clock;
+    core::RunLoop loop(clock);
+    sound::SoundSystem sounds(loop, true);
+    if (!sounds.hasDevice()) GTEST_SKIP() << "no audio driver: " << sounds.deviceError();
+    sounds.setKeepEncodedFromMs(250);
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("velna_sound_files_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        auto path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    auto musicWav = soundtest::makeWav(400, 44100, 2), callWav = soundtest::makeWav(300, 22050, 1);
+    const auto musicPath = write("music.wav", musicWav), callPath = write("call.wav", callWav);
+    auto music = sounds.decode(musicWav.data(), musicWav.size(), nullptr, musicPath);
+    auto call = sounds.decode(callWav.data(), callWav.size(), nullptr, callPath);
+    ASSERT_TRUE(music && call);
+    EXPECT_FALSE(music->encoded()) << "no bytes kept";
+    EXPECT_EQ(music->file(), musicPath);
+    EXPECT_NEAR(static_cast<double>(music->lengthMs()), 400, 1);
+    auto clickWav = soundtest::makeWav(100, 44100, 2);
+    auto click = sounds.decode(clickWav.data(), clickWav.size(), nullptr, write("click.wav", clickWav));
+    ASSERT_TRUE(click && click->chunk()) << "short sounds are decoded when loaded, file or not";
+
+    int musicEnded = 0, callEnded = 0;
+    auto streamed = sounds.play(music, 0, 0, 0.1);
+    ASSERT_TRUE(streamed);
+    auto c0 = streamed->ended().connect([&] { ++musicEnded; });
+    auto decoded = sounds.play(call, 0, 0, 0.1);
+    ASSERT_TRUE(decoded);
+    auto c1 = decoded->ended().connect([&] { ++callEnded; });
+    runUntil(loop, [&] { return call->samples() != nullptr; });
+    EXPECT_TRUE(call->samples()) << "read from its file and decoded while the stream is taken";
+    EXPECT_FALSE(music->samples()) << "the streamed one is never decoded whole";
+    runUntil(loop, [&] { return musicEnded > 0 && callEnded > 0; });
+    EXPECT_EQ(musicEnded, 1);
+    EXPECT_EQ(callEnded, 1);
+    EXPECT_FALSE(call->samples()) << "let go after its channel ended";
+
+    std::filesystem::remove_all(dir);
+    int goneEnded = 0;
+    auto holder = sounds.play(music, 0, 0, 0.0);  // the file is gone: the stream cannot open it
+    auto gone = sounds.play(call, 0, 0, 0.1);
+    ASSERT_TRUE(gone);
+    auto c2 = gone->ended().connect([&] { ++goneEnded; });
+    runUntil(loop, [&] { return goneEnded > 0 && (!holder || !holder->playing()); });
+    EXPECT_EQ(goneEnded, 1);
+    EXPECT_FALSE(gone->playing());
     EXPECT_EQ(sounds.playingCount(), 0u);
 }

@@ -137,6 +137,42 @@ TEST_F(GlRenderTest, ImagesMarkedPremultipliedDrawAsThePlainOnes) {
     expectNear(meanColor(img, 10, 210, 140, 140), expected, 2, "marked, copied");
 }
 
+// Grey pictures (the font pages: white glyphs, premultiplied) are uploaded with two bytes a pixel;
+// scaled and filtered they draw exactly as the same pixels uploaded in full colour.
+TEST_F(GlRenderTest, GreyPicturesDrawTheSamePixelsAsColouredOnes) {
+    stage->setBackgroundColor(0x204060);
+    Image grey;
+    grey.width = 16, grey.height = 16;
+    grey.rgba.resize(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = &grey.rgba[(static_cast<size_t>(y) * 16 + x) * 4];
+            auto a = static_cast<uint8_t>((x * 37 + y * 11) % 256);
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(a * ((x + y) % 3) / 2);  // premultiplied: at most a
+            p[3] = a;
+        }
+    grey.premultiplied = true;
+    // The same picture with one texel of colour in its last corner: uploaded in full colour.
+    Image coloured = grey;
+    uint8_t* corner = &coloured.rgba[(15 * 16 + 15) * 4];
+    corner[0] = 40, corner[1] = 0, corner[2] = 0, corner[3] = 255;
+    auto* a = stage->addNew<Picture>(Texture::whole(renderer->createTexture(grey), "grey"));
+    a->setScale(9.3f);
+    auto* b = stage->addNew<Picture>(Texture::whole(renderer->createTexture(coloured), "coloured"));
+    b->setPosition(0, 200), b->setScale(9.3f);
+    Image img = frame();
+    // Compared where the coloured texel cannot reach through the filter (its last two texels away).
+    const int side = static_cast<int>(13 * 9.3f);
+    int differing = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int c = 0; c < 4; ++c)
+                differing += img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + c] !=
+                             img.rgba[(static_cast<size_t>(y + 200) * img.width + x) * 4 + c];
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(meanColor(img, 0, 0, side, side).r, 0x20) << "the grey picture was drawn";
+}
+
 TEST_F(GlRenderTest, BrightnessAndBlurFiltersRenderThroughLayers) {
     auto* dark = stage->addNew<Container>();
     dark->addNew<Quad>(100.f, 100.f, 0x808080);
@@ -159,6 +195,32 @@ TEST_F(GlRenderTest, BrightnessAndBlurFiltersRenderThroughLayers) {
     Rgb centre = meanColor(img, 190, 190, 20, 20);
     EXPECT_GT(outside.r, 20);
     EXPECT_GT(centre.r, 240);
+}
+
+// A filtered object that changes size as it animates keeps the layers of its current size only: the
+// last size's go as soon as a new size is made, and a size drawn again is reused, not grown.
+TEST_F(GlRenderTest, AFilteredObjectChangingSizeKeepsTheLayersOfOneSize) {
+    stage->setBackgroundColor(0x000000);
+    auto* blurred = stage->addNew<Container>();
+    blurred->setPosition(40, 40);
+    auto* quad = blurred->addNew<Quad>(100.f, 100.f, 0xFFFFFF);
+    blurred->setFilter(std::make_shared<BlurFilter>(6.f));
+    auto drawAt = [&](float side) {
+        quad->setWidth(side), quad->setHeight(side);
+        stage->render(*renderer);
+        return renderer->layerBytes();
+    };
+    const size_t small = drawAt(100);
+    ASSERT_GT(small, 0u);
+    EXPECT_EQ(drawAt(100), small) << "the same size again reuses its layers";
+    const size_t large = drawAt(200);
+    EXPECT_GT(large, small);
+    EXPECT_EQ(drawAt(200), large) << "the small layers went when the large ones were made";
+    EXPECT_EQ(drawAt(100), small) << "and the large ones when the small came back";
+    // What the blur draws is the same whether its layers were made now or reused.
+    Image made = frame();
+    Image reused = frame();
+    EXPECT_EQ(made.rgba, reused.rgba);
 }
 
 TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
