@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 
 #include "support/TestDatabase.h"
 
@@ -218,6 +220,35 @@ TEST(DBConnection, AnEarlyOpeningIsReportedToTheNextOpen) {
         EXPECT_EQ(app.db->isOpen(), c.shipped) << c.name;
         if (c.shipped) EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 5) << c.name;
         else EXPECT_NE(result.message.find(app.shippedPath().string()), std::string::npos) << c.name;
+    }
+}
+
+// The early opening's checks and settings run on the queue's thread right after the open, with no
+// turn of the main loop in between (the main thread is busy opening the window then): work queued
+// behind it finds the file checked and switched to the write-ahead log before the loop ever ran.
+TEST(DBConnection, AnEarlyOpeningRunsItsChecksWithoutTheMainLoop) {
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged file" : "sound file");
+        TestApp app;
+        createDatabase(app.shippedPath(), 6);
+        if (damaged)
+            damagePage(app.workingPath(), [](size_t pages) { return pages / 2; });
+        else
+            createSizedDatabase(app.workingPath());  // a player's file, still in the rollback journal's mode
+        app.db->openEarly();
+        std::promise<std::string> mode;
+        auto modeNow = mode.get_future();
+        app.db->queue().withConnection([&mode](platform::sql::SqlConnection& con) {
+            auto r = con.execute("PRAGMA journal_mode");
+            mode.set_value(r.ok && !r.rows.empty() ? r.rows[0].begin()->get<std::string>() : "?");
+        });
+        ASSERT_EQ(modeNow.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(modeNow.get(), damaged ? "delete" : "wal") << "a damaged file is left as it was";
+        DBConnection::OpenResult result;
+        app.db->open([&](const DBConnection::OpenResult& r) { result = r; });
+        app.drain();
+        EXPECT_EQ(result.ok, !damaged) << result.message;
+        EXPECT_EQ(app.db->isOpen(), !damaged);
     }
 }
 

@@ -113,8 +113,8 @@ bool FrameLoop::tick() {
     m_runLoop.runPending();
     if (!wantsFrame()) return false;
     int64_t now = m_runLoop.now();
-    if (m_haveFrame && static_cast<double>(now - m_lastFrameMs) < std::floor(kFrameIntervalMs) &&
-        now >= m_lastFrameMs)
+    if (m_haveFrame && !m_stage.frameWantedNow() &&
+        static_cast<double>(now - m_lastFrameMs) < std::floor(kFrameIntervalMs) && now >= m_lastFrameMs)
         return false;  // too soon: the next frame slot comes first
     runFrameGuarded(now);
     return true;
@@ -129,9 +129,10 @@ void FrameLoop::run() {
         int64_t now = m_runLoop.now();
         if (wantsFrame()) {
             double next = static_cast<double>(m_lastFrameMs) + kFrameIntervalMs;
-            wait = m_haveFrame ? std::max<int64_t>(
-                                     0, static_cast<int64_t>(std::ceil(next - static_cast<double>(now))))
-                               : 0;
+            wait =
+                m_haveFrame && !m_stage.frameWantedNow()
+                    ? std::max<int64_t>(0, static_cast<int64_t>(std::ceil(next - static_cast<double>(now))))
+                    : 0;
         } else {
             wait = msUntilNextEvent();
             // Idle: sleep in the window system until input, posted work or the next due event.
@@ -153,7 +154,7 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
         int64_t now = clock.nowMs();
         if (wantsFrame()) {
             int64_t frameAt =
-                m_haveFrame
+                m_haveFrame && !m_stage.frameWantedNow()
                     ? static_cast<int64_t>(std::ceil(static_cast<double>(m_lastFrameMs) + kFrameIntervalMs))
                     : now;
             if (frameAt <= now) {
@@ -161,7 +162,11 @@ void FrameLoop::advance(core::ManualClock& clock, int64_t ms) {
                 continue;
             }
             if (now >= target) break;
-            m_runLoop.advance(clock, std::min(frameAt, target) - now);
+            // Up to the frame slot, stopping at a timer before it: what the timer changes may ask
+            // for its frame at once (requestFrameNow).
+            int64_t stepTo = std::min(frameAt, target);
+            if (int64_t due = m_runLoop.nextDueTime(); due >= 0 && due < stepTo) stepTo = std::max(due, now);
+            m_runLoop.advance(clock, stepTo - now);
         } else {
             if (now >= target) break;
             // Work that came back meanwhile (a database answer) may have set a timer or asked for a

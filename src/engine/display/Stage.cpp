@@ -143,6 +143,7 @@ void Stage::objectLeaving(DisplayObject* object) {
 
 void Stage::advanceFrame(double elapsedMs) {
     m_frameRequested = false;
+    m_frameNow = false;
     m_wakeAt = -1;
     std::vector<std::pair<DisplayObject*, std::weak_ptr<const void>>> listeners;
     listeners.reserve(m_frameListeners.size());

@@ -55,6 +55,11 @@ class Stage : public Container {
     // frame it wants a next one).
     void requestFrame() { m_frameRequested = true; }
     bool frameRequested() const { return m_frameRequested; }
+    // Asks for the next frame as soon as the loop comes round, without waiting for its frame slot:
+    // for a one-off change the player is waiting on (the chat shown after loading), not for
+    // animation, which keeps to the frame rate. Cleared at every frame.
+    void requestFrameNow() { m_frameRequested = m_frameNow = true; }
+    bool frameWantedNow() const { return m_frameNow; }
     // Asks for one frame at a clock time (a caret's next blink): the loop may sleep until then.
     // Requests are cleared at every frame; listeners ask again as they need.
     void requestFrameAt(int64_t clockMs) {
@@ -107,6 +112,7 @@ class Stage : public Container {
     bool m_hasChangedArea = false;
     Rect m_changedArea;
     bool m_frameRequested = false;
+    bool m_frameNow = false;
     int64_t m_wakeAt = -1;
     core::Signal<int, int> m_resized;
     core::Signal<DisplayObject*> m_focusChanged;

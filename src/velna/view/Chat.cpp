@@ -178,6 +178,9 @@ std::unique_ptr<ChatListEntry> Chat::makeEntry(const ChatEntry& entry) {
 
 void Chat::chatReady() {
     if (!m_list || m_listIn) return;
+    // The player has waited for this since the start: it is drawn as soon as the loop comes round,
+    // not at the frame slot after the loading screen's last frame.
+    if (views.stage) views.stage->requestFrameNow();
     auto listIn = [this] {
         m_listIn = true;
         // The fog drifts only while the chat loads: from now on nothing moves behind the list.

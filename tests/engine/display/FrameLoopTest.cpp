@@ -70,6 +70,63 @@ TEST_F(FrameLoopTest, TimersFireAtTheirTimeAndTheirChangesAreDrawnThen) {
     EXPECT_FLOAT_EQ(renderer.draws().at(0).bounds.x, 50);
 }
 
+// A change drawn at the next frame slot, or at once when asked for with requestFrameNow (the chat
+// shown after loading); animation running alongside keeps to the frame rate either way.
+TEST_F(FrameLoopTest, FrameAskedForNowSkipsTheWaitForTheFrameSlotOnce) {
+    struct Case {
+        bool now;
+        bool animating;
+        int64_t drawnAfterMs;  // from the frame before
+    };
+    for (Case c :
+         {Case{false, false, 17}, Case{true, false, 3}, Case{false, true, 17}, Case{true, true, 3}}) {
+        SCOPED_TRACE(testing::Message() << "now " << c.now << ", animating " << c.animating);
+        core::ManualClock clk;
+        core::RunLoop rl(clk);
+        Stage st(640, 1136, &clk);
+        anim::Juggler jg(clk);
+        NullRenderer nr;
+        FrameLoop fl(rl, st);
+        fl.setRenderer(&nr);
+        fl.addTicker(&jg);
+        auto* q = st.addNew<Quad>(10.f, 10.f);
+        std::vector<int64_t> drawnAt;
+        fl.setAfterFrame([&] { drawnAt.push_back(clk.nowMs()); });
+        fl.advance(clk, 0);
+        ASSERT_EQ(drawnAt.size(), 1u);
+        anim::AnimHandle spin;
+        if (c.animating) spin = jg.tween(*q, 10.0, {.x = 500.f});
+        auto change = rl.setTimeout(3, [&] {
+            q->setY(40);
+            if (c.now) st.requestFrameNow();
+        });
+        fl.advance(clk, 200);
+        ASSERT_GE(drawnAt.size(), 2u);
+        EXPECT_EQ(drawnAt[1] - drawnAt[0], c.drawnAfterMs);
+        // Only that one frame: the ones after it keep to the frame slots.
+        for (size_t i = 2; i < drawnAt.size(); ++i)
+            EXPECT_GE(drawnAt[i] - drawnAt[i - 1], 16) << "frame " << i;
+        if (c.animating) {
+            EXPECT_GE(drawnAt.size(), 10u);
+        }
+        EXPECT_FALSE(st.frameWantedNow()) << "cleared by the frame that drew it";
+    }
+}
+
+// The same for the real-time loop's tick: a frame asked for now is drawn by the next tick even when
+// the last frame was only just drawn.
+TEST_F(FrameLoopTest, TickDrawsAFrameAskedForNowBeforeItsSlot) {
+    EXPECT_TRUE(frames.tick());
+    clock.advance(2);
+    quad->setX(30);
+    EXPECT_FALSE(frames.tick()) << "a plain change waits for the slot";
+    stage.requestFrameNow();
+    EXPECT_TRUE(frames.tick());
+    clock.advance(2);
+    stage.requestFrame();
+    EXPECT_FALSE(frames.tick()) << "and the frame after it waits again";
+}
+
 TEST_F(FrameLoopTest, DelayedCallsFireOnTimeWhileIdle) {
     int64_t start = clock.nowMs();
     int64_t calledAt = -1;

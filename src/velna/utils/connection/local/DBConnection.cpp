@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "platform/fs/Paths.h"
@@ -95,64 +96,82 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
     // Pages of the file, for the cache that holds them through the start.
     const auto fileBytes = stdfs::file_size(m_workingPath, ec);
     const int64_t pages = ec ? 0 : static_cast<int64_t>(fileBytes / 1024) + 16;
-    m_queue.open(options, [this, callback, path, cannotOpen, pages,
-                           freshCopy](const platform::sql::Result& result) {
+    // The open and its checks run on the queue's thread as one stretch, each step right after the
+    // one before, and only the outcome comes back to the main thread: an open started ahead of the
+    // window (openEarly) is then done, checks and all, while the window and its driver come up,
+    // instead of taking a main-thread turn between its steps.
+    struct Outcome {
+        bool openFailed = false;  // with the open's error (the checks were skipped)
+        std::string openError;
+        std::string problem;  // the file failed a check
+        bool noSettings = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    m_queue.open(options, [this, outcome, pages](const platform::sql::Result& result) {
         if (!result.ok) {
-            callback(cannotOpen(result.error));
+            outcome->openFailed = true;
+            outcome->openError = result.error;
             return;
         }
-        if (pages > 0) {
-            m_startupCache = true;
-            m_queue.withConnection([pages, freshCopy](platform::sql::SqlConnection& con) {
+        if (pages > 0) m_startupCache = true;
+    });
+    const bool durable = m_config.durableDatabase;
+    m_queue.withConnection(
+        [outcome, pages, freshCopy, durable](platform::sql::SqlConnection& con) {
+            if (!con.isOpen()) return;  // the open failed: its completion says why
+            if (pages > 0) {
                 con.execute("PRAGMA cache_size = " + std::to_string(std::min(pages, kStartupCacheMaxPages)));
                 // Turning the write-ahead log on empties the cache; a copy just made of the shipped
                 // file (no game of the player's in it yet) gets the log before its check, so the
                 // pages the check reads stay for the load. A player's file is checked before anything
                 // is written to it, and is in the log's mode since its first start anyway.
                 if (freshCopy) con.execute("PRAGMA journal_mode=WAL");
-            });
-        }
-        // Opening reads only the first page. The quick check reads every page (each one's
-        // authentication code is verified as it is decrypted) and the structure of every table and
-        // index, so a damaged or cut-off file is refused before the game writes to it.
-        m_queue.query("PRAGMA quick_check", [this, callback, path, cannotOpen](std::optional<Rows> checked) {
-            std::string problem;
-            if (!checked || checked->empty()) {
-                problem = "it is damaged (the integrity check could not read it)";
-            } else {
-                // One row "ok", or a row per problem found; the column's name differs between versions.
-                const auto& row = (*checked)[0];
-                std::string found = row.empty() || !row.begin()->is_string() ? row.dump() : row.begin()->get<std::string>();
-                if (found != "ok") problem = "it is damaged (" + found.substr(0, found.find('\n')) + ")";
             }
-            if (!problem.empty()) {
-                callback(cannotOpen(problem));
+            // Opening reads only the first page. The quick check reads every page (each one's
+            // authentication code is verified as it is decrypted) and the structure of every table
+            // and index, so a damaged or cut-off file is refused before the game writes to it.
+            auto checked = con.execute("PRAGMA quick_check");
+            if (!checked.ok || checked.rows.empty()) {
+                outcome->problem = "it is damaged (the integrity check could not read it)";
+                return;
+            }
+            // One row "ok", or a row per problem found; the column's name differs between versions.
+            const auto& row = checked.rows[0];
+            std::string found =
+                row.empty() || !row.begin()->is_string() ? row.dump() : row.begin()->get<std::string>();
+            if (found != "ok") {
+                outcome->problem = "it is damaged (" + found.substr(0, found.find('\n')) + ")";
                 return;
             }
             // A readable file that holds no game (no settings row) is refused the same way.
-            m_queue.query("SELECT count(*) AS n FROM settings", [this, callback, path](std::optional<Rows> rows) {
-                if (!rows || rows->empty() || (*rows)[0]["n"].get<int64_t>() < 1) {
-                    callback({false, "The game's database " + path.string() + " holds no game settings.",
-                              "It was left untouched; move it away to start a new game."});
-                    return;
-                }
+            auto settings = con.execute("SELECT count(*) AS n FROM settings");
+            if (!settings.ok || settings.rows.empty() || !settings.rows[0]["n"].is_number_integer() ||
+                settings.rows[0]["n"].get<int64_t>() < 1) {
+                outcome->noSettings = true;
+                return;
+            }
+            // Write-ahead log with syncs at checkpoints only: a commit appends its pages to the log
+            // and returns once they are written to the file, so a killed process loses nothing that
+            // was acknowledged; only a power cut can take the commits since the last checkpoint.
+            // Set before anything the opener queues next.
+            con.execute("PRAGMA journal_mode=WAL");
+            con.execute("PRAGMA synchronous=NORMAL");
+            // A throwaway game (the simulator's) does without syncs altogether.
+            if (!durable) con.execute("PRAGMA synchronous = OFF");
+        },
+        [this, outcome, callback, path, cannotOpen] {
+            if (outcome->openFailed) {
+                callback(cannotOpen(outcome->openError));
+            } else if (!outcome->problem.empty()) {
+                callback(cannotOpen(outcome->problem));
+            } else if (outcome->noSettings) {
+                callback({false, "The game's database " + path.string() + " holds no game settings.",
+                          "It was left untouched; move it away to start a new game."});
+            } else {
                 m_open = true;
-                // Write-ahead log with syncs at checkpoints only: a commit appends its pages to the log
-                // and returns once they are written to the file, so a killed process loses nothing that
-                // was acknowledged; only a power cut can take the commits since the last checkpoint.
-                // Queued ahead of everything the opener does next.
-                m_queue.withConnection([](platform::sql::SqlConnection& con) {
-                    con.execute("PRAGMA journal_mode=WAL");
-                    con.execute("PRAGMA synchronous=NORMAL");
-                });
-                // A throwaway game (the simulator's) does without syncs altogether.
-                if (!m_config.durableDatabase)
-                    m_queue.withConnection(
-                        [](platform::sql::SqlConnection& con) { con.execute("PRAGMA synchronous = OFF"); });
                 callback({true, {}, {}});
-            });
+            }
         });
-    });
 }
 
 void DBConnection::endStartupCache() {
