@@ -108,7 +108,10 @@ run() {  # audio-driver -> "peak_kb end_kb pictures_in_chat errors"
   local feeder=$! peak=0 rss=0
   while kill -0 "$pid" 2>/dev/null; do
     local s; s=$(cat "/proc/$pid/status" 2>/dev/null) || break
-    peak=$(awk '/^VmHWM/ {print $2}' <<<"$s"); rss=$(awk '/^VmRSS/ {print $2}' <<<"$s")
+    # An exiting process's status has no memory lines any more: keep the last figures then.
+    local h r; h=$(awk '/^VmHWM/ {print $2}' <<<"$s"); r=$(awk '/^VmRSS/ {print $2}' <<<"$s")
+    [ -z "$h" ] || peak=$h
+    [ -z "$r" ] || rss=$r
     sleep 0.2
   done
   wait "$pid" || true
