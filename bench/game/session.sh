@@ -12,6 +12,10 @@
 # silently on the clock), disk (SDL's disk driver into /dev/null: decodes and mixes as a sound card
 # would), alsa (ALSA's "null" device: SDL's ALSA backend and libasound, as on a desktop, but nothing
 # is heard). Each prints the peak (VmHWM) and the resident memory at the end.
+# With STEPS_DIR set, each driver's run also writes STEPS_DIR/DRIVER.steps: one line per step of the
+# script (its name, the peak resident memory while it ran and the resident memory at its end, in kB),
+# the peak being reset between steps (/proc/PID/clear_refs), so that it shows which step raises the
+# peak and what stays held after it; the peak printed is then the highest of the steps'.
 # Target: peak resident memory <= 150 MB with a sound device.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,13 +28,23 @@ velna="$build/bin/velna"
 
 # The commands, with real pauses so that sounds play and the session lasts a couple of minutes.
 commands() {
-  local shots="$1" n=0
+  local shots="$1" steps="$2" pidfile="$3" n=0 name=start
   say() { echo "$1"; sleep "${2:-0.2}"; }
-  shot() { n=$((n + 1)); say "{\"cmd\":\"screenshot\",\"file\":\"$shots/$n.png\"}" 0.3; }
+  # The step that ends here, with its peak and the resident memory now; the next step's peak starts.
+  step() {
+    [ -n "$steps" ] || return 0
+    local pid; pid=$(cat "$pidfile" 2>/dev/null) || return 0
+    awk -v s="$name" '/^VmHWM/ {h = $2} /^VmRSS/ {r = $2} END {print s, h, r}' "/proc/$pid/status" >>"$steps" 2>/dev/null
+    echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true
+    name="$1"
+  }
+  shot() { n=$((n + 1)); step "screenshot-$n"; say "{\"cmd\":\"screenshot\",\"file\":\"$shots/$n.png\"}" 0.3; }
   say '{"cmd":"advance","ms":20000}' 1
   shot
+  step type-name
   say '{"cmd":"type","text":"Mila"}'
-  for _ in $(seq 1 40); do
+  for i in $(seq 1 40); do
+    step "story-$i"
     say '{"cmd":"advance","ms":180000}'
     say '{"cmd":"popup","answer":false}'
     say '{"cmd":"choose","index":1}'
@@ -40,32 +54,42 @@ commands() {
     say '{"cmd":"skip"}'
     shot
   done
+  step viewer
   say '{"cmd":"tap","name":"picture_button","wait_ms":2000}' 0.5
   shot
+  step viewer-close
   say '{"cmd":"tap","x":320,"y":568}'
   say '{"cmd":"advance","ms":2000}'
+  step menu
   say '{"cmd":"tap","name":"btn_menu","wait_ms":3000}' 0.5
   shot
+  step menu-close-shop
   say '{"cmd":"tap","name":"mainmenu_close","wait_ms":3000}'
   say '{"cmd":"tap","name":"currency_button","wait_ms":3000}' 0.5
   shot
+  step shop-close-call
   say '{"cmd":"tap","name":"shop_close","wait_ms":3000}'
   say '{"cmd":"tap","name":"phonecall_btn","wait_ms":3000}' 2
   say '{"cmd":"advance","ms":3000}'
   shot
+  step hang-up
   say '{"cmd":"tap","name":"phonecall_hangup","wait_ms":30000}' 1
-  for _ in $(seq 1 6); do
+  for i in $(seq 1 6); do
+    step "history-up-$i"
     say '{"cmd":"drag","x":320,"y0":300,"y1":1000}'
     say '{"cmd":"advance","ms":1500}'
     shot
   done
-  for _ in $(seq 1 6); do
+  for i in $(seq 1 6); do
+    step "history-down-$i"
     say '{"cmd":"drag","x":320,"y0":1000,"y1":300}'
     say '{"cmd":"advance","ms":1500}'
     shot
   done
+  step wait
   say '{"cmd":"advance","ms":60000}' 1
   shot
+  step quit
   say '{"cmd":"quit"}'
 }
 
@@ -74,18 +98,26 @@ run() {  # audio-driver -> "peak_kb end_kb pictures_in_chat errors"
   "$here/make-data.sh" "$data" "$entries" "$build"
   mkdir -p "$data/shots"
   local fifo="$data/in"; mkfifo "$fifo"
+  local steps=""
+  if [ -n "${STEPS_DIR:-}" ]; then mkdir -p "$STEPS_DIR"; steps="$STEPS_DIR/$1.steps"; : >"$steps"; fi
   SDL_AUDIODRIVER="$1" AUDIODEV=null SDL_DISKAUDIOFILE=/dev/null \
     "$velna" --driver --gl --sound-device --offline --seed 7 --data-dir "$data" <"$fifo" >"$data/out" 2>"$data/err" &
   local pid=$!
-  commands "$data/shots" >"$fifo" &
+  echo "$pid" >"$data/pid"
+  commands "$data/shots" "$steps" "$data/pid" >"$fifo" &
   local feeder=$! peak=0 rss=0
   while kill -0 "$pid" 2>/dev/null; do
     local s; s=$(cat "/proc/$pid/status" 2>/dev/null) || break
-    peak=$(awk '/^VmHWM/ {print $2}' <<<"$s"); rss=$(awk '/^VmRSS/ {print $2}' <<<"$s")
+    # An exiting process's status has no memory lines any more: keep the last figures then.
+    local h r; h=$(awk '/^VmHWM/ {print $2}' <<<"$s"); r=$(awk '/^VmRSS/ {print $2}' <<<"$s")
+    [ -z "$h" ] || peak=$h
+    [ -z "$r" ] || rss=$r
     sleep 0.2
   done
   wait "$pid" || true
   wait "$feeder" || true
+  # The peak was reset between steps: the highest of them is the session's.
+  [ -z "$steps" ] || peak=$(awk -v p="$peak" '$2 > p {p = $2} END {print p}' "$steps")
   local pictures errors
   pictures=$(grep -c '"kind":"ChatPicture"' "$data/out" || true)
   errors=$(grep -c '"event":"error"' "$data/out" || true)
