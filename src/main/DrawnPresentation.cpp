@@ -70,11 +70,6 @@ DrawnPresentation::DrawnPresentation(engine::core::RunLoop& loop, engine::core::
     if (options.gl) {
         // A hidden window of the off-screen video driver holds the GL context; no display is needed.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        // Frames are drawn only for screenshots. Under llvmpipe, its rasteriser threads (one a core
-        // by default) keep memory of their own for the whole run: a driven session held 17–20 MiB
-        // more with them than with the frame drawn on this thread (LP_NUM_THREADS=0), and the
-        // pixels are the same. A value set outside is kept.
-        setenv("LP_NUM_THREADS", "0", 0);
         try {
             platform::window::WindowOptions w;
             w.width = options.width;
