@@ -15,10 +15,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "engine/assets/XmlTags.h"
+#include "platform/fs/Paths.h"
 #include "platform/image/ImageCodec.h"
 
 namespace engine::assets {
@@ -206,40 +206,6 @@ void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::So
     d.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot be opened";
-        return std::nullopt;
-    }
-    // Read at the file's size in one go: a buffer grown byte by byte doubles, and on its way holds
-    // up to three times the file (old and new block while it moves), with up to half of it slack
-    // that a kept file (sound bytes, raw data) would carry for the whole run.
-    std::vector<uint8_t> bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0 && in) {
-        bytes.resize(static_cast<size_t>(size));
-        in.read(reinterpret_cast<char*>(bytes.data()), size);
-        bytes.resize(static_cast<size_t>(in.gcount()));
-        // A file that grew since it was measured is read on to its end.
-        if (in) {
-            in.clear();
-            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    } else {
-        in.clear();
-        in.seekg(0, std::ios::beg);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (in.bad()) {
-        if (error) *error = "read error";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 // Runs on a worker thread: reads the file (unless its bytes were fetched) and decodes it.
 std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
                                                      std::optional<std::vector<uint8_t>> fetched,
@@ -254,7 +220,7 @@ std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
         if (!stdfs::is_regular_file(source, ec)) {
             d->kind = Kind::Missing;  // gone since it was enqueued: skipped without a word
         } else {
-            bytes = readWholeFile(source, &d->error);
+            bytes = platform::fs::readFileBytes(source, &d->error);
             if (!bytes) d->kind = Kind::Failed;
         }
     }
@@ -715,7 +681,7 @@ void AssetManager::removeObject(const std::string& name) { m_objects.erase(name)
 namespace {
 
 std::optional<display::Image> decodeFile(const std::string& path) {
-    auto bytes = readWholeFile(path, nullptr);
+    auto bytes = platform::fs::readFileBytes(path, nullptr);
     if (!bytes) return std::nullopt;
     auto img = platform::image::decode(bytes->data(), bytes->size());
     if (!img.ok()) return std::nullopt;

@@ -5,11 +5,11 @@
 #include "engine/sound/SoundSystem.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 
 #include "engine/sound/SoundProbe.h"
 #include "platform/audio/MixerDevice.h"
+#include "platform/fs/Paths.h"
 
 namespace engine::sound {
 
@@ -146,11 +146,8 @@ void SoundSystem::decodeForPlay(const std::shared_ptr<Sound>& sound, uint64_t ch
             chunk = device->decode(bytes->data(), bytes->size(), &error);
         } else {
             // Read again from its file; a file gone since leaves the sound silent (it ends at once).
-            std::ifstream in(sound->file(), std::ios::binary | std::ios::ate);
-            const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-            std::vector<uint8_t> read(size > 0 ? static_cast<size_t>(size) : 0);
-            if (!read.empty() && in.seekg(0) && in.read(reinterpret_cast<char*>(read.data()), size))
-                chunk = device->decode(read.data(), read.size(), &error);
+            if (auto read = platform::fs::readFileBytes(sound->file()); read && !read->empty())
+                chunk = device->decode(read->data(), read->size(), &error);
         }
         loop->post([this, alive, sound, channelId, startMs, loops, chunk] {
             if (!alive.lock()) return;

@@ -3,9 +3,11 @@
 // files) and careful copying that never damages an existing file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::fs {
 
@@ -37,5 +39,10 @@ FileResult copyNewFile(const stdfs::path& src, const stdfs::path& dst);
 FileResult writeFileAtomic(const stdfs::path& path, const std::string& data);
 
 std::optional<std::string> readFile(const stdfs::path& path);
+
+// Reads a whole file's bytes at its size in one go (a buffer grown as it reads would hold up to
+// three times the file on its way, and keep up to half of it as slack). Null, with error set to
+// "cannot be opened" or "read error", when it cannot be read.
+std::optional<std::vector<uint8_t>> readFileBytes(const stdfs::path& path, std::string* error = nullptr);
 
 }  // namespace platform::fs
