@@ -36,7 +36,7 @@ inline engine::assets::AssetManager& loadedViewAssets() {
         for (const char* name : {"Lato-Light", "Lato-Regular"})
             if (auto font = s->getFont(name))
                 engine::text::FontRegistry::shared().add(
-                    name, std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
+                    name, std::make_shared<engine::text::BitmapFont>(*font->description, font->page));
         return s;
     }();
     return *store;

@@ -40,7 +40,7 @@
 namespace engine::assets {
 
 // A bitmap font as the text system builds it: the BMFont XML and its page texture, and the XML as
-// read on the loading worker (text::BitmapFont takes either).
+// read on the loading worker (never null: a font whose XML cannot be read is not loaded).
 struct FontAsset {
     std::string xml;
     std::shared_ptr<display::Texture> page;

@@ -130,10 +130,8 @@ void WindowViews::registerFonts() {
         if (!font) continue;
         try {
             // The store's workers have read the XML; only the glyphs are cut from the page here.
-            auto made = font->description
-                            ? std::make_shared<engine::text::BitmapFont>(*font->description, font->page)
-                            : std::make_shared<engine::text::BitmapFont>(font->xml, font->page);
-            engine::text::FontRegistry::shared().add(name, std::move(made));
+            engine::text::FontRegistry::shared().add(
+                name, std::make_shared<engine::text::BitmapFont>(*font->description, font->page));
         } catch (const std::exception&) {
             // A damaged font leaves its labels empty; the asset store has said which file it was.
         }

@@ -45,7 +45,7 @@ struct ViewTestFixture {
         for (const char* name : {"Lato-Light", "Lato-Regular"}) {
             auto font = assets.getFont(name);
             if (font)
-                engine::text::FontRegistry::shared().add(name, std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
+                engine::text::FontRegistry::shared().add(name, std::make_shared<engine::text::BitmapFont>(*font->description, font->page));
         }
     }
 

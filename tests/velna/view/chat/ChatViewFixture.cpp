@@ -40,7 +40,7 @@ struct Store {
         for (const char* name : {"Lato-Light", "Lato-Regular"})
             if (auto font = assets->getFont(name))
                 engine::text::FontRegistry::shared().add(
-                    name, std::make_shared<engine::text::BitmapFont>(font->xml, font->page));
+                    name, std::make_shared<engine::text::BitmapFont>(*font->description, font->page));
     }
 };
 
