@@ -189,10 +189,7 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     services.assets = &assets;
     services.notifications = &notifications;
     services.useNetwork = options.network;
-    // From the models on the start waits for the database thread (the story's nodes take longest).
-    bool waitingOnModels = false;
-    services.phaseEntered = [&startStep, &waitingOnModels](App::Phase phase) {
-        if (phase == App::Phase::Models) waitingOnModels = true;
+    services.phaseEntered = [&startStep](App::Phase phase) {
         static const char* const kNames[] = {"opening the database",
                                              "reading the settings",
                                              "first loading stage",
@@ -257,18 +254,6 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
             loop.quit();
         });
     }
-
-    // While the start waits for the models, the GL driver prepares drawing the kinds of picture
-    // uploaded so far, which the first frames that show them would wait for (the first draw of all
-    // takes longest: about 10 ms under llvmpipe).
-    frames.setIdleWork([&] {
-        if (!waitingOnModels) return false;
-        if (app.chat() && app.chat()->ready()) {
-            loop.post([&frames] { frames.setIdleWork({}); });
-            return false;
-        }
-        return renderer.prepareNextKind();
-    });
 
     app.start();
     frames.run();

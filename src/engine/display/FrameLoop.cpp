@@ -135,11 +135,6 @@ void FrameLoop::run() {
                     : 0;
         } else {
             wait = msUntilNextEvent();
-            // Nothing due now: a step of the idle work, if any, instead of sleeping.
-            if (wait != 0 && m_idleWork) {
-                auto work = m_idleWork;  // it may replace itself
-                if (work()) continue;
-            }
             // Idle: sleep in the window system until input, posted work or the next due event.
             if (wait != 0 && m_input && m_input->needsPolling() && m_input->waitForInput(wait)) continue;
             if (m_input && m_input->needsPolling()) {

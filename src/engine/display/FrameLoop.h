@@ -64,11 +64,6 @@ class FrameLoop {
     void setErrorHandler(std::function<void(std::exception_ptr)> handler) { m_onError = std::move(handler); }
     // Called after every frame that was drawn (for start-up timing); empty to stop.
     void setAfterFrame(std::function<void()> fn) { m_afterFrame = std::move(fn); }
-    // Work for the moments when run() would sleep: called instead, a step at a time, while it
-    // returns true (it did a step); when it returns false the loop sleeps as it would have. For
-    // one-off preparation during the start, while the main thread waits on other threads. Empty to
-    // stop; not called from inside itself, so it may be replaced from a task it posts.
-    void setIdleWork(std::function<bool()> fn) { m_idleWork = std::move(fn); }
 
     // Stopped: no frames, tweens and enter-frame events are frozen; timers and tasks still run.
     void startRendering();
@@ -103,7 +98,6 @@ class FrameLoop {
     InputSource* m_input = nullptr;
     std::function<void(std::exception_ptr)> m_onError;
     std::function<void()> m_afterFrame;
-    std::function<bool()> m_idleWork;
     std::vector<Ticker*> m_tickers;
     bool m_rendering = true;
     bool m_quit = false;

@@ -152,17 +152,7 @@ bool isGrey(const uint8_t* rgba, size_t pixels) {
     return true;
 }
 
-// What the driver prepares its drawing code for, per texture: its format (grey pictures are
-// luminance and alpha) and whether each side is a power of two (llvmpipe compiles a variant of the
-// fragment code for each).
-int kindOf(int w, int h, bool grey) {
-    auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
-    return (grey ? 4 : 0) | (pot(w) ? 2 : 0) | (pot(h) ? 1 : 0);
-}
-
-// Uploads the picture; grey tells whether it went as luminance and alpha.
-GLuint uploadTexture(int w, int h, const uint8_t* rgba, bool* grey = nullptr) {
-    if (grey) *grey = false;
+GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -170,7 +160,6 @@ GLuint uploadTexture(int w, int h, const uint8_t* rgba, bool* grey = nullptr) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const size_t pixels = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
     if (rgba && pixels > 0 && isGrey(rgba, pixels)) {
-        if (grey) *grey = true;
         // A grey picture is uploaded as luminance and alpha: sampled, it gives (L, L, L, A), the same
         // values as the RGBA texels, in half the memory (the driver stores two bytes a pixel).
         std::vector<uint8_t> la(pixels * 2);
@@ -196,7 +185,7 @@ class GlTexture final : public engine::display::TextureSource {
     GlTexture(const Image& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
         : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
         auto pixels = premultiplied(image);
-        m_id = uploadTexture(m_width, m_height, pixels.data(), &m_grey);
+        m_id = uploadTexture(m_width, m_height, pixels.data());
         if (keepPixels) m_pixels = std::move(pixels);
     }
     // Takes the pixels over and premultiplies them in place (unless they are already): no second copy
@@ -204,7 +193,7 @@ class GlTexture final : public engine::display::TextureSource {
     GlTexture(Image&& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
         : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
         engine::display::premultiplyAlpha(image);
-        m_id = uploadTexture(m_width, m_height, image.rgba.data(), &m_grey);
+        m_id = uploadTexture(m_width, m_height, image.rgba.data());
         if (keepPixels) m_pixels = std::move(image.rgba);
     }
     bool keepsPixels() const { return !m_pixels.empty(); }
@@ -213,7 +202,7 @@ class GlTexture final : public engine::display::TextureSource {
         if (image.width != m_width || image.height != m_height ||
             image.rgba.size() < static_cast<size_t>(m_width) * m_height * 4)
             return false;
-        m_id = uploadTexture(m_width, m_height, premultiplied(image).data(), &m_grey);
+        m_id = uploadTexture(m_width, m_height, premultiplied(image).data());
         return true;
     }
     ~GlTexture() override {
@@ -222,10 +211,9 @@ class GlTexture final : public engine::display::TextureSource {
     int width() const override { return m_width; }
     int height() const override { return m_height; }
     uint32_t handle() const override { return m_id; }
-    int kind() const { return kindOf(m_width, m_height, m_grey); }
     bool restore() override {
         if (m_pixels.empty()) return false;
-        m_id = uploadTexture(m_width, m_height, m_pixels.data(), &m_grey);
+        m_id = uploadTexture(m_width, m_height, m_pixels.data());
         return true;
     }
     void forget() { m_id = 0; }
@@ -237,7 +225,6 @@ class GlTexture final : public engine::display::TextureSource {
   private:
     int m_width, m_height;
     GLuint m_id = 0;
-    bool m_grey = false;
     std::vector<uint8_t> m_pixels;  // premultiplied, for restoring after a lost context
     std::shared_ptr<bool> m_contextAlive;
 };
@@ -284,8 +271,6 @@ struct GlRenderer::Impl {
     bool retainedUnavailable = false;  // it could not be made: frames go to the window
     bool retained = false;             // the current frame draws into it
     BlitFramebuffer blit = nullptr;    // copies it where the context has ES 3's blit
-    // Kinds of texture (kindOf, and whether drawn to the retained frame) prepared ahead of frames.
-    std::vector<int> preparedKinds;
 
     GLuint windowFramebuffer() const { return retained ? frameFbo : 0; }
 
@@ -405,7 +390,6 @@ struct GlRenderer::Impl {
         }
         releaseRetained(deleteObjects);
         retainedUnavailable = false;
-        preparedKinds.clear();
         quad = colorMatrix = blur = Program{};
         vbo = ibo = white = 0;
         fbos.clear();
@@ -688,61 +672,6 @@ void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
     int age = m_frameTarget == FrameTarget::RetainedWhenAgeUnknown ? backBufferAge() : 0;
     m->retained = retainThisFrame(std::max(1, width), std::max(1, height), age);
     startFrame(width, height, clearColor);
-}
-
-bool GlRenderer::prepareNextKind() {
-    if (m->frameNumber == 0) return false;  // where frames go is known after the first
-    const int w = m->frameWidth, h = m->frameHeight;
-    // Where the next whole frame draws: the retained frame, when it would and is made already.
-    bool wanted = m_frameTarget == FrameTarget::Retained ||
-                  (m_frameTarget == FrameTarget::RetainedWhenAgeUnknown && backBufferAge() < 1);
-    bool retained = wanted && m->frameFbo && m->retainedWidth == w && m->retainedHeight == h;
-    const int place = retained ? 8 : 0;
-    auto prepared = [&](int kind) {
-        return std::find(m->preparedKinds.begin(), m->preparedKinds.end(), place | kind) !=
-               m->preparedKinds.end();
-    };
-    GLuint texture = 0;
-    int kind = kindOf(1, 1, false);
-    if (!prepared(kind)) {
-        texture = m->white;  // plain quads
-    } else {
-        for (const auto& weak : m->textures) {
-            auto t = weak.lock();
-            if (t && t->handle() && !prepared(t->kind())) {
-                texture = t->handle(), kind = t->kind();
-                break;
-            }
-        }
-    }
-    if (!texture) return false;
-    m->preparedKinds.push_back(place | kind);
-    // One pixel, in the state a frame draws quads with, of colour and alpha nought: blended, it
-    // leaves the pixel as it was, so the back buffer or retained frame keep the last frame exactly.
-    m->partial = false;
-    m->retained = retained;
-    m->clips.clear();
-    m->targets.clear();
-    m->targets.push_back({nullptr, 0, 0, w, h});
-    m->bindTarget(m->target());
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, h - 1, 1, 1);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    m->vertices.clear();
-    m->pushVertex(0, 0, 0, 0, 0, 0, 0, 0);
-    m->pushVertex(1, 0, 1, 0, 0, 0, 0, 0);
-    m->pushVertex(0, 1, 0, 1, 0, 0, 0, 0);
-    m->pushVertex(1, 1, 1, 1, 0, 0, 0, 0);
-    m->drawVertices(m->quad, texture, 1);
-    m->vertices.clear();
-    m->drawCalls = 0;
-    m->retained = false;
-    glDisable(GL_SCISSOR_TEST);
-    glFlush();
-    return true;
 }
 
 void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {

@@ -76,14 +76,6 @@ class GlRenderer final : public engine::display::Renderer {
     // Frames so far that redrew only an area over the last frame.
     int partialFrameCount() const { return m_partialFrames; }
 
-    // Prepares the driver, ahead of the frames, for one kind of texture that the renderer holds and
-    // has not prepared yet (its format, and whether its sides are powers of two; plain quads first):
-    // draws one pixel with it, in the state frames draw with, into where the next frame goes,
-    // changing nothing there. Under llvmpipe the first draw of each kind compiles drawing code, a
-    // few milliseconds a kind, which a frame would otherwise wait for. False when nothing was left
-    // to prepare (or before the first frame, when where frames go is not known yet).
-    bool prepareNextKind();
-
     // The next frame is read back (before the swap); takeCapture() hands it over, rows top to bottom.
     void requestCapture() { m_captureRequested = true; }
     bool hasCapture() const { return !m_capture.empty(); }

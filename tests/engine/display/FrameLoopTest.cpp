@@ -2,7 +2,6 @@
 // timers at their own times, skipped renders for unchanged frames, and stopped rendering.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 
 #include "engine/anim/Juggler.h"
@@ -231,41 +230,6 @@ TEST(FrameLoopRealTimeTest, PacesFramesWhileAnimatingAndSleepsAfterwards) {
     EXPECT_GE(framesAtEnd, 3);
     EXPECT_LE(framesAtEnd, 16);
     EXPECT_EQ(frames.frameCount(), framesAtEnd) << "no frames once the tween was over";
-}
-
-// Idle work runs a step at a time where the loop would sleep: work posted meanwhile and frames come
-// first, a timer still fires on time, and once it has nothing to do the loop sleeps (it is asked
-// again only when the loop wakes), so it never spins.
-TEST(FrameLoopRealTimeTest, IdleWorkRunsInStepsWhereTheLoopWouldSleep) {
-    SteadyClock clock;
-    core::RunLoop loop(clock);
-    Stage stage(100, 100, &clock);
-    NullRenderer renderer;
-    FrameLoop frames(loop, stage);
-    frames.setRenderer(&renderer);
-    int steps = 0, calls = 0, postedRan = 0, stepsAtTimer = -1;
-    bool postedBeforeEachStep = true, framePending = false;
-    frames.setIdleWork([&] {
-        ++calls;
-        framePending = framePending || frames.wantsFrame();
-        if (steps >= 5) return false;
-        postedBeforeEachStep = postedBeforeEachStep && postedRan == std::min(steps, 2);
-        if (steps < 2) loop.post([&] { ++postedRan; });  // the later steps post nothing to wake it
-        ++steps;
-        return true;
-    });
-    auto first = loop.setTimeout(30, [&] {
-        stepsAtTimer = steps;
-        stage.setNeedsRender();
-    });
-    auto stop = loop.setTimeout(150, [&] { loop.quit(); });
-    frames.run();
-    EXPECT_EQ(steps, 5);
-    EXPECT_EQ(stepsAtTimer, 5) << "the steps ran in the first idle moment";
-    EXPECT_TRUE(postedBeforeEachStep);
-    EXPECT_FALSE(framePending) << "never while a frame is wanted";
-    EXPECT_EQ(renderer.frameCount(), 2);
-    EXPECT_LE(calls, 12) << "asked once per wake-up after it was done, not in a spin";
 }
 
 }  // namespace

@@ -427,56 +427,6 @@ TEST_F(GlRenderTest, TheRetainedFrameIsUsedWhileTheBackBufferAgeIsUnknown) {
     }
 }
 
-// Preparing the driver for each kind of texture ahead of the frames (plain quads, then each format
-// and power-of-two shape once, later uploads too) draws into where the next frame goes without
-// changing a pixel there: the retained frame stays as it was, and a partial frame into the window
-// afterwards shows exactly what a whole redraw does, also in the corner pixel the preparation uses.
-TEST_F(GlRenderTest, PreparingKindsOfTextureAheadChangesNoPixel) {
-    for (bool retained : {false, true}) {
-        SCOPED_TRACE(retained ? "retained frame" : "window");
-        stage = std::make_unique<Stage>(320, 480);
-        renderer = std::make_unique<GlRenderer>([this] { window->swap(); });
-        int age = 1;
-        renderer->setBufferAge([&age] { return age; });
-        if (retained) renderer->setFrameTarget(GlRenderer::FrameTarget::Retained);
-        EXPECT_FALSE(renderer->prepareNextKind()) << "before the first frame where frames go is unknown";
-
-        // Over the top left corner: a coloured picture (sides not powers of two), a grey one (both
-        // powers of two), half transparent, and a caret elsewhere.
-        auto coloured = Texture::whole(renderer->createTexture(solidImage(3, 5, 200, 40, 10)), "coloured");
-        auto grey = Texture::whole(renderer->createTexture(solidImage(4, 4, 90, 90, 90, 200)), "grey");
-        stage->addNew<Picture>(coloured)->setScale(20);
-        auto* over = stage->addNew<Picture>(grey);
-        over->setScale(10), over->setAlpha(0.6f);
-        auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
-        caret->setPosition(200, 300);
-        Image shown = frame();
-        Image kept = renderer->readRetainedFrame();
-
-        int kinds = 0;
-        while (renderer->prepareNextKind()) ++kinds;
-        EXPECT_EQ(kinds, 3) << "plain quads, the coloured picture, the grey one";
-        auto later = Texture::whole(renderer->createTexture(solidImage(4, 3, 0, 90, 0)), "later");
-        EXPECT_TRUE(renderer->prepareNextKind()) << "a kind uploaded later";
-        EXPECT_FALSE(renderer->prepareNextKind());
-        if (retained) {
-            EXPECT_EQ(renderer->readRetainedFrame().rgba, kept.rgba);
-        }
-
-        caret->setVisible(false);
-        int partials = renderer->partialFrameCount();
-        Image hidden = frame();
-        EXPECT_EQ(renderer->partialFrameCount(), partials + 1);
-        age = 0;  // whole frames into the window from here
-        renderer->setFrameTarget(GlRenderer::FrameTarget::Window);
-        stage->setNeedsRender();
-        Image reference = frame();
-        EXPECT_EQ(hidden.rgba, reference.rgba);
-        caret->setVisible(true);
-        EXPECT_EQ(frame().rgba, shown.rgba);
-    }
-}
-
 // Where the window can show a part of its back buffer, a partial frame of the retained frame shows
 // only its box, which holds the retained frame's pixels there; a window that cannot, a whole frame
 // or a screenshot get the whole frame and a swap.
