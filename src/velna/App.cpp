@@ -353,15 +353,26 @@ void App::afterFirstLoad() {
 void App::createModels() {
     // The chat types first: the second stage's files depend on the active type (and the settings,
     // in already), and their load then runs while the database thread reads the other models' tables
-    // (the story's nodes take longest) and the main thread would otherwise wait for them.
+    // (the story's nodes take longest) and the main thread would otherwise wait for them. The others
+    // are made once the chat types are in: the database thread hands back the results of the
+    // statements queued together as one group, so the chat types' read, queued with the others,
+    // would come back only with the nodes.
     auto* chatTypes = makeModel(m_ctx.chatTypesModel);
-    {
-        std::weak_ptr<bool> alive = m_alive;
-        m_runConnections.push_back(
-            chatTypes->addEventListener(MainModel::MODEL_WAS_INITIATED, [this, alive](const nlohmann::json&) {
-                if (alive.lock()) loadSecondStageFiles();
-            }));
-    }
+    std::weak_ptr<bool> alive = m_alive;
+    auto madeRest = std::make_shared<bool>(false);
+    auto chatTypesIn = [this, alive, madeRest] {
+        if (!alive.lock() || *madeRest) return;
+        *madeRest = true;
+        createModelsAfterChatTypes();
+        loadSecondStageFiles();
+    };
+    m_runConnections.push_back(chatTypes->addEventListener(
+        MainModel::MODEL_WAS_INITIATED, [chatTypesIn](const nlohmann::json&) { chatTypesIn(); }));
+    // A model that announced while it was made (no database thread between) counted already.
+    if (m_counter >= 2) chatTypesIn();
+}
+
+void App::createModelsAfterChatTypes() {
     makeModel(m_ctx.langModel);
     auto* notifications = makeModel(m_ctx.notificationsModel, m_services.notifications);
     // A permission granted on the platform's own prompt schedules the reminders again; the skip

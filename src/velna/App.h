@@ -117,6 +117,7 @@ private:
     void firstLoadingStage();
     void afterFirstLoad();
     void createModels();
+    void createModelsAfterChatTypes();
     void countAnnouncement();
     void secondLoadingStage();
     // Starts the load of the second stage's files, once per run: as soon as the chat types are in

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <unordered_map>
 
 #include "engine/assets/XmlTags.h"
 #include "platform/fs/Paths.h"
@@ -357,6 +358,17 @@ void AssetManager::enqueueFolder(const std::string& folder) {
 void AssetManager::loadQueue(Progress onProgress) {
     auto batch = std::make_shared<Batch>();
     batch->items = std::exchange(m_queue, {});
+    // A file listed twice (a folder and a folder inside it) is read once, where it comes last: what
+    // it registers by name then ends as it would have, and no worker decodes it a second time.
+    std::unordered_map<std::string, size_t> last;
+    for (size_t i = 0; i < batch->items.size(); ++i) last[batch->items[i].source] = i;
+    if (last.size() < batch->items.size()) {
+        std::vector<Item> once;
+        once.reserve(last.size());
+        for (size_t i = 0; i < batch->items.size(); ++i)
+            if (last[batch->items[i].source] == i) once.push_back(std::move(batch->items[i]));
+        batch->items = std::move(once);
+    }
     batch->onProgress = std::move(onProgress);
     if (batch->items.empty()) {
         if (batch->onProgress) batch->onProgress(1.0);

@@ -2,15 +2,16 @@
 // three files at a time, atlases and fonts paired with their pictures, and removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <tuple>
 
-#include "engine/assets/FakeTextureFactory.h"
 #include "engine/assets/AssetManager.h"
-#include "platform/image/ImageCodec.h"
+#include "engine/assets/FakeTextureFactory.h"
 #include "engine/sound/SoundFixtures.h"
+#include "platform/image/ImageCodec.h"
 
 using namespace engine;
 using engine::assets::AssetManager;
@@ -213,6 +214,22 @@ TEST_F(AssetStore, laterAssetOfTheSameNameAndKindReplacesTheEarlier) {
     load();
     EXPECT_TRUE(store.getTexture("pic"));
     EXPECT_TRUE(store.getObject("pic"));
+}
+
+// A file that a load lists twice (a folder and a folder inside it) is read and uploaded once, and
+// what it registers by name ends as if both had loaded: the later listing still wins over a file of
+// the same name listed between them.
+TEST_F(AssetStore, aFileListedTwiceInOneLoadIsReadOnceAndEndsAsTheLaterListing) {
+    png("a/sub/pic.png", 5, 5);
+    png("a/z.png", 3, 3);
+    png("b/pic.png", 9, 9);
+    store.enqueue({path("a"), path("b"), path("a/sub")});
+    auto progress = load();
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 1.0), 1);
+    EXPECT_EQ(factory.uploads, 3) << "a/sub/pic.png once";
+    ASSERT_TRUE(store.getTexture("pic"));
+    EXPECT_FLOAT_EQ(store.getTexture("pic")->width(), 5) << "listed last, through a/sub";
+    EXPECT_TRUE(store.getTexture("z"));
 }
 
 TEST_F(AssetStore, hiddenFilesAndFoldersAreSkipped) {
