@@ -444,14 +444,32 @@ bool Driver::handle(const nlohmann::json& command) {
     return true;
 }
 
+std::string Driver::advanceChecked(int64_t ms) {
+    if (ms < 0) return "ms must not be negative";
+    if (ms > kLatestClockMs - m_clock.nowMs()) return "ms would take the clock past the year 9999";
+    advance(ms);
+    return {};
+}
+
+std::string Driver::advanceBy(int64_t ms) {
+    std::string error;
+    try {
+        error = advanceChecked(ms);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    // As after every command: what the advance started off the thread is back.
+    m_loop.drain();
+    reportOverlays();
+    return error;
+}
+
 std::string Driver::runCommand(const std::string& cmd, const nlohmann::json& command) {
     Members m(command);
     if (cmd == "advance") {
         int64_t ms = m.integer("ms", 0);
         if (!m.error().empty()) return m.error();
-        if (ms < 0) return "ms must not be negative";
-        if (ms > kLatestClockMs - m_clock.nowMs()) return "ms would take the clock past the year 9999";
-        advance(ms);
+        return advanceChecked(ms);
     } else if (cmd == "state") {
         reportOverlays();
         m_emit(state());

@@ -75,6 +75,9 @@ public:
     void start();
     // Runs one command; returns false after "quit".
     bool handle(const nlohmann::json& command);
+    // In process, "advance" without its JSON: lets ms pass as that command does and answers with
+    // its error text ("" when it ran) instead of its "done" or "error" event.
+    std::string advanceBy(int64_t ms);
     // Reads commands from in until "quit" or the end of the input.
     int run(std::istream& in);
 
@@ -89,6 +92,8 @@ private:
     std::string runCommand(const std::string& cmd, const nlohmann::json& command);
     void restart();
     void advance(int64_t ms);
+    // The advance command's checks, then the advance; returns an error text or "".
+    std::string advanceChecked(int64_t ms);
     // The player's actions on the drawn views; each returns an error text or "".
     std::string tap(const nlohmann::json& command);
     // The topmost control with that name, or with the drawn name a recorder name stands for.

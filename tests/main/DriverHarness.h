@@ -17,6 +17,7 @@
 #include "main/Driver.h"
 #include "support/TestDatabase.h"
 #include "velna/App.h"
+#include "velna/view/headless/HeadlessViews.h"
 
 namespace velna::testing {
 
@@ -38,6 +39,9 @@ struct PlayOptions {
     std::optional<uint64_t> seed;
     // Told of every start-up phase as the game enters it, with the game; may be null.
     std::function<void(App::Phase, App&)> phaseEntered{};
+    // Takes the chat's entries and the bar's changes from the recorder from the start, instead of
+    // their events; may be null.
+    HeadlessViews::Recorded* recorded = nullptr;
 };
 
 struct Play {
@@ -82,6 +86,7 @@ struct Play {
                 if (driver && driver->app()) options.phaseEntered(phase, *driver->app());
             };
         driver = std::make_unique<Driver>(config, clock, driverOptions, [this](const json& e) { events.push_back(e); });
+        if (options.recorded) driver->views().setRecorded(options.recorded);
         driver->start();
     }
     // Runs a command; the error event it caused, or null.

@@ -2,6 +2,7 @@
 // integration tests of the whole game: the real database, story engine, controller and chat logic.
 #include "DriverHarness.h"
 
+#include <limits>
 #include <sstream>
 
 using namespace velna;
@@ -260,6 +261,70 @@ TEST(DriverStart, TheSecondStagesFilesLoadWhileTheModelsDoAndTheChatOpensWithThe
     EXPECT_TRUE(assets.getTextureAtlas("velna"));
     EXPECT_TRUE(assets.getTexture("breit"));
     EXPECT_EQ(p.overlayEvents("preloader"), (std::vector<bool>{true, false}));
+}
+
+// In process, the recorder hands a host its entries and bar changes as they are and the simulator
+// lets time pass without a command's JSON: the same play gives the same entries and bar changes as
+// the events carry, every other event as before, and the same refusals.
+TEST(DriverInProcess, TypedEntriesBarsAndAdvancesMatchTheEvents) {
+    struct Taken : HeadlessViews::Recorded {
+        std::vector<json> entries, bars;
+        void entry(const ChatEntry& e) override {
+            entries.push_back({e.kind, e.nodeId, e.text, e.time, e.gap, e.sound, e.tail});
+        }
+        void bar(const std::string& mode, int64_t nodeId) override { bars.push_back({mode, nodeId}); }
+    } taken;
+    PlayOptions byEvents = Play::withViews(false), typed = byEvents;
+    byEvents.seed = typed.seed = 7;
+    typed.recorded = &taken;
+    Play a(byEvents), b(typed);
+    // The same player on both: advances through the driver's command on one, typed on the other.
+    auto play = [](Play& p, bool typedAdvance) {
+        for (int step = 0; step < 300; ++step) {
+            auto s = p.state();
+            if (!s["popup"].is_null())
+                p.cmd({{"cmd", "popup"}, {"answer", true}});
+            else if (!s["tappable"].empty())
+                p.cmd({{"cmd", "tap"}, {"name", s["tappable"][0]}});
+            else if (s["bar"] == "input")
+                p.cmd({{"cmd", "type"}, {"text", "kim"}});
+            else if (s["bar"] == "decision" && !s["choices"].empty())
+                p.cmd({{"cmd", "choose"}, {"index", (step / 7) % s["choices"].size()}});
+            else if (typedAdvance)
+                EXPECT_EQ(p.driver->advanceBy(20'000), "");
+            else
+                p.advance(20'000);
+        }
+    };
+    play(a, false);
+    play(b, true);
+
+    std::vector<json> entries, bars, othersA, othersB;
+    for (const auto& e : a.events) {
+        if (e["event"] == "entry")
+            entries.push_back({e["kind"], e["node_id"], e["text"], e["time"], e["gap"], e["sound"], e["tail"]});
+        else if (e["event"] == "bar")
+            bars.push_back({e["mode"], e.value("node_id", int64_t{-1})});
+        else if (e["event"] != "done" && e["event"] != "state")
+            othersA.push_back(e);
+    }
+    for (const auto& e : b.events) {
+        EXPECT_NE(e["event"], "entry");
+        EXPECT_NE(e["event"], "bar");
+        if (e["event"] != "done" && e["event"] != "state") othersB.push_back(e);
+    }
+    ASSERT_GT(entries.size(), 20u) << "the play got past the first choices";
+    EXPECT_EQ(taken.entries, entries);
+    EXPECT_EQ(taken.bars, bars);
+    EXPECT_EQ(othersB, othersA);
+    EXPECT_EQ(b.state()["current"], a.state()["current"]);
+
+    // The typed advance refuses what the command refuses, with the same reason.
+    const auto refused = a.advance(-5);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(b.driver->advanceBy(-5), refused["message"].get<std::string>());
+    EXPECT_EQ(b.driver->advanceBy(std::numeric_limits<int64_t>::max()),
+              a.advance(std::numeric_limits<int64_t>::max())["message"].get<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DriverPlay, ::testing::Values(true, false),

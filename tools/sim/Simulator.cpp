@@ -70,7 +70,7 @@ std::string clockText(int64_t ms) {
 // One run: the game itself under the automation driver with the recorder presentation on a manual
 // clock, and a player who acts through the driver's commands as the seed and the options say. What
 // the recorder reports becomes the transcript; the game's pacing is the game's own.
-class Run {
+class Run : public HeadlessViews::Recorded {
   public:
     Run(const Options& options, uint64_t seed, RunResult& result)
         : m_options(options),
@@ -83,7 +83,8 @@ class Run {
         m_result.seed = seed;
     }
 
-    ~Run() {
+    ~Run() override {
+        if (m_driver) m_driver->views().setRecorded(nullptr);
         m_handOvers.disconnect();
         m_failures.disconnect();
         m_driver.reset();
@@ -104,14 +105,16 @@ class Run {
     void startGame();
     // A driver command; an error it answers is the simulator's own fault or the game's.
     void command(const nlohmann::json& cmd);
+    // The most frequent command, without its JSON: an error it answers is noted as an "error"
+    // event of a command would be.
     void advanceTo(int64_t at) {
-        nlohmann::json advance(nlohmann::json::value_t::object);
-        advance["cmd"] = "advance";
-        advance["ms"] = std::max<int64_t>(0, at - m_clock.nowMs());
-        command(advance);
+        if (auto refused = m_driver->advanceBy(std::max<int64_t>(0, at - m_clock.nowMs())); !refused.empty())
+            error("the game refused \"advance\": " + refused);
     }
     void onEvent(const nlohmann::json& event);
-    void onEntry(const nlohmann::json& event);
+    // The chat's entries and the bar's changes, straight from the recorder.
+    void entry(const ChatEntry& e) override;
+    void bar(const std::string& mode, int64_t nodeId) override;
     void runStarted();
     void handedOver(const NodeRecord& node);
     // Does what the player can do now; false when there is nothing.
@@ -221,6 +224,7 @@ void Run::startGame() {
     };
     m_driver =
         std::make_unique<Driver>(m_config, m_clock, options, [this](const nlohmann::json& e) { onEvent(e); });
+    m_driver->views().setRecorded(this);
     m_driver->start();
 }
 
@@ -230,9 +234,7 @@ void Run::command(const nlohmann::json& cmd) {
 
 void Run::onEvent(const nlohmann::json& event) {
     const std::string kind = event.value("event", "");
-    if (kind == "entry") {
-        onEntry(event);
-    } else if (kind == "run_started") {
+    if (kind == "run_started") {
         runStarted();
     } else if (kind == "overlay") {
         if (event.value("name", "") == "fadetext") {
@@ -256,16 +258,6 @@ void Run::onEvent(const nlohmann::json& event) {
             front && types ? types->getTypeById(story::payloadInt(front->nodePayload, "type_id", -1))
                            : nullptr;
         note("-- chat switches to " + (target ? target->username_left : std::string("?")) + " --");
-    } else if (kind == "bar") {
-        // Busy waits over an hour, measured as the node model measures them.
-        const int64_t id = event.value("node_id", int64_t{-1});
-        if (event.value("mode", "") == "busy" && !m_waitsSeen.count(id)) {
-            if (NodeRecord* n = node(id)) {
-                m_waitsSeen.insert(id);
-                if (int64_t busy = nodes()->getBusyTime(*n); busy > 3'600'000)
-                    m_result.longWaits.push_back({id, busy});
-            }
-        }
     } else if (kind == "error") {
         std::string what = event.value("message", "");
         if (event.contains("cmd")) what = "the game refused \"" + event.value("cmd", "") + "\": " + what;
@@ -273,10 +265,10 @@ void Run::onEvent(const nlohmann::json& event) {
     }
 }
 
-void Run::onEntry(const nlohmann::json& event) {
-    const std::string kind = event.value("kind", "");
-    const int64_t id = event.value("node_id", int64_t{-1});
-    const std::string said = event.value("text", "");
+void Run::entry(const ChatEntry& e) {
+    const std::string& kind = e.kind;
+    const int64_t id = e.nodeId;
+    const std::string& said = e.text;
     if (kind == "TextToSpeech") {
         show(id, "~ " + said);
     } else if (kind == "ChatMessageVelna") {
@@ -292,10 +284,21 @@ void Run::onEntry(const nlohmann::json& event) {
         const NodeRecord* n = node(id);
         if (!n || n->type != "decision") show(id, "Du: " + said);
     } else if (kind == "ChatPicture") {
-        show(id, "[picture " + event.value("filename", "") + "]");
+        show(id, "[picture " + story::payloadText(e.payload, "filename") + "]");
     } else if (kind == "Social") {
         show(id, "[social: go on]");
         m_lookForTaps = true;
+    }
+}
+
+void Run::bar(const std::string& mode, int64_t id) {
+    // Busy waits over an hour, measured as the node model measures them.
+    if (mode == "busy" && !m_waitsSeen.count(id)) {
+        if (NodeRecord* n = node(id)) {
+            m_waitsSeen.insert(id);
+            if (int64_t busy = nodes()->getBusyTime(*n); busy > 3'600'000)
+                m_result.longWaits.push_back({id, busy});
+        }
     }
 }
 
@@ -334,9 +337,8 @@ bool Run::act() {
     }
     if (m_lookForTaps) {
         m_lookForTaps = false;
-        const auto state = views.state();
-        for (const auto& name : state.value("tappable", nlohmann::json::array())) {
-            const std::string control = name.get<std::string>();
+        // The first name that takes a tap, as the state lists them.
+        if (const std::string control = views.firstTappable(); !control.empty()) {
             if (control == "btn_close") {
                 // The game-over screen: the story ends here unless the node goes on.
                 const auto& current = nodes() ? nodes()->currentNodes() : NodeList{};
@@ -355,7 +357,7 @@ bool Run::act() {
         }
     }
     if (views.barMode() == "decision") {
-        const auto choices = views.state().value("choices", nlohmann::json::array());
+        const auto& choices = views.decisionOptions();
         const size_t count = choices.size();
         if (count == 0) return false;
         size_t index;
@@ -363,8 +365,7 @@ bool Run::act() {
             index = static_cast<size_t>(m_options.choices[m_nextChoice++]) % count;
         else
             index = std::uniform_int_distribution<size_t>(0, count - 1)(m_choiceRng);
-        if (NodeRecord* answer = node(choices[index].get<int64_t>()))
-            note("> " + text(*answer, "text_id"), answer->id);
+        if (NodeRecord* answer = node(choices[index])) note("> " + text(*answer, "text_id"), answer->id);
         command({{"cmd", "choose"}, {"index", index}});
         return true;
     }

@@ -34,6 +34,11 @@ public:
     }
     void record(const ChatEntry& e) {
         ++m_views.m_entries;
+        track(e);
+        if (m_views.m_recorded) {
+            m_views.m_recorded->entry(e);
+            return;
+        }
         // Member by member in the order of the keys, each placed at the end: an initializer list
         // would build every pair as an array first, and a look-up per key is not needed.
         nlohmann::json ev(nlohmann::json::value_t::object);
@@ -50,13 +55,17 @@ public:
             ev["ticks"] = e.undelivered ? "undelivered" : "read";
             ev["read_after"] = e.delay;
         }
+        if (e.kind == "DecisionList") ev["options"] = e.options;
+        if (e.kind == "ChatPicture") ev["filename"] = story::payloadText(e.payload, "filename");
+        m_views.emit(ev);
+    }
+    // What the recorder keeps of an entry, and what it starts for it, event or not.
+    void track(const ChatEntry& e) {
         if (e.kind == "DecisionList") {
-            ev["options"] = e.options;
             if (m_views.m_flow && e.sound) m_views.m_decisionOptions = e.options;
             if (!e.sound) m_views.m_decisionOptions = e.options;
         }
         if (e.kind == "ChatPicture") {
-            ev["filename"] = story::payloadText(e.payload, "filename");
             // The picture comes in over its writing delay, then reports that it is in.
             double seconds = story::payloadNumber(e.payload, "delay_writing").value_or(0);
             int64_t id = e.nodeId;
@@ -66,10 +75,10 @@ public:
                 }));
             }
         }
-        if (e.kind == "Social" && !m_inner) m_views.m_overlays["social"] = [this, id = e.nodeId] {
-            if (m_views.m_flow) m_views.m_flow->socialFinished(id);
-        };
-        m_views.emit(ev);
+        if (e.kind == "Social" && !m_inner)
+            m_views.m_overlays["social"] = [this, id = e.nodeId] {
+                if (m_views.m_flow) m_views.m_flow->socialFinished(id);
+            };
     }
     void finishDecisionList(int64_t firstOptionId) override {
         m_views.m_decisionOptions.clear();
@@ -86,16 +95,29 @@ public:
         m_views.m_barMode = kind;
         m_views.m_barPayload = payload;
         m_busyRewrite.cancel();
-        nlohmann::json ev(nlohmann::json::value_t::object);
-        ev["event"] = "bar";
-        ev["mode"] = kind;
-        if (payload.is_object()) {
-            if (payload.contains("node_id")) ev["node_id"] = payload["node_id"];
-            if (payload.contains("text")) ev["label"] = busyLabel();
-            if (payload.contains("image")) ev["image"] = payload["image"];
-            if (payload.contains("node")) ev["node_id"] = payload["node"].value("id", -1);
+        if (m_views.m_recorded) {
+            int64_t nodeId = -1;
+            if (payload.is_object()) {
+                if (auto it = payload.find("node_id"); it != payload.end() && it->is_number_integer())
+                    nodeId = it->get<int64_t>();
+                // The label is made all the same: a countdown in it is rewritten while it holds.
+                if (payload.contains("text")) busyLabel();
+                if (auto it = payload.find("node"); it != payload.end())
+                    nodeId = it->value("id", int64_t{-1});
+            }
+            m_views.m_recorded->bar(kind, nodeId);
+        } else {
+            nlohmann::json ev(nlohmann::json::value_t::object);
+            ev["event"] = "bar";
+            ev["mode"] = kind;
+            if (payload.is_object()) {
+                if (payload.contains("node_id")) ev["node_id"] = payload["node_id"];
+                if (payload.contains("text")) ev["label"] = busyLabel();
+                if (payload.contains("image")) ev["image"] = payload["image"];
+                if (payload.contains("node")) ev["node_id"] = payload["node"].value("id", -1);
+            }
+            m_views.emit(ev);
         }
-        m_views.emit(ev);
         if (m_inner) m_inner->setBottomMode(kind, payload);
     }
     // The busy text with its countdown in words; rewritten every 60 s while it holds the countdown.

@@ -28,7 +28,21 @@ class HeadlessViews : public AppViews, public ChatServices, public LoadingSink {
 public:
     using Emit = std::function<void(const nlohmann::json&)>;
 
+    // In process, a host may take the chat's entries and the bar's changes as they are, instead of
+    // as events it would read back member by member: while one is set, they go to it and no "entry"
+    // or "bar" event is made. Everything else the recorder does with them stays as it is.
+    class Recorded {
+      public:
+        virtual ~Recorded() = default;
+        virtual void entry(const ChatEntry& entry) = 0;
+        // The bar's mode and the node it names (-1: none).
+        virtual void bar(const std::string& mode, int64_t nodeId) = 0;
+    };
+
     HeadlessViews(engine::core::RunLoop& loop, Emit emit);
+
+    // Null: entries and bar changes are events again.
+    void setRecorded(Recorded* recorded) { m_recorded = recorded; }
 
     // Puts a drawn presentation behind the recorder (null: the recorder stands alone).
     void present(AppViews* views, ChatServices* services);
@@ -92,6 +106,12 @@ public:
     std::string popupMode() const { return m_popup ? m_popup->mode : std::string(); }
     const std::string& barMode() const { return m_barMode; }
     const nlohmann::json& barPayload() const { return m_barPayload; }
+    // The answers of the live decision list, in order (the state's "choices").
+    const std::vector<int64_t>& decisionOptions() const { return m_decisionOptions; }
+    // The first of the names that take a tap now, in the state's order ("tappable"); empty: none.
+    std::string firstTappable() const {
+        return m_overlays.empty() ? std::string() : m_overlays.begin()->first;
+    }
 
     nlohmann::json state() const;
     App* app() const { return m_app; }
@@ -102,6 +122,7 @@ private:
 
     engine::core::RunLoop& m_loop;
     Emit m_emit;
+    Recorded* m_recorded = nullptr;
     AppViews* m_inner = nullptr;
     ChatServices* m_innerServices = nullptr;
     App* m_app = nullptr;
