@@ -146,7 +146,7 @@ private:
     bool m_beginDelayPassed = false;
     std::string m_lastError;
     int m_groupDepth = 0;
-    ItemPtr m_group;  // the open group's members so far
+    ItemPtr m_group;               // the open group's members so far
     std::function<void()> m_held;  // the flush of statements held back (holdBack)
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Held while anything is in flight, so the loop counts the queue's work as outstanding: one

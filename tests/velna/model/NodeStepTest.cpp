@@ -179,7 +179,8 @@ TEST(NodeStep, AStepWritesEachChangedRowOnceAndAsItsRecordHoldsIt) {
     testing::StoryRun run(story);
     auto changes = [&] {
         int64_t n = -1;
-        run.app.db->queue().withConnection([&n](platform::sql::SqlConnection& con) { n = con.totalChanges(); });
+        run.app.db->queue().withConnection(
+            [&n](platform::sql::SqlConnection& con) { n = con.totalChanges(); });
         run.drain();
         return n;
     };
