@@ -60,7 +60,12 @@ const std::vector<std::string>& NodesModel::nodeTypes() {
 
 NodesModel::NodesModel(AppContext& app) : MainModel(app) { load(); }
 
-NodesModel::~NodesModel() { *m_alive = false; }
+NodesModel::~NodesModel() {
+    *m_alive = false;
+    // A step cut short: its held writes are queued rather than lost, and the queue keeps no call
+    // into this model.
+    if (m_holding && app.db) app.db->queue().holdBack(nullptr);
+}
 
 namespace {
 
@@ -368,17 +373,22 @@ void NodesModel::writeColumns(const NodeRecord& r, const std::vector<const char*
         for (const char* c : columns) {
             const int column = writableColumn(c);
             if (column < 0) continue;
-            if (!held) held = &m_heldWrites.emplace_back(HeldWrite{&r, {}, {}});
-            if (std::find(held->order.begin(), held->order.end(), column) == held->order.end())
-                held->order.push_back(column);
+            if (!held) {
+                held = &m_heldWrites.emplace_back();
+                held->record = &r;
+            }
+            const auto bit = static_cast<uint16_t>(1u << column);
+            if (!(held->columns & bit)) {
+                held->columns |= bit;
+                held->order[held->count++] = static_cast<uint8_t>(column);
+            }
             held->values[static_cast<size_t>(column)] = columnValue(r, column);
         }
         if (!m_heldWrites.empty() && !m_holding) {
             m_holding = true;
-            std::weak_ptr<bool> alive = m_alive;
-            queue.holdBack([this, alive] {
-                if (alive.lock()) writeHeld();
-            });
+            // Only the model itself is captured (no allocation per step); the destructor releases
+            // a hold still open.
+            queue.holdBack([this] { writeHeld(); });
         }
         return;
     }
@@ -412,24 +422,24 @@ void NodesModel::writeColumns(const NodeRecord& r, const std::vector<const char*
 void NodesModel::writeHeld() {
     // One update per row, its columns in the order they were first written; rows in the order of
     // their first write. Only writes of rows of this table by id were held together, and those of
-    // different rows do not depend on each other's order.
+    // different rows do not depend on each other's order. Queuing runs no completion, so nothing
+    // is held anew meanwhile; the list keeps its room for the next step.
     m_holding = false;
-    std::vector<HeldWrite> held = std::move(m_heldWrites);
-    m_heldWrites.clear();
-    for (auto& h : held) {
+    for (auto& h : m_heldWrites) {
         std::string sql = "UPDATE nodes SET ";
         Params params;
-        params.reserve(h.order.size() + 1);
-        for (size_t k = 0; k < h.order.size(); ++k) {
+        params.reserve(h.count + 1u);
+        for (uint8_t k = 0; k < h.count; ++k) {
             if (k > 0) sql += ", ";
-            sql += kWritableColumns[static_cast<size_t>(h.order[k])];
+            sql += kWritableColumns[h.order[k]];
             sql += " = ?";
-            params.push_back(std::move(h.values[static_cast<size_t>(h.order[k])]));
+            params.push_back(std::move(h.values[h.order[k]]));
         }
         sql += " WHERE id = ?";
         params.push_back(h.record->id);
         app.db->exec(Statement(std::move(sql), std::move(params)));
     }
+    m_heldWrites.clear();
 }
 
 void NodesModel::saveNode(NodeRecord& r, const nlohmann::json& fields, std::function<void()> callback) {

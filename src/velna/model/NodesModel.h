@@ -156,9 +156,11 @@ private:
                     std::function<void()> callback = nullptr);
   void writeHeld();
   struct HeldWrite {
-      const NodeRecord* record;
-      std::vector<int> order;                    // columns, in the order first written
-      std::array<nlohmann::json, 10> values;     // by column, as taken at the write
+      const NodeRecord* record = nullptr;
+      uint16_t columns = 0;                   // a bit per column written
+      uint8_t count = 0;
+      std::array<uint8_t, 10> order{};        // the columns, in the order first written
+      std::array<nlohmann::json, 10> values;  // by column, as taken at the write
   };
   void passNode(NodeRecord& node);
   // The variables a decision's changes name, changed in memory (skipped when missing).
