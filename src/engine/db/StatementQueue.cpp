@@ -85,7 +85,24 @@ void StatementQueue::afterQueued(std::function<void()> done) {
     enqueue(std::move(item));
 }
 
+void StatementQueue::holdBack(std::function<void()> flush) {
+    releaseHeld();
+    if (m_groupDepth == 0) {
+        if (flush) flush();
+        return;
+    }
+    m_held = std::move(flush);
+}
+
+void StatementQueue::releaseHeld() {
+    if (!m_held) return;
+    auto flush = std::move(m_held);
+    m_held = nullptr;
+    flush();
+}
+
 void StatementQueue::enqueue(ItemPtr item) {
+    releaseHeld();  // held statements were queued first
     const bool groupable =
         item->kind == Item::Marker || ((item->kind == Item::Query || item->kind == Item::Exec) &&
                                        !controlsTransactions(item->statement.sql));
@@ -104,6 +121,7 @@ void StatementQueue::enqueue(ItemPtr item) {
 
 void StatementQueue::endGroup() {
     if (m_groupDepth == 0) return;
+    if (m_groupDepth == 1) releaseHeld();  // into the group, before it closes
     if (--m_groupDepth == 0) closeGroup();
 }
 

@@ -71,6 +71,13 @@ public:
     // and runs on its own, in queue order.
     void beginGroup() { ++m_groupDepth; }
     void endGroup();
+    bool grouping() const { return m_groupDepth > 0; }
+    // For a writer that holds its statements back while a group is open, to write several changes
+    // of one row as one statement: the queue runs flush (which queues the held statements) before
+    // it takes any other item and before the outermost group ends, so the held statements keep
+    // their place in the queue and their group. Outside a group flush runs at once. One writer
+    // holds back at a time; a second one's hold releases the first.
+    void holdBack(std::function<void()> flush);
     // done runs on the main thread once everything queued before it has completed; queued inside a
     // group it completes with the group, after its commit. Runs no statement.
     void afterQueued(std::function<void()> done);
@@ -85,7 +92,7 @@ public:
 
     // Main-thread view of the queue: items not yet handed over plus items on the worker.
     size_t pendingCount() const {
-        return m_waiting.size() + m_inFlight + (m_group ? m_group->members.size() : 0);
+        return m_waiting.size() + m_inFlight + (m_group ? m_group->members.size() : 0) + (m_held ? 1 : 0);
     }
     bool idle() const { return pendingCount() == 0; }
 
@@ -118,6 +125,7 @@ private:
     void finish(Item& item);
     void finishStatement(Item& item);
     void closeGroup();
+    void releaseHeld();
 
     void enqueue(ItemPtr item);
     void pump();
@@ -138,7 +146,8 @@ private:
     bool m_beginDelayPassed = false;
     std::string m_lastError;
     int m_groupDepth = 0;
-    ItemPtr m_group;  // the open group's members so far
+    ItemPtr m_group;               // the open group's members so far
+    std::function<void()> m_held;  // the flush of statements held back (holdBack)
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Held while anything is in flight, so the loop counts the queue's work as outstanding: one
     // registration per busy stretch instead of one per item (each one a touch of the loop's lock,

@@ -242,6 +242,10 @@ bool SqlConnection::inTransaction() const {
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
+int64_t SqlConnection::totalChanges() const {
+    return m_db ? sqlite3_total_changes(m_db) : 0;
+}
+
 Result SqlConnection::execute(const std::string& sql, const Params& params) {
     return run(sql, params, [](sqlite3_stmt* stmt, Result& result) { result.rows.push_back(readRow(stmt)); });
 }

@@ -85,6 +85,9 @@ public:
                       const std::function<void(const Cursor&)>& onRow);
     // True while a transaction is open on the connection.
     bool inTransaction() const;
+    // Rows changed by every statement since the open, each statement's rows counted (a row two
+    // statements change counts twice).
+    int64_t totalChanges() const;
     // Runs a script of several statements without parameters (schema creation, tools).
     Result executeScript(const std::string& sql);
 

@@ -1,6 +1,7 @@
 #include "velna/model/NodesModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_set>
 
@@ -59,7 +60,12 @@ const std::vector<std::string>& NodesModel::nodeTypes() {
 
 NodesModel::NodesModel(AppContext& app) : MainModel(app) { load(); }
 
-NodesModel::~NodesModel() { *m_alive = false; }
+NodesModel::~NodesModel() {
+    *m_alive = false;
+    // A step cut short: its held writes are queued rather than lost, and the queue keeps no call
+    // into this model.
+    if (m_holding && app.db) app.db->queue().holdBack(nullptr);
+}
 
 namespace {
 
@@ -325,31 +331,79 @@ void NodesModel::setArrivedAt(NodeRecord& node, int64_t ms) {
     writeColumns(node, {"date_start"});
 }
 
+namespace {
+
+// The columns a write of a node can name.
+constexpr std::array<std::string_view, 10> kWritableColumns = {
+    "chapter_id", "chat_type_id", "type", "payload", "status", "sort", "date_start", "date_delay", "read", "modified"};
+
+int writableColumn(std::string_view column) {
+    for (size_t i = 0; i < kWritableColumns.size(); ++i)
+        if (kWritableColumns[i] == column) return static_cast<int>(i);
+    return -1;
+}
+
+nlohmann::json columnValue(const NodeRecord& r, int column) {
+    switch (column) {
+        case 0: return r.chapter_id;
+        case 1: return r.chat_type_id;
+        case 2: return r.type;
+        case 3: return r.payload;
+        case 4: return r.status;
+        case 5: return r.sort;
+        case 6: return r.date_start;
+        case 7: return r.date_delay;
+        case 8: return r.read;
+        default: return r.modified;
+    }
+}
+
+}  // namespace
+
 void NodesModel::writeColumns(const NodeRecord& r, const std::vector<const char*>& columns,
                               std::function<void()> callback) {
+    auto& queue = app.db->queue();
+    if (!callback && queue.grouping()) {
+        // Inside a step: held back and merged with the row's other writes until anything else is
+        // queued or the step ends (writeHeld). The values are taken now, as a write queued now
+        // would have bound them.
+        HeldWrite* held = nullptr;
+        for (auto& h : m_heldWrites)
+            if (h.record == &r) held = &h;
+        for (const char* c : columns) {
+            const int column = writableColumn(c);
+            if (column < 0) continue;
+            if (!held) {
+                held = &m_heldWrites.emplace_back();
+                held->record = &r;
+            }
+            const auto bit = static_cast<uint16_t>(1u << column);
+            if (!(held->columns & bit)) {
+                held->columns |= bit;
+                held->order[held->count++] = static_cast<uint8_t>(column);
+            }
+            held->values[static_cast<size_t>(column)] = columnValue(r, column);
+        }
+        if (!m_heldWrites.empty() && !m_holding) {
+            m_holding = true;
+            // Only the model itself is captured (no allocation per step); the destructor releases
+            // a hold still open.
+            queue.holdBack([this] { writeHeld(); });
+        }
+        return;
+    }
     std::string sql = "UPDATE nodes SET ";
     Params params;
     params.reserve(columns.size() + 1);
     bool first = true;
     for (const char* c : columns) {
         // Column names are literals of this file; only values travel as parameters.
-        std::string_view col(c);
-        nlohmann::json value;
-        if (col == "chapter_id") value = r.chapter_id;
-        else if (col == "chat_type_id") value = r.chat_type_id;
-        else if (col == "type") value = r.type;
-        else if (col == "payload") value = r.payload;
-        else if (col == "status") value = r.status;
-        else if (col == "sort") value = r.sort;
-        else if (col == "date_start") value = r.date_start;
-        else if (col == "date_delay") value = r.date_delay;
-        else if (col == "read") value = r.read;
-        else if (col == "modified") value = r.modified;
-        else continue;
+        const int column = writableColumn(c);
+        if (column < 0) continue;
         if (!first) sql += ", ";
         sql += c;
         sql += " = ?";
-        params.push_back(std::move(value));
+        params.push_back(columnValue(r, column));
         first = false;
     }
     if (first) {
@@ -363,6 +417,29 @@ void NodesModel::writeColumns(const NodeRecord& r, const std::vector<const char*
                      [callback = std::move(callback)](std::optional<int64_t>) { callback(); });
     else
         app.db->exec(Statement(std::move(sql), std::move(params)));
+}
+
+void NodesModel::writeHeld() {
+    // One update per row, its columns in the order they were first written; rows in the order of
+    // their first write. Only writes of rows of this table by id were held together, and those of
+    // different rows do not depend on each other's order. Queuing runs no completion, so nothing
+    // is held anew meanwhile; the list keeps its room for the next step.
+    m_holding = false;
+    for (auto& h : m_heldWrites) {
+        std::string sql = "UPDATE nodes SET ";
+        Params params;
+        params.reserve(h.count + 1u);
+        for (uint8_t k = 0; k < h.count; ++k) {
+            if (k > 0) sql += ", ";
+            sql += kWritableColumns[h.order[k]];
+            sql += " = ?";
+            params.push_back(std::move(h.values[h.order[k]]));
+        }
+        sql += " WHERE id = ?";
+        params.push_back(h.record->id);
+        app.db->exec(Statement(std::move(sql), std::move(params)));
+    }
+    m_heldWrites.clear();
 }
 
 void NodesModel::saveNode(NodeRecord& r, const nlohmann::json& fields, std::function<void()> callback) {

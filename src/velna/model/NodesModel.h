@@ -149,8 +149,19 @@ private:
   size_t placeOf(const NodeRecord* record) const;
   NodeRecord* addRecord(const Row& row);
   void assignFromRow(NodeRecord& record, const Row& row);
+  // Writes the named columns of the record's row. Inside a step (the queue's group open) a write
+  // without callback is held back and merged with the row's other writes of the step into one
+  // statement, queued before anything else is queued and before the step's group closes.
   void writeColumns(const NodeRecord& record, const std::vector<const char*>& columns,
                     std::function<void()> callback = nullptr);
+  void writeHeld();
+  struct HeldWrite {
+      const NodeRecord* record = nullptr;
+      uint16_t columns = 0;                   // a bit per column written
+      uint8_t count = 0;
+      std::array<uint8_t, 10> order{};        // the columns, in the order first written
+      std::array<nlohmann::json, 10> values;  // by column, as taken at the write
+  };
   void passNode(NodeRecord& node);
   // The variables a decision's changes name, changed in memory (skipped when missing).
   std::vector<StoryVariable*> applyDecision(NodeRecord& node);
@@ -207,6 +218,9 @@ private:
     int m_stepping = 0;
     bool m_handOverDue = false;
     int m_syncsInFlight = 0;
+    // Writes held back inside the open step (writeColumns), and whether the queue holds their flush.
+    std::vector<HeldWrite> m_heldWrites;
+    bool m_holding = false;
 
     NodesCallback m_cbCurrentNode;
     NodesCallback m_cbNextNode;

@@ -172,6 +172,39 @@ TEST_F(QueueFixture, GroupedStatementsKeepTheirOwnResultsAndOrder) {
     EXPECT_FALSE(queue->lastError().empty());
 }
 
+// A writer's held-back statements keep the place of their hold: they are queued before whatever
+// anybody queues next (into the same group), before the outermost group closes, and at once outside
+// a group; a second hold releases the first.
+TEST_F(QueueFixture, HeldStatementsAreQueuedBeforeTheNextItemAndBeforeTheGroupCloses) {
+    std::vector<std::string> order;
+    auto held = [&](const char* v) {
+        return [this, &order, v] {
+            queue->exec(Statement("INSERT INTO t (v) VALUES (?)", {v}),
+                        [&order, v](std::optional<int64_t>) { order.push_back(v); });
+        };
+    };
+    queue->holdBack(held("outside"));  // no group open: at once
+    EXPECT_EQ(queue->pendingCount(), 1u);
+    queue->beginGroup();
+    queue->holdBack(held("held before a query"));
+    EXPECT_EQ(queue->pendingCount(), 1u + 1u) << "a hold counts as pending work";
+    queue->query("SELECT count(*) AS n FROM t", [&](std::optional<Rows> r) {
+        order.push_back("count " + (r ? (*r)[0]["n"].dump() : std::string("failed")));
+    });
+    queue->holdBack(held("held, then released by a second hold"));
+    queue->holdBack(held("held until the group ends"));
+    queue->beginGroup();
+    queue->endGroup();  // an inner end releases nothing
+    loop.drain();
+    EXPECT_EQ(order, (std::vector<std::string>{"outside"}));
+    queue->endGroup();
+    settle();
+    EXPECT_EQ(order, (std::vector<std::string>{"outside", "held before a query", "count 2",
+                                               "held, then released by a second hold",
+                                               "held until the group ends"}));
+    EXPECT_TRUE(queue->idle());
+}
+
 // What may not share a transaction keeps its place in the queue but runs on its own: a transaction
 // (after its begin delay), connection work and statements that steer transactions themselves.
 TEST_F(QueueFixture, GroupsLetTransactionsAndConnectionWorkRunOnTheirOwnInOrder) {

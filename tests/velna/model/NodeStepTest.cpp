@@ -165,6 +165,50 @@ TEST(NodeStep, ConditionsAreResolvedLiveInAscendingIdOrder) {
     }
 }
 
+TEST(NodeStep, AStepWritesEachChangedRowOnceAndAsItsRecordHoldsIt) {
+    // A step through a condition into a dated stretch: the conditions are reached (order, chat) and
+    // passed (status), the taken branch's first text is reached and dated, the texts after it dated.
+    // Each row goes as one statement however many of its columns the step changed, and the table
+    // ends as the records.
+    testing::StoryBuilder story;
+    story.variable(1, "v", "1");
+    story.node(1, "text", kids({11, 10}), "open");
+    story.node(10, "condition", cond("lt", 2, {20})).node(11, "condition", cond("ne", 9, {21}));
+    story.node(20, "text", kids({22})).node(21, "text").node(22, "text", kids({23}));
+    story.node(23, "decision", kids({}));
+    testing::StoryRun run(story);
+    auto changes = [&] {
+        int64_t n = -1;
+        run.app.db->queue().withConnection(
+            [&n](platform::sql::SqlConnection& con) { n = con.totalChanges(); });
+        run.drain();
+        return n;
+    };
+    const int64_t before = changes();
+    run.nodes().getNextNode(run.node(1), run.recorder());
+    run.drain();
+    ASSERT_EQ(run.handOvers, (std::vector<Ids>{{20}}));
+    // Six node rows and the reach counter, written by each of the two passings.
+    EXPECT_EQ(changes() - before, 6 + 2);
+    EXPECT_EQ(run.storedSetting("node_sort"), 2);
+    for (int64_t id : {1, 10, 11, 20, 22, 23}) {
+        const NodeRecord& r = run.node(id);
+        auto stored = run.storedNode(id);
+        EXPECT_EQ(stored["status"], r.status) << id;
+        EXPECT_EQ(stored["sort"], r.sort) << id;
+        EXPECT_EQ(stored["chat_type_id"], r.chat_type_id) << id;
+        EXPECT_EQ(stored["date_start"], r.date_start) << id;
+    }
+    EXPECT_EQ(run.node(10).status, "chosen");
+    EXPECT_EQ(run.node(11).status, "finished");
+    EXPECT_EQ(run.node(20).status, "open");
+    EXPECT_EQ(run.node(10).sort, 1);
+    EXPECT_EQ(run.node(20).sort, 2);
+    EXPECT_NE(run.node(20).date_start, -1);
+    EXPECT_GT(run.node(23).date_start, run.node(20).date_start);
+    EXPECT_EQ(run.node(21).date_start, -1);
+}
+
 TEST(NodeStep, MissingChildrenCancelRemindersAndRest) {
     testing::StoryBuilder story;
     story.node(1, "text", kids({99}), "open");
