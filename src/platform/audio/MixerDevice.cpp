@@ -6,9 +6,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <mutex>
@@ -51,10 +48,6 @@ void quietAlsa() {
         if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&ignoreAlsaError);
     });
 }
-
-#if defined(__GLIBC__)
-constexpr Uint32 kTrimAfterBytes = 256 * 1024;  // 1.5 s at 44.1 kHz, stereo, 16 bits
-#endif
 
 int toMixVolume(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME + 0.5); }
 
@@ -122,13 +115,6 @@ std::shared_ptr<MixerChunk> MixerDevice::decode(const uint8_t* data, size_t size
     std::lock_guard<std::mutex> lock(decodeMutex);
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-#if defined(__GLIBC__)
-    // SDL_mixer decodes into a buffer it grows on the heap and then copies the samples into the
-    // chunk; the freed buffer, as large as the samples, stays resident in the heap (a 31 s recording:
-    // 5.4 MiB beside its 5.3 MiB of samples). Its pages go back to the system here; sounds of a
-    // second or less (decoded when loaded, a few at a time) leave too little to be worth the walk.
-    if (chunk && chunk->alen >= kTrimAfterBytes) malloc_trim(0);
-#endif
     if (!chunk || chunk->alen == 0) {
         if (chunk) Mix_FreeChunk(chunk);
         if (error) *error = chunk ? "no samples" : Mix_GetError();
