@@ -645,15 +645,19 @@ void GlRenderer::freeReleased() {
     // nothing moves (and under the driver, which draws only for screenshots). One draw that
     // covers no pixel (an empty scissor) begins that scene and changes nothing on screen; every
     // frame sets again the state it touches.
-    glBindFramebuffer(GL_FRAMEBUFFER, m->windowFramebuffer());
+    auto emptyDraw = [this](GLuint framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        m->vertices.clear();
+        for (int i = 0; i < 4; ++i) m->pushVertex(0, 0, 0, 0, 0, 0, 0, 0);
+        m->drawVertices(m->quad, m->white, 1);
+        glFlush();
+    };
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 0, 0);
-    m->vertices.clear();
-    for (int i = 0; i < 4; ++i) m->pushVertex(0, 0, 0, 0, 0, 0, 0, 0);
-    m->drawVertices(m->quad, m->white, 1);
+    if (m->frameFbo) emptyDraw(m->frameFbo);  // the retained frame, where frames are drawn when there is one
+    emptyDraw(0);
     m->vertices.clear();
     glDisable(GL_SCISSOR_TEST);
-    glFlush();
 }
 
 size_t GlRenderer::layerBytes() const {

@@ -5,6 +5,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -237,40 +240,57 @@ long residentKiB() {
 
 // Under Mesa's software rasteriser a texture lives in process memory, and the rasteriser may keep
 // the ones the last frame drew referenced until it begins another scene (in the game: a background
-// let go after its cross-fade kept its 4 MiB until the next drawn frame). After freeReleased() the
-// memory of a picture let go after it was drawn is back, and the window's pixels are as they were
-// (a retained or preserved back buffer is drawn over in part later).
+// let go after its cross-fade kept its 4 MiB until the next drawn frame; this small scene does not
+// always show that). After freeReleased() the memory of a picture let go after it was drawn is
+// back, the window's pixels are as they were (a retained or preserved back buffer is drawn over in
+// part later), and the next frame draws as it would have, into the window and the retained frame.
 TEST_F(GlRenderTest, ATextureLetGoAfterItWasDrawnGivesItsMemoryBackWithoutAnotherFrame) {
     const std::string version = GlRenderer::versionString();
     if (version.find("llvmpipe") == std::string::npos && version.find("softpipe") == std::string::npos)
         GTEST_SKIP() << "textures are not in process memory under " << version;
+#if defined(__GLIBC__)
+    // As the game sets it: glibc would otherwise raise its mmap threshold once the first large
+    // buffer is freed and keep the later ones in the heap, where freeing them shows in no figure.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Before any frame there is nothing drawn to let go of.
     renderer->createTexture(solidImage(8, 8, 1, 2, 3)).reset();
     renderer->freeReleased();
 
-    stage->setBackgroundColor(0x204060);
-    auto big = Texture::whole(renderer->createReloadableTexture(solidImage(1024, 1024, 200, 100, 50)), "big");
-    auto* picture = stage->addNew<Picture>(big);
-    picture->setScale(0.5f);
-    stage->addNew<Quad>(20, 20, 0xFFFFFF)->setPosition(200, 300);  // drawn after it, with another texture
-    stage->render(*renderer);
-    renderer->finish();
     auto windowPixels = [] {
         std::vector<uint8_t> px(320 * 480 * 4);
         glReadPixels(0, 0, 320, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         return px;
     };
-    const std::vector<uint8_t> drawn = windowPixels();
-    const long held = residentKiB();
+    for (auto target : {GlRenderer::FrameTarget::Window, GlRenderer::FrameTarget::Retained}) {
+        SCOPED_TRACE(target == GlRenderer::FrameTarget::Window ? "window" : "retained frame");
+        renderer->setFrameTarget(target);
+        stage = std::make_unique<Stage>(320, 480);
+        stage->setBackgroundColor(0x204060);
+        auto big =
+            Texture::whole(renderer->createReloadableTexture(solidImage(1024, 1024, 200, 100, 50)), "big");
+        auto* picture = stage->addNew<Picture>(big);
+        picture->setScale(0.5f);
+        auto* caret = stage->addNew<Quad>(20, 20, 0xFFFFFF);  // drawn after it, with another texture
+        caret->setPosition(200, 300);
+        stage->render(*renderer);
+        renderer->finish();
+        const std::vector<uint8_t> drawn = windowPixels();
+        const long held = residentKiB();
 
-    stage->removeChild(picture);
-    big.reset();  // the last holder: the GL texture is deleted
-    renderer->freeReleased();
-    const long after = residentKiB();
-    EXPECT_LT(after, held - 3 * 1024) << "the texture's 4 MiB went back when it was let go";
-    EXPECT_EQ(windowPixels(), drawn) << "nothing on screen changed";
-    renderer->freeReleased();  // nothing deleted since: nothing to do
-    EXPECT_EQ(windowPixels(), drawn);
+        big.reset();
+        stage->removeChild(picture).reset();  // the last holder: the GL texture is deleted
+        renderer->freeReleased();
+        EXPECT_LT(residentKiB(), held - 3 * 1024) << "the texture's 4 MiB went back when it was let go";
+        EXPECT_EQ(windowPixels(), drawn) << "nothing on screen changed";
+        renderer->freeReleased();  // nothing deleted since: nothing to do
+        EXPECT_EQ(windowPixels(), drawn);
+
+        // The next frame draws as it would have: the picture gone, the caret in place.
+        Image next = frame();
+        expectNear(meanColor(next, 202, 302, 16, 16), {255, 255, 255}, 2, "the caret");
+        expectNear(meanColor(next, 20, 20, 100, 100), {0x20, 0x40, 0x60}, 2, "the picture is gone");
+    }
 }
 
 TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
