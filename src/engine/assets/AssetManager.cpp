@@ -731,6 +731,9 @@ bool AssetManager::uploadsWhenDrawn(const std::string& source) const {
 void AssetManager::releaseUnused(int64_t nowMs) {
     m_lastSweep = nowMs;
     forEachFileTexture([nowMs](FileTexture& f, auto&& held) { f.seen(held(), nowMs); });
+    // What this sweep, or anything since the last one, let go (a view gone with its pictures, a
+    // renderer's layer) returns to the system now rather than when the next frame is drawn.
+    m_textureFactory.freeReleased();
 }
 
 size_t AssetManager::residentTextureBytes() const {

@@ -92,6 +92,10 @@ public:
     // Whether the textures hold premultiplied alpha. Such a factory also takes images marked
     // premultiplied as they are, so a caller may premultiply them elsewhere (on a decoding thread).
     virtual bool premultipliesAlpha() const { return false; }
+    // Called between frames after textures were let go: a renderer whose driver keeps the memory of
+    // deleted textures until it draws again (a software rasteriser holding the last frame's) gives
+    // it back now.
+    virtual void freeReleased() {}
 };
 
 }  // namespace engine::display

@@ -179,19 +179,28 @@ std::vector<uint8_t> premultiplied(const Image& image) {
     return std::move(out.rgba);
 }
 
-// A texture made from decoded pixels. It deletes its GL name only while the context lives.
+// A texture made from decoded pixels. It deletes its GL name only while the context lives, and then
+// notes the deletion in `deleted` (see GlRenderer::freeReleased).
 class GlTexture final : public engine::display::TextureSource {
   public:
-    GlTexture(const Image& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
-        : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
+    GlTexture(const Image& image, bool keepPixels, std::shared_ptr<bool> contextAlive,
+              std::shared_ptr<bool> deleted)
+        : m_width(image.width),
+          m_height(image.height),
+          m_contextAlive(std::move(contextAlive)),
+          m_deleted(std::move(deleted)) {
         auto pixels = premultiplied(image);
         m_id = uploadTexture(m_width, m_height, pixels.data());
         if (keepPixels) m_pixels = std::move(pixels);
     }
     // Takes the pixels over and premultiplies them in place (unless they are already): no second copy
     // while uploading.
-    GlTexture(Image&& image, bool keepPixels, std::shared_ptr<bool> contextAlive)
-        : m_width(image.width), m_height(image.height), m_contextAlive(std::move(contextAlive)) {
+    GlTexture(Image&& image, bool keepPixels, std::shared_ptr<bool> contextAlive,
+              std::shared_ptr<bool> deleted)
+        : m_width(image.width),
+          m_height(image.height),
+          m_contextAlive(std::move(contextAlive)),
+          m_deleted(std::move(deleted)) {
         engine::display::premultiplyAlpha(image);
         m_id = uploadTexture(m_width, m_height, image.rgba.data());
         if (keepPixels) m_pixels = std::move(image.rgba);
@@ -206,7 +215,10 @@ class GlTexture final : public engine::display::TextureSource {
         return true;
     }
     ~GlTexture() override {
-        if (m_id && *m_contextAlive) glDeleteTextures(1, &m_id);
+        if (m_id && *m_contextAlive) {
+            glDeleteTextures(1, &m_id);
+            *m_deleted = true;
+        }
     }
     int width() const override { return m_width; }
     int height() const override { return m_height; }
@@ -227,6 +239,7 @@ class GlTexture final : public engine::display::TextureSource {
     GLuint m_id = 0;
     std::vector<uint8_t> m_pixels;  // premultiplied, for restoring after a lost context
     std::shared_ptr<bool> m_contextAlive;
+    std::shared_ptr<bool> m_deleted;
 };
 
 struct Fbo {
@@ -245,6 +258,8 @@ struct Target {
 
 struct GlRenderer::Impl {
     std::shared_ptr<bool> contextAlive = std::make_shared<bool>(true);
+    // A texture (a picture's or a layer's) was deleted since the last freeReleased().
+    std::shared_ptr<bool> texturesDeleted = std::make_shared<bool>(false);
     Program quad, colorMatrix, blur;
     GLuint vbo = 0, ibo = 0, white = 0;
     std::vector<float> vertices;
@@ -479,6 +494,7 @@ struct GlRenderer::Impl {
             if (f->busy || frameNumber - f->lastFrame < 2) return false;
             glDeleteFramebuffers(1, &f->fbo);
             glDeleteTextures(1, &f->tex);
+            *texturesDeleted = true;
             return true;
         });
     }
@@ -497,6 +513,7 @@ struct GlRenderer::Impl {
             if (f->busy || f->lastFrame == frameNumber) return false;
             glDeleteFramebuffers(1, &f->fbo);
             glDeleteTextures(1, &f->tex);
+            *texturesDeleted = true;
             return true;
         });
         auto f = std::make_unique<Fbo>();
@@ -520,6 +537,7 @@ struct GlRenderer::Impl {
             if (it != fbos.end()) {
                 glDeleteFramebuffers(1, &(*it)->fbo);
                 glDeleteTextures(1, &(*it)->tex);
+                *texturesDeleted = true;
                 fbos.erase(it);
             }
         }
@@ -603,7 +621,7 @@ void checkUploadable(const Image& image) {
 
 std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const Image& image) {
     checkUploadable(image);
-    auto t = std::make_shared<GlTexture>(image, true, m->contextAlive);
+    auto t = std::make_shared<GlTexture>(image, true, m->contextAlive, m->texturesDeleted);
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
     m->textures.push_back(t);
     return t;
@@ -611,10 +629,35 @@ std::shared_ptr<engine::display::TextureSource> GlRenderer::createTexture(const 
 
 std::shared_ptr<engine::display::TextureSource> GlRenderer::createReloadableTexture(Image image) {
     checkUploadable(image);
-    auto t = std::make_shared<GlTexture>(std::move(image), m_keepPixels, m->contextAlive);
+    auto t = std::make_shared<GlTexture>(std::move(image), m_keepPixels, m->contextAlive, m->texturesDeleted);
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
     m->textures.push_back(t);
     return t;
+}
+
+void GlRenderer::freeReleased() {
+    if (!*m->texturesDeleted || !*m->contextAlive) return;
+    *m->texturesDeleted = false;
+    if (m->targets.empty()) return;  // no frame drawn yet: nothing drawn holds a texture
+    // Mesa's software rasteriser keeps every texture the last frame drew referenced from that
+    // frame's scene until another scene begins, so a texture deleted after it was drawn keeps its
+    // memory (four bytes a pixel) until the next drawn frame, which may be long in coming when
+    // nothing moves (and under the driver, which draws only for screenshots). One draw that
+    // covers no pixel (an empty scissor) begins that scene and changes nothing on screen; every
+    // frame sets again the state it touches.
+    auto emptyDraw = [this](GLuint framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        m->vertices.clear();
+        for (int i = 0; i < 4; ++i) m->pushVertex(0, 0, 0, 0, 0, 0, 0, 0);
+        m->drawVertices(m->quad, m->white, 1);
+        glFlush();
+    };
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    if (m->frameFbo) emptyDraw(m->frameFbo);  // the retained frame, where frames are drawn when there is one
+    emptyDraw(0);
+    m->vertices.clear();
+    glDisable(GL_SCISSOR_TEST);
 }
 
 size_t GlRenderer::layerBytes() const {

@@ -38,6 +38,9 @@ class GlRenderer final : public engine::display::Renderer {
     std::shared_ptr<engine::display::TextureSource> createReloadableTexture(
         engine::display::Image image) override;
     bool premultipliesAlpha() const override { return true; }
+    // Has the GL driver give back the memory of textures deleted since the last call (see
+    // engine::display::TextureFactory). Between frames only, with the context current.
+    void freeReleased() override;
 
     // How many frames old the window's back buffer is when a frame begins (EGL/GLX buffer age):
     // 1 when it still holds the last frame, 0 when unknown. Without it every frame draws every pixel.

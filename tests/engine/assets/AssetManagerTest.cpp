@@ -572,6 +572,8 @@ TEST_F(AssetStore, aPictureNobodyHoldsLetsItsUploadGoAndComesBackWhenDrawn) {
     EXPECT_EQ(factory.live(), 2) << "not for long enough yet";
     store.releaseUnused(t + kWait);
     EXPECT_EQ(factory.live(), 1);
+    ASSERT_FALSE(factory.liveAtFree.empty());
+    EXPECT_EQ(factory.liveAtFree.back(), 1) << "the renderer is asked to give back what the sweep let go, after it";
     EXPECT_EQ(store.residentTextureBytes(), 8u * 8 * 4) << "the atlas page alone";
 
     // The atlas page goes only when neither a sub-texture nor a texture cut from it is held.

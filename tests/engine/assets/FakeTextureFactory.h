@@ -29,6 +29,8 @@ public:
         return source;
     }
     bool premultipliesAlpha() const override { return premultiplies; }
+    // Records how many uploads were still alive each time the store asked for released ones to go.
+    void freeReleased() override { liveAtFree.push_back(live()); }
     // Uploads still alive (not let go by everyone who held them).
     long live() const {
         return std::count_if(made.begin(), made.end(), [](const auto& w) { return !w.expired(); });
@@ -39,4 +41,5 @@ public:
     bool premultiplies = false;  // asks for premultiplied pixels, as the GL renderer does
     bool keepImages = false;     // keeps a copy of every image handed over, in images
     std::vector<engine::display::Image> images;
+    std::vector<long> liveAtFree;
 };

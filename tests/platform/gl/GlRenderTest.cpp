@@ -4,8 +4,13 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -221,6 +226,71 @@ TEST_F(GlRenderTest, AFilteredObjectChangingSizeKeepsTheLayersOfOneSize) {
     Image made = frame();
     Image reused = frame();
     EXPECT_EQ(made.rgba, reused.rgba);
+}
+
+// Resident memory in KiB (Linux), for what the software rasteriser keeps in process memory.
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Under Mesa's software rasteriser a texture lives in process memory, and the rasteriser may keep
+// the ones the last frame drew referenced until it begins another scene (in the game: a background
+// let go after its cross-fade kept its 4 MiB until the next drawn frame; this small scene does not
+// always show that). After freeReleased() the memory of a picture let go after it was drawn is
+// back, the window's pixels are as they were (a retained or preserved back buffer is drawn over in
+// part later), and the next frame draws as it would have, into the window and the retained frame.
+TEST_F(GlRenderTest, ATextureLetGoAfterItWasDrawnGivesItsMemoryBackWithoutAnotherFrame) {
+    const std::string version = GlRenderer::versionString();
+    if (version.find("llvmpipe") == std::string::npos && version.find("softpipe") == std::string::npos)
+        GTEST_SKIP() << "textures are not in process memory under " << version;
+#if defined(__GLIBC__)
+    // As the game sets it: glibc would otherwise raise its mmap threshold once the first large
+    // buffer is freed and keep the later ones in the heap, where freeing them shows in no figure.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+    // Before any frame there is nothing drawn to let go of.
+    renderer->createTexture(solidImage(8, 8, 1, 2, 3)).reset();
+    renderer->freeReleased();
+
+    auto windowPixels = [] {
+        std::vector<uint8_t> px(320 * 480 * 4);
+        glReadPixels(0, 0, 320, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    for (auto target : {GlRenderer::FrameTarget::Window, GlRenderer::FrameTarget::Retained}) {
+        SCOPED_TRACE(target == GlRenderer::FrameTarget::Window ? "window" : "retained frame");
+        renderer->setFrameTarget(target);
+        stage = std::make_unique<Stage>(320, 480);
+        stage->setBackgroundColor(0x204060);
+        auto big =
+            Texture::whole(renderer->createReloadableTexture(solidImage(1024, 1024, 200, 100, 50)), "big");
+        auto* picture = stage->addNew<Picture>(big);
+        picture->setScale(0.5f);
+        auto* caret = stage->addNew<Quad>(20, 20, 0xFFFFFF);  // drawn after it, with another texture
+        caret->setPosition(200, 300);
+        stage->render(*renderer);
+        renderer->finish();
+        const std::vector<uint8_t> drawn = windowPixels();
+        const long held = residentKiB();
+
+        big.reset();
+        stage->removeChild(picture).reset();  // the last holder: the GL texture is deleted
+        renderer->freeReleased();
+        EXPECT_LT(residentKiB(), held - 3 * 1024) << "the texture's 4 MiB went back when it was let go";
+        EXPECT_EQ(windowPixels(), drawn) << "nothing on screen changed";
+        renderer->freeReleased();  // nothing deleted since: nothing to do
+        EXPECT_EQ(windowPixels(), drawn);
+
+        // The next frame draws as it would have: the picture gone, the caret in place.
+        Image next = frame();
+        expectNear(meanColor(next, 202, 302, 16, 16), {255, 255, 255}, 2, "the caret");
+        expectNear(meanColor(next, 20, 20, 100, 100), {0x20, 0x40, 0x60}, 2, "the picture is gone");
+    }
 }
 
 TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
