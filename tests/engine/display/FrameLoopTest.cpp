@@ -264,7 +264,8 @@ TEST(FrameLoopRealTimeTest, InputQueuedDuringAFrameIsTakenBeforeTheLoopSleeps) {
     });
     int pollsAtCheck = -1;
     bool deliveredAtCheck = false;
-    auto check = loop.setTimeout(500, [&] { pollsAtCheck = input.polls, deliveredAtCheck = input.delivered; });
+    auto check =
+        loop.setTimeout(500, [&] { pollsAtCheck = input.polls, deliveredAtCheck = input.delivered; });
     auto stop = loop.setTimeout(1000, [&] { loop.quit(); });
     frames.run();
     EXPECT_TRUE(deliveredAtCheck) << "the queued event waited for a later wake-up";
