@@ -137,6 +137,9 @@ void FrameLoop::run() {
             wait = msUntilNextEvent();
             // Idle: sleep in the window system until input, posted work or the next due event.
             if (wait != 0 && m_input && m_input->needsPolling() && m_input->waitForInput(wait)) continue;
+            // A source that cannot wait is looked at only now and then: what this pass queued there
+            // is taken now rather than at the next look.
+            if (wait != 0 && m_input && m_input->needsPolling() && m_input->hasPendingInput()) continue;
             if (m_input && m_input->needsPolling()) {
                 int64_t poll = m_input->idlePollMs();
                 wait = wait < 0 ? poll : std::min(wait, poll);

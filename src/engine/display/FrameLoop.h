@@ -45,6 +45,9 @@ class InputSource {
     // once when this source cannot wait now: the loop then sleeps on the run loop and looks for
     // input every idlePollMs().
     virtual bool waitForInput(int64_t maxWaitMs) { return false; }
+    // Whether input is already waiting for the next pollEvents() (queued while a frame ran): the
+    // loop then takes it before it sleeps. A cheap look that fetches nothing from the system.
+    virtual bool hasPendingInput() const { return false; }
 };
 
 class FrameLoop {

@@ -18,6 +18,9 @@ namespace {
 int fingerTouchId(SDL_FingerID id) {
     return static_cast<int>(id % 1000) + 1;
 }
+// How often the loop looks for quit requests under a video driver without input devices while
+// nothing else wakes it. The run loop's own wake-ups (posted work, timers, frames) look as well.
+constexpr int64_t kNoInputDevicePollMs = 1000;
 // Pixels the content moves per notch of the mouse wheel.
 constexpr float kWheelStepPixels = 60.f;
 }  // namespace
@@ -49,7 +52,11 @@ bool SdlInput::waitForInput(int64_t maxWaitMs) {
 }
 
 int64_t SdlInput::idlePollMs() const {
-    return m_noInputDevices ? 100 : engine::display::FrameLoop::kIdleInputPollMs;
+    return m_noInputDevices ? kNoInputDevicePollMs : engine::display::FrameLoop::kIdleInputPollMs;
+}
+
+bool SdlInput::hasPendingInput() const {
+    return m_hasHeld || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
 void SdlInput::wake() {

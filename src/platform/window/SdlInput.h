@@ -29,8 +29,11 @@ class SdlInput final : public engine::display::InputSource {
     // waits there; otherwise false (see InputSource).
     bool waitForInput(int64_t maxWaitMs) override;
     // Under the off-screen and dummy video drivers no input device exists: only quit requests and
-    // events the process pushes itself arrive, so a slow look is enough.
+    // events the process pushes itself arrive, so a slow look is enough (once a second while
+    // nothing else wakes the loop; events the process queued are taken before it sleeps).
     int64_t idlePollMs() const override;
+    // An event held from a wait or already in SDL's queue (looked at without pumping).
+    bool hasPendingInput() const override;
     // Thread-safe: makes a waiting waitForInput() return (the run loop's wake handler).
     void wake();
     // Translates one event; false for "quit".

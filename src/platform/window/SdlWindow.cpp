@@ -10,6 +10,73 @@
 
 namespace platform::window {
 
+namespace {
+
+// EGL and GLX as SDL loaded them, looked up by name so that neither library is linked here. They are
+// taken from the libraries already in the process, never through SDL_GL_GetProcAddress: under GLX
+// that answers every name with a dispatch stub, also for EGL's.
+constexpr int kEglDraw = 0x3059, kEglRenderBuffer = 0x3086, kEglSingleBuffer = 0x3085,
+              kEglSwapBehavior = 0x3093, kEglBufferPreserved = 0x3094, kEglBufferAge = 0x313D,
+              kEglExtensions = 0x3055, kEglLargestPbuffer = 0x3058, kGlxBackBufferAge = 0x20F4;
+
+bool hasWord(const char* list, const char* word) {
+    if (!list) return false;
+    size_t n = std::strlen(word);
+    for (const char* p = list; (p = std::strstr(p, word)); p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    return false;
+}
+
+void* loadedFunction(const char* const* libraries, const char* name) {
+    for (const char* const* lib = libraries; *lib; ++lib) {
+        void* handle = dlopen(*lib, RTLD_NOW | RTLD_NOLOAD);  // only when it is loaded already
+        if (!handle) continue;
+        void* fn = dlsym(handle, name);
+        dlclose(handle);  // the library stays: SDL holds it
+        if (fn) return fn;
+    }
+    return nullptr;
+}
+
+void* eglFunction(const char* name) {
+    static const char* const libs[] = {"libEGL.so.1", "libEGL.so", nullptr};
+    return loadedFunction(libs, name);
+}
+
+void* glxFunction(const char* name) {
+    static const char* const libs[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
+    return loadedFunction(libs, name);
+}
+
+using EglGetDisplay = void* (*)();
+using EglGetSurface = void* (*)(int);
+using EglQuerySurface = unsigned (*)(void*, void*, int, int*);
+using EglQueryString = const char* (*)(void*, int);
+using GlxGetDisplay = void* (*)();
+using GlxGetDrawable = unsigned long (*)();
+using GlxQueryExtensions = const char* (*)(void*, int);
+using GlxQueryDrawable = void (*)(void*, unsigned long, int, unsigned int*);
+using GlxCopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
+
+}  // namespace
+
+struct SdlWindow::GlFunctions {
+    EglGetDisplay eglGetDisplay = reinterpret_cast<EglGetDisplay>(eglFunction("eglGetCurrentDisplay"));
+    EglGetSurface eglGetSurface = reinterpret_cast<EglGetSurface>(eglFunction("eglGetCurrentSurface"));
+    EglQuerySurface eglQuery = reinterpret_cast<EglQuerySurface>(eglFunction("eglQuerySurface"));
+    EglQueryString eglQueryString = reinterpret_cast<EglQueryString>(eglFunction("eglQueryString"));
+    GlxGetDisplay glxGetDisplay = reinterpret_cast<GlxGetDisplay>(glxFunction("glXGetCurrentDisplay"));
+    GlxGetDrawable glxGetDrawable = reinterpret_cast<GlxGetDrawable>(glxFunction("glXGetCurrentDrawable"));
+    GlxQueryExtensions glxExtensions =
+        reinterpret_cast<GlxQueryExtensions>(glxFunction("glXQueryExtensionsString"));
+    GlxQueryDrawable glxQuery = reinterpret_cast<GlxQueryDrawable>(glxFunction("glXQueryDrawable"));
+    GlxCopySubBuffer glxCopySubBuffer =
+        reinterpret_cast<GlxCopySubBuffer>(glxFunction("glXCopySubBufferMESA"));
+
+    bool hasEgl() const { return eglGetDisplay && eglGetSurface && eglQuery && eglQueryString; }
+    bool hasGlx() const { return glxGetDisplay && glxGetDrawable && glxExtensions; }
+};
+
 Size fitPortrait(int designWidth, int designHeight, int usableWidth, int usableHeight) {
     if (designWidth <= 0 || designHeight <= 0) return {1, 1};
     if (usableWidth <= 0 || usableHeight <= 0) return {designWidth, designHeight};
@@ -114,111 +181,60 @@ void SdlWindow::swap() {
 
 namespace {
 
-// EGL and GLX as SDL loaded them, looked up by name so that neither library is linked here. They are
-// taken from the libraries already in the process, never through SDL_GL_GetProcAddress: under GLX
-// that answers every name with a dispatch stub, also for EGL's.
-constexpr int kEglDraw = 0x3059, kEglRenderBuffer = 0x3086, kEglSingleBuffer = 0x3085,
-              kEglSwapBehavior = 0x3093, kEglBufferPreserved = 0x3094, kEglBufferAge = 0x313D,
-              kEglExtensions = 0x3055, kEglLargestPbuffer = 0x3058, kGlxBackBufferAge = 0x20F4;
-
-bool hasWord(const char* list, const char* word) {
-    if (!list) return false;
-    size_t n = std::strlen(word);
-    for (const char* p = list; (p = std::strstr(p, word)); p += n)
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-    return false;
-}
-
-void* loadedFunction(const char* const* libraries, const char* name) {
-    for (const char* const* lib = libraries; *lib; ++lib) {
-        void* handle = dlopen(*lib, RTLD_NOW | RTLD_NOLOAD);  // only when it is loaded already
-        if (!handle) continue;
-        void* fn = dlsym(handle, name);
-        dlclose(handle);  // the library stays: SDL holds it
-        if (fn) return fn;
-    }
-    return nullptr;
-}
-
-void* eglFunction(const char* name) {
-    static const char* const libs[] = {"libEGL.so.1", "libEGL.so", nullptr};
-    return loadedFunction(libs, name);
-}
-
-void* glxFunction(const char* name) {
-    static const char* const libs[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
-    return loadedFunction(libs, name);
-}
-
-int eglBufferAge() {
-    using GetDisplay = void* (*)();
-    using GetSurface = void* (*)(int);
-    using QuerySurface = unsigned (*)(void*, void*, int, int*);
-    using QueryString = const char* (*)(void*, int);
-    auto getDisplay = reinterpret_cast<GetDisplay>(eglFunction("eglGetCurrentDisplay"));
-    auto getSurface = reinterpret_cast<GetSurface>(eglFunction("eglGetCurrentSurface"));
-    auto query = reinterpret_cast<QuerySurface>(eglFunction("eglQuerySurface"));
-    auto queryString = reinterpret_cast<QueryString>(eglFunction("eglQueryString"));
-    if (!getDisplay || !getSurface || !query || !queryString) return -1;
-    void* display = getDisplay();
-    void* surface = display ? getSurface(kEglDraw) : nullptr;
+int eglBufferAge(const SdlWindow::GlFunctions& f) {
+    if (!f.hasEgl()) return -1;
+    void* display = f.eglGetDisplay();
+    void* surface = display ? f.eglGetSurface(kEglDraw) : nullptr;
     if (!surface) return -1;  // not EGL
     int value = 0;
     // Swapping has no effect on a pbuffer (the off-screen driver's surface) nor on a single-buffered
     // window: what was drawn stays. Only a pbuffer answers EGL_LARGEST_PBUFFER; other surfaces
     // leave the value alone.
     int pbuffer = -1;
-    if (query(display, surface, kEglLargestPbuffer, &pbuffer) && pbuffer != -1) return 1;
-    if (query(display, surface, kEglRenderBuffer, &value) && value == kEglSingleBuffer) return 1;
-    if (query(display, surface, kEglSwapBehavior, &value) && value == kEglBufferPreserved) return 1;
-    if (hasWord(queryString(display, kEglExtensions), "EGL_EXT_buffer_age") &&
-        query(display, surface, kEglBufferAge, &value))
+    if (f.eglQuery(display, surface, kEglLargestPbuffer, &pbuffer) && pbuffer != -1) return 1;
+    if (f.eglQuery(display, surface, kEglRenderBuffer, &value) && value == kEglSingleBuffer) return 1;
+    if (f.eglQuery(display, surface, kEglSwapBehavior, &value) && value == kEglBufferPreserved) return 1;
+    if (hasWord(f.eglQueryString(display, kEglExtensions), "EGL_EXT_buffer_age") &&
+        f.eglQuery(display, surface, kEglBufferAge, &value))
         return std::max(0, value);
     return 0;
 }
 
-int glxBufferAge() {
-    using GetDisplay = void* (*)();
-    using GetDrawable = unsigned long (*)();
-    using QueryExtensions = const char* (*)(void*, int);
-    using QueryDrawable = void (*)(void*, unsigned long, int, unsigned int*);
-    auto getDisplay = reinterpret_cast<GetDisplay>(glxFunction("glXGetCurrentDisplay"));
-    auto getDrawable = reinterpret_cast<GetDrawable>(glxFunction("glXGetCurrentDrawable"));
-    auto extensions = reinterpret_cast<QueryExtensions>(glxFunction("glXQueryExtensionsString"));
-    auto query = reinterpret_cast<QueryDrawable>(glxFunction("glXQueryDrawable"));
-    if (!getDisplay || !getDrawable || !extensions || !query) return 0;
-    void* display = getDisplay();
-    unsigned long drawable = display ? getDrawable() : 0;
+int glxBufferAge(const SdlWindow::GlFunctions& f) {
+    if (!f.hasGlx() || !f.glxQuery) return 0;
+    void* display = f.glxGetDisplay();
+    unsigned long drawable = display ? f.glxGetDrawable() : 0;
     if (!drawable) return 0;
     // The extension list of the default screen; buffer age is a client and server extension.
-    if (!hasWord(extensions(display, 0), "GLX_EXT_buffer_age")) return 0;
+    if (!hasWord(f.glxExtensions(display, 0), "GLX_EXT_buffer_age")) return 0;
     unsigned int age = 0;
-    query(display, drawable, kGlxBackBufferAge, &age);
+    f.glxQuery(display, drawable, kGlxBackBufferAge, &age);
     return static_cast<int>(age);
 }
 
 }  // namespace
 
+const SdlWindow::GlFunctions& SdlWindow::glFunctions() const {
+    // Looked up on first use, when the context is current: a lookup (dlopen, dlsym, dlclose of each
+    // library) every frame cost more than the rest of a small frame's set-up.
+    if (!m_glFunctions) m_glFunctions = std::make_unique<GlFunctions>();
+    return *m_glFunctions;
+}
+
 bool SdlWindow::presentArea(int x, int y, int width, int height) {
-    using GetDisplay = void* (*)();
-    using GetDrawable = unsigned long (*)();
-    using QueryExtensions = const char* (*)(void*, int);
-    using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
-    static const auto getDisplay = reinterpret_cast<GetDisplay>(glxFunction("glXGetCurrentDisplay"));
-    static const auto getDrawable = reinterpret_cast<GetDrawable>(glxFunction("glXGetCurrentDrawable"));
-    static const auto extensions = reinterpret_cast<QueryExtensions>(glxFunction("glXQueryExtensionsString"));
-    static const auto copy = reinterpret_cast<CopySubBuffer>(glxFunction("glXCopySubBufferMESA"));
-    if (!getDisplay || !getDrawable || !extensions || !copy || width <= 0 || height <= 0) return false;
-    void* display = getDisplay();
-    unsigned long drawable = display ? getDrawable() : 0;
-    if (!drawable || !hasWord(extensions(display, 0), "GLX_MESA_copy_sub_buffer")) return false;
-    copy(display, drawable, x, y, width, height);
+    const GlFunctions& f = glFunctions();
+    if (!f.hasGlx() || !f.glxCopySubBuffer || width <= 0 || height <= 0) return false;
+    void* display = f.glxGetDisplay();
+    unsigned long drawable = display ? f.glxGetDrawable() : 0;
+    if (!drawable || !hasWord(f.glxExtensions(display, 0), "GLX_MESA_copy_sub_buffer")) return false;
+    f.glxCopySubBuffer(display, drawable, x, y, width, height);
     return true;
 }
 
 int SdlWindow::backBufferAge() const {
-    int age = eglBufferAge();
-    return age >= 0 ? age : glxBufferAge();
+    const GlFunctions& f = glFunctions();
+    int age = eglBufferAge(f);
+    return age >= 0 ? age : glxBufferAge(f);
 }
 
 void SdlWindow::setTitle(const std::string& title) {

@@ -5,6 +5,7 @@
 // it lives.
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -67,8 +68,15 @@ class SdlWindow {
     SDL_Window* handle() const { return m_window; }
     uint32_t id() const;
 
+    // The EGL and GLX entry points backBufferAge() and presentArea() call, looked up once for the
+    // window's context (the libraries stay loaded while it lives).
+    struct GlFunctions;
+
   private:
+    const GlFunctions& glFunctions() const;
+
     SDL_Window* m_window = nullptr;
+    mutable std::unique_ptr<GlFunctions> m_glFunctions;
     void* m_context = nullptr;
     float m_forcedRatio = 0;
     Size m_windowedSize{0, 0};  // before the full screen

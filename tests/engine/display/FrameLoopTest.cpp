@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
 
 #include "engine/anim/Juggler.h"
 #include "engine/display/FrameLoop.h"
@@ -230,6 +231,46 @@ TEST(FrameLoopRealTimeTest, PacesFramesWhileAnimatingAndSleepsAfterwards) {
     EXPECT_GE(framesAtEnd, 3);
     EXPECT_LE(framesAtEnd, 16);
     EXPECT_EQ(frames.frameCount(), framesAtEnd) << "no frames once the tween was over";
+}
+
+// An input source that cannot wait and is looked at rarely, as a window without input devices.
+class RarelyPolledInput final : public InputSource {
+  public:
+    bool pollEvents(Stage&) override {
+        ++polls;
+        if (queued) delivered = std::exchange(queued, false);
+        return true;
+    }
+    int64_t idlePollMs() const override { return 60'000; }
+    bool hasPendingInput() const override { return queued; }
+    int polls = 0;
+    bool queued = false, delivered = false;
+};
+
+TEST(FrameLoopRealTimeTest, InputQueuedDuringAFrameIsTakenBeforeTheLoopSleeps) {
+    SteadyClock clock;
+    core::RunLoop loop(clock);
+    Stage stage(100, 100, &clock);
+    NullRenderer renderer;
+    FrameLoop frames(loop, stage);
+    frames.setRenderer(&renderer);
+    RarelyPolledInput input;
+    frames.setInput(&input);
+    // The first frame queues an event (as a window size set while drawing would); nothing else
+    // is due until the quit a second later, and the next regular look is a minute away.
+    frames.setAfterFrame([&] {
+        input.queued = true;
+        frames.setAfterFrame({});
+    });
+    int pollsAtCheck = -1;
+    bool deliveredAtCheck = false;
+    auto check =
+        loop.setTimeout(500, [&] { pollsAtCheck = input.polls, deliveredAtCheck = input.delivered; });
+    auto stop = loop.setTimeout(1000, [&] { loop.quit(); });
+    frames.run();
+    EXPECT_TRUE(deliveredAtCheck) << "the queued event waited for a later wake-up";
+    // The first pass, the one that took the queued event, and none while idle.
+    EXPECT_EQ(pollsAtCheck, 2);
 }
 
 }  // namespace
