@@ -179,9 +179,11 @@ struct Play {
 };
 
 // Plays as a player would (starting, naming, answering, closing overlays) until pred holds. Answers
-// change every seventh step, so a choice that leads back to itself is left in the end.
+// change every seventh step, so a choice that leads back to itself is left in the end. Waiting is the
+// driver's advance command unless `wait` is given (it gets the game and the milliseconds).
 template <typename Pred>
-bool playUntil(Play& p, Pred pred, int maxSteps = 400, int64_t waitMs = 60'000) {
+bool playUntil(Play& p, Pred pred, int maxSteps = 400, int64_t waitMs = 60'000,
+               const std::function<void(Play&, int64_t)>& wait = {}) {
     for (int step = 0; step < maxSteps; ++step) {
         if (pred()) return true;
         auto s = p.state();
@@ -193,8 +195,10 @@ bool playUntil(Play& p, Pred pred, int maxSteps = 400, int64_t waitMs = 60'000) 
             p.cmd({{"cmd", "type"}, {"text", "kim"}});
         else if (s["bar"] == "decision" && !s["choices"].empty())
             p.cmd({{"cmd", "choose"}, {"index", (step / 7) % s["choices"].size()}});
+        else if (wait)
+            wait(p, waitMs);
         else
-            p.cmd({{"cmd", "advance"}, {"ms", waitMs}});
+            p.advance(waitMs);
     }
     return pred();
 }

@@ -279,25 +279,9 @@ TEST(DriverInProcess, TypedEntriesBarsAndAdvancesMatchTheEvents) {
     typed.recorded = &taken;
     Play a(byEvents), b(typed);
     // The same player on both: advances through the driver's command on one, typed on the other.
-    auto play = [](Play& p, bool typedAdvance) {
-        for (int step = 0; step < 300; ++step) {
-            auto s = p.state();
-            if (!s["popup"].is_null())
-                p.cmd({{"cmd", "popup"}, {"answer", true}});
-            else if (!s["tappable"].empty())
-                p.cmd({{"cmd", "tap"}, {"name", s["tappable"][0]}});
-            else if (s["bar"] == "input")
-                p.cmd({{"cmd", "type"}, {"text", "kim"}});
-            else if (s["bar"] == "decision" && !s["choices"].empty())
-                p.cmd({{"cmd", "choose"}, {"index", (step / 7) % s["choices"].size()}});
-            else if (typedAdvance)
-                EXPECT_EQ(p.driver->advanceBy(20'000), "");
-            else
-                p.advance(20'000);
-        }
-    };
-    play(a, false);
-    play(b, true);
+    const auto never = [] { return false; };
+    playUntil(a, never, 300, 20'000);
+    playUntil(b, never, 300, 20'000, [](Play& p, int64_t ms) { EXPECT_EQ(p.driver->advanceBy(ms), ""); });
 
     std::vector<json> entries, bars, othersA, othersB;
     for (const auto& e : a.events) {
