@@ -186,6 +186,7 @@ void Chat::chatReady() {
         // The fog drifts only while the chat loads: from now on nothing moves behind the list.
         if (m_background) m_background->stopAnimations();
         if (m_nextBackground) m_nextBackground->stopAnimations();
+        for (auto* bg : m_fadingOut) bg->stopAnimations();
         if (m_list) m_list->refreshList();
     };
     if (!views.juggler || m_list->alpha() >= 1) {
@@ -223,20 +224,33 @@ ChatBackground* Chat::placeBackground(std::unique_ptr<ChatBackground> bg) {
 }
 
 void Chat::crossFadeTo(std::unique_ptr<ChatBackground> next, bool isDefault, const std::string& name) {
-    if (m_nextBackground) return;  // one cross-fade at a time
-    auto* old = m_background;
+    // A change while a cross-fade runs overtakes it: the background that was fading in fades out with
+    // the shown one, and only the newest one becomes current.
+    auto* overtaken = m_nextBackground;
+    if (overtaken) m_fadingOut.push_back(overtaken);
     auto* fresh = placeBackground(std::move(next));
     fresh->setAlpha(0);
-    old->setBrightness(0);
+    if (m_background) m_background->setBrightness(0);
+    for (auto* bg : m_fadingOut) bg->setBrightness(0);
     fresh->setBrightness(0);
     if (app.settingsModel) app.settingsModel->setSetting("bg_brightness", 0);
     m_nextBackground = fresh;
-    old->fadeTo(0, TRANSITION_BG_OUT);
-    fresh->fadeTo(1, TRANSITION_BG_IN, [this, old, fresh, isDefault, name] {
-        removeChild(old);
+    m_nextIsDefault = isDefault;
+    m_nextName = name;
+    // An overtaken background's fade-in is replaced by its fade-out, so its completion never runs; the
+    // shown one is already on its way out then.
+    if (overtaken)
+        overtaken->fadeTo(0, TRANSITION_BG_OUT);
+    else if (m_background)
+        m_background->fadeTo(0, TRANSITION_BG_OUT);
+    fresh->fadeTo(1, TRANSITION_BG_IN, [this, fresh] {
+        if (fresh != m_nextBackground) return;
+        if (m_background) removeChild(m_background);
+        for (auto* bg : m_fadingOut) removeChild(bg);
+        m_fadingOut.clear();
         m_background = fresh;
-        m_backgroundIsDefault = isDefault;
-        m_backgroundName = name;
+        m_backgroundIsDefault = m_nextIsDefault;
+        m_backgroundName = m_nextName;
         m_nextBackground = nullptr;
     });
 }
@@ -251,9 +265,11 @@ void Chat::setCurrentBg(const std::string& wanted, bool heroineChat) {
         return;
     }
     const bool wantDefault = wanted == "default" || wanted.empty();
-    if ((m_background && m_backgroundIsDefault && wantDefault) ||
-        (m_background && !m_backgroundIsDefault && m_backgroundName == wanted))
-        return;
+    // During a cross-fade the change is compared with the background fading in.
+    const bool shown = m_nextBackground || m_background;
+    const bool shownIsDefault = m_nextBackground ? m_nextIsDefault : m_backgroundIsDefault;
+    const std::string& shownName = m_nextBackground ? m_nextName : m_backgroundName;
+    if (shown && (shownIsDefault ? wantDefault : shownName == wanted)) return;
     if (wantDefault) {
         if (m_background)
             crossFadeTo(std::make_unique<DefaultBg>(app, views), true, "default");

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/anim/Juggler.h"
 #include "velna/view/ChatFlow.h"
@@ -79,11 +81,15 @@ private:
     ChatBottom* m_bottom = nullptr;
     ButtonTop* m_top = nullptr;
     DecisionList* m_decisions = nullptr;  // the live choice, while it is shown
-    // The background shown now (at most one outside a cross-fade) and the one fading in.
+    // The background shown now (at most one outside a cross-fade), the one fading in with its kind and
+    // name, and those a later change overtook while they faded in (fading out with the shown one).
     ChatBackground* m_background = nullptr;
     bool m_backgroundIsDefault = false;
     std::string m_backgroundName;
     ChatBackground* m_nextBackground = nullptr;
+    bool m_nextIsDefault = false;
+    std::string m_nextName;
+    std::vector<ChatBackground*> m_fadingOut;
     std::vector<engine::core::Connection> m_connections;
     bool m_built = false;
     bool m_disposed = false;
