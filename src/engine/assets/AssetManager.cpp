@@ -254,6 +254,10 @@ class AssetManager::FileTexture final : public display::TextureSource {
         self->m_lastDrawn = m_store->m_lastSweep;
         return m_upload ? m_upload->handle() : 0;
     }
+    // Skipped by a frame that redraws only a changed area: still on screen, so not let go as undrawn.
+    void shownUndrawn() const override {
+        if (m_alive.lock()) const_cast<FileTexture*>(this)->m_lastDrawn = m_store->m_lastSweep;
+    }
 
     const std::string& path() const { return m_path; }
     const std::shared_ptr<display::TextureSource>& uploaded() const { return m_upload; }

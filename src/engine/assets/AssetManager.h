@@ -129,7 +129,8 @@ public:
     void releaseUnused(int64_t nowMs);
     static constexpr int64_t kReleaseAfterMs = 3'000;
     // A picture uploaded when drawn (uploadWhenDrawn) is also let go when it has not been drawn for
-    // this long, though a view holds it; it is read again when next drawn.
+    // this long, though a view holds it; it is read again when next drawn. One that a frame redrawing
+    // only a changed area skipped counts as drawn: it is still on screen.
     static constexpr int64_t kUndrawnReleaseMs = 10'000;
     // Bytes of the pictures from files that are uploaded now (four per pixel).
     size_t residentTextureBytes() const;

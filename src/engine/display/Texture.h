@@ -45,6 +45,9 @@ public:
     virtual int height() const = 0;
     // Backend handle (a GL texture name, or 0 without a GPU).
     virtual uint32_t handle() const { return 0; }
+    // The renderer skipped a quad of this texture because the frame redraws only a changed area and
+    // keeps the rest: the texture still shows, and counts as drawn without being made ready to draw.
+    virtual void shownUndrawn() const {}
     // Re-uploads the pixels after the context was lost; false when the pixels are gone.
     virtual bool restore() { return false; }
 };

@@ -742,13 +742,17 @@ void GlRenderer::startFrame(int width, int height, uint32_t clearColor) {
 
 void GlRenderer::drawQuad(const QuadCommand& q) {
     // A partial frame skips what lies wholly outside its area (layers are drawn whole): the
-    // scissor would drop those pixels anyway, after the quad's upload and setup.
+    // scissor would drop those pixels anyway, after the quad's upload and setup. Its texture is
+    // still on screen in the pixels kept, so it is told so (a store keeps such a picture uploaded).
     if (m->partial && m->targets.size() == 1) {
         float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
         for (const auto& v : q.v)
             x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
         const Rect& a = m->area;
-        if (x1 < a.x || y1 < a.y || x0 > a.x + a.width || y0 > a.y + a.height) return;
+        if (x1 < a.x || y1 < a.y || x0 > a.x + a.width || y0 > a.y + a.height) {
+            if (q.texture && q.texture->source()) q.texture->source()->shownUndrawn();
+            return;
+        }
     }
     GLuint tex = m->white;
     if (q.texture && q.texture->source()) {

@@ -105,4 +105,53 @@ TEST_F(StoredPictureGl, aReleasedPictureAndOneUploadedWhenDrawnDrawAsTheLoadedOn
     EXPECT_EQ(store->residentTextureBytes(), 2u * 32 * 32 * 4);
 }
 
+// The windowed game keeps a retained frame and redraws only what changed (a caret blinking). A
+// picture uploaded when drawn that stays on screen outside that area is still shown, so it keeps its
+// upload however long only that area is redrawn; once hidden or taken off the stage it is let go.
+TEST_F(StoredPictureGl, aPictureShownOutsideTheRedrawnAreaStaysUploaded) {
+    writePicture(dir / "late" / "backdrop.png");
+    store->uploadWhenDrawn({(dir / "late").string()});
+    store->enqueue(dir.string());
+    store->loadQueue(nullptr);
+    loop.drain();
+    renderer->setFrameTarget(platform::gl::GlRenderer::FrameTarget::Retained);
+    const size_t pictureBytes = 32u * 32 * 4;
+
+    enum class Leaves { Hidden, Removed };
+    for (Leaves leaves : {Leaves::Hidden, Leaves::Removed}) {
+        SCOPED_TRACE(leaves == Leaves::Hidden ? "hidden" : "removed");
+        stage = std::make_unique<display::Stage>(64, 32);
+        auto* backdrop = stage->addNew<display::Picture>(store->getTexture("backdrop"));
+        backdrop->setX(32);
+        int64_t now = 0;
+        auto frame = [&](bool whole) {
+            store->releaseUnused(now);
+            if (whole)
+                stage->setNeedsRender();
+            else
+                stage->setAreaChanged({2, 2, 4, 12});  // the caret, left of the picture
+            stage->render(*renderer);
+            now += 530;
+        };
+        frame(true);
+        ASSERT_EQ(store->residentTextureBytes(), pictureBytes);
+        ASSERT_TRUE(renderer->lastFrameRetained());
+
+        int partialBefore = renderer->partialFrameCount();
+        while (now < 3 * AssetManager::kUndrawnReleaseMs) frame(false);
+        ASSERT_GT(renderer->partialFrameCount(), partialBefore) << "only the caret's area was redrawn";
+        EXPECT_EQ(store->residentTextureBytes(), pictureBytes) << "shown the whole time: not let go";
+
+        std::unique_ptr<display::DisplayObject> kept;  // off the stage, still holding the picture
+        if (leaves == Leaves::Hidden)
+            backdrop->setVisible(false);
+        else
+            kept = stage->removeChild(backdrop);
+        frame(true);
+        int64_t gone = now;
+        while (now < gone + AssetManager::kUndrawnReleaseMs + 1'000) frame(false);
+        EXPECT_EQ(store->residentTextureBytes(), 0u) << "off the screen: let go";
+    }
+}
+
 }  // namespace
