@@ -55,6 +55,10 @@ public:
     // False lets the working database skip its syncs to the disk (SQLite's synchronous = OFF): only for
     // throwaway copies in a temporary folder (the story simulator), never for a player's game.
     bool durableDatabase = true;
+    // True: the game's connection keeps the working database's lock from its first read until it
+    // closes, so a second process cannot open the file meanwhile. False leaves the file readable and
+    // writable beside the game (tests check what it wrote through connections of their own).
+    bool exclusiveDatabase = true;
 
     std::string os() const;
     std::string device_string() const;

@@ -70,6 +70,8 @@ struct Play {
             config.setSettings(settings);
         }
         config.setClock(&clock);
+        // The checks read the file through connections of their own while the game's is open.
+        config.exclusiveDatabase = false;
         platform::device::DeviceInfo device;
         device.osText = "Linux";
         device.languageCode = options.deviceLanguage;

@@ -65,6 +65,8 @@ TestApp::TestApp() {
     device.manufacturer = "TestMaker";
     device.languageCode = "de-DE";
     config.setDevice(device);
+    // The checks read the file through connections of their own while the game's is open.
+    config.exclusiveDatabase = false;
     db = std::make_unique<DBConnection>(loop, config);
     ctx.loop = &loop;
     ctx.config = &config;

@@ -282,6 +282,7 @@ TEST(DBConnection, WritesCommittedTogetherLandWholeOrNotAtAll) {
 // group come only after its commit, and the log of the working database is written at every commit.
 TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
     TestApp app;
+    app.config.exclusiveDatabase = true;  // as the game runs
     createDatabase(app.shippedPath(), 6, {{"premium_currency", 5}});
     int ack[2];
     ASSERT_EQ(pipe(ack), 0);
@@ -318,6 +319,63 @@ TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
     ASSERT_TRUE(app.open().ok);
     EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 78);
     EXPECT_EQ(settingValue(app, "SELECT count(*) FROM texts WHERE identifier = 'kept'"), 1);
+}
+
+// A game keeps its file locked while it runs: a second game on the same file is refused at its open
+// with a message that says so, even while the first has only read, and the first goes on writing.
+// Both on the first start (a fresh copy, put into the log's mode under the lock) and a later one.
+TEST(DBConnection, ASecondGameOnTheSameFileIsRefusedAndTheFirstGoesOnWriting) {
+    for (bool laterStart : {false, true}) {
+        SCOPED_TRACE(laterStart ? "later start" : "first start");
+        TestApp app;
+        app.config.exclusiveDatabase = true;
+        createDatabase(app.shippedPath(), 6, {{"premium_currency", 5}});
+        if (laterStart) {
+            ASSERT_TRUE(app.open().ok);
+            app.db = std::make_unique<DBConnection>(app.loop, app.config);
+        }
+        int toParent[2], toChild[2];
+        ASSERT_EQ(pipe(toParent), 0);
+        ASSERT_EQ(pipe(toChild), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            engine::core::ManualClock clock;
+            engine::core::RunLoop loop{clock};
+            DBConnection db(loop, app.config);
+            bool opened = false;
+            db.open([&](const DBConnection::OpenResult& r) { opened = r.ok; });
+            loop.drain();
+            (void)!write(toParent[1], opened ? "o" : "x", 1);
+            char go = 0;
+            if (read(toChild[0], &go, 1) != 1) _exit(4);
+            bool written = false;
+            db.exec("UPDATE settings SET premium_currency = 42",
+                    [&](std::optional<int64_t> id) { written = id.has_value(); });
+            loop.drain();
+            (void)!write(toParent[1], written ? "w" : "x", 1);
+            for (;;) pause();  // until killed
+        }
+        char got = 0;
+        ASSERT_EQ(read(toParent[0], &got, 1), 1);
+        EXPECT_EQ(got, 'o');
+
+        auto refused = app.open();
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(refused.message.find("is in use by another running game"), std::string::npos) << refused.message;
+        EXPECT_NE(refused.advice.find("close the other game"), std::string::npos) << refused.advice;
+
+        ASSERT_EQ(write(toChild[1], "g", 1), 1);
+        ASSERT_EQ(read(toParent[0], &got, 1), 1);
+        EXPECT_EQ(got, 'w');
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+
+        app.db = std::make_unique<DBConnection>(app.loop, app.config);
+        ASSERT_TRUE(app.open().ok);
+        EXPECT_EQ(settingValue(app, "SELECT premium_currency FROM settings"), 42);
+    }
 }
 
 // The pages the open's check decrypted stay for the models' first load, then the cache shrinks back;

@@ -16,7 +16,7 @@ const int kInsert = SQLITE_INSERT, kUpdate = SQLITE_UPDATE, kDelete = SQLITE_DEL
           kPragma = SQLITE_PRAGMA, kAttach = SQLITE_ATTACH, kDetach = SQLITE_DETACH,
           kRecursive = SQLITE_RECURSIVE;
 }
-const int kInterrupt = SQLITE_INTERRUPT, kFull = SQLITE_FULL;
+const int kInterrupt = SQLITE_INTERRUPT, kFull = SQLITE_FULL, kBusy = SQLITE_BUSY, kLocked = SQLITE_LOCKED;
 
 namespace {
 

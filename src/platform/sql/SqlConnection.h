@@ -135,6 +135,6 @@ extern const int kInsert, kUpdate, kDelete, kRead, kSelect, kFunction, kTransact
     kDetach, kRecursive;
 }
 // Result codes callers tell apart.
-extern const int kInterrupt, kFull;
+extern const int kInterrupt, kFull, kBusy, kLocked;
 
 }  // namespace platform::sql

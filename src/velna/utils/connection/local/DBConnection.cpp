@@ -7,6 +7,16 @@
 
 #include "platform/fs/Paths.h"
 
+namespace {
+
+// The file is locked by another connection (another running game).
+bool isLocked(const platform::sql::Result& r) {
+    const int primary = r.code & 0xff;
+    return primary == platform::sql::kBusy || primary == platform::sql::kLocked;
+}
+
+}  // namespace
+
 namespace velna {
 
 DBConnection* DBConnection::s_instance = nullptr;
@@ -105,10 +115,12 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
         std::string openError;
         std::string problem;  // the file failed a check
         bool noSettings = false;
+        bool inUse = false;  // another process holds the file's lock
     };
     auto outcome = std::make_shared<Outcome>();
     m_queue.open(options, [this, outcome, pages](const platform::sql::Result& result) {
         if (!result.ok) {
+            outcome->inUse = isLocked(result);
             outcome->openFailed = true;
             outcome->openError = result.error;
             return;
@@ -116,9 +128,24 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
         if (pages > 0) m_startupCache = true;
     });
     const bool durable = m_config.durableDatabase;
+    const bool exclusive = m_config.exclusiveDatabase;
     m_queue.withConnection(
-        [outcome, pages, freshCopy, durable](platform::sql::SqlConnection& con) {
+        [outcome, pages, freshCopy, durable, exclusive](platform::sql::SqlConnection& con) {
             if (!con.isOpen()) return;  // the open failed: its completion says why
+            // The game is the file's only user while it runs: the connection keeps the file's lock
+            // until it closes, instead of taking and dropping locks (several fcntl calls) at every
+            // transaction. The write lock is taken here, before anything is read: two processes
+            // that had both read the file would otherwise each keep the other from writing.
+            if (exclusive) {
+                con.execute("PRAGMA locking_mode=EXCLUSIVE");
+                auto locked = con.execute("BEGIN IMMEDIATE");
+                if (locked.ok) locked = con.execute("COMMIT");
+                if (!locked.ok) {
+                    outcome->inUse = isLocked(locked);
+                    outcome->problem = "it could not be locked (" + locked.error + ")";
+                    return;
+                }
+            }
             if (pages > 0) {
                 con.execute("PRAGMA cache_size = " + std::to_string(std::min(pages, kStartupCacheMaxPages)));
                 // Turning the write-ahead log on empties the cache; a copy just made of the shipped
@@ -160,7 +187,10 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
             if (!durable) con.execute("PRAGMA synchronous = OFF");
         },
         [this, outcome, callback, path, cannotOpen] {
-            if (outcome->openFailed) {
+            if (outcome->inUse) {
+                callback({false, "The game's database " + path.string() + " is in use by another running game.",
+                          "It was left untouched; close the other game, then start again."});
+            } else if (outcome->openFailed) {
                 callback(cannotOpen(outcome->openError));
             } else if (!outcome->problem.empty()) {
                 callback(cannotOpen(outcome->problem));
