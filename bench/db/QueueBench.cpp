@@ -1,6 +1,6 @@
 // Compares the statement queue (worker thread, completions posted to the main loop) with the same work
 // done by direct SQLCipher calls on the calling thread, both on a file in the temporary folder with
-// the game's journal settings (write-ahead log, syncs at checkpoints):
+// the game's journal settings (write-ahead log, syncs at checkpoints, the file's lock kept):
 //   chained   every statement queued from the completion of the one before, as a story step's reads
 //             and writes wait for each other: 2 000 single-row updates (a commit each), 5 000
 //             single-row queries by id, and 1 000 steps of four updates grouped under one commit
@@ -72,7 +72,8 @@ Times direct() {
     sqlite3_open(path.c_str(), &db);
     sqlite3_key(db, kKey, 16);
     sqlite3_exec(db,
-                 "PRAGMA cipher_page_size = 1024; CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER);"
+                 "PRAGMA cipher_page_size = 1024; PRAGMA locking_mode = EXCLUSIVE;"
+                 " CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER);"
                  " PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL",
                  nullptr, nullptr, nullptr);
     Times t;
@@ -147,6 +148,7 @@ Times queued(int64_t beginDelayMs) {
     engine::db::StatementQueue queue(loop);
     queue.setTransactionBeginDelay(beginDelayMs);
     queue.open({path.string(), kKey, 1024, true}, nullptr);
+    queue.exec("PRAGMA locking_mode = EXCLUSIVE");
     queue.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER)");
     queue.withConnection([](platform::sql::SqlConnection& c) {
         c.execute("PRAGMA journal_mode = WAL");
