@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "GameServer.h"
@@ -60,6 +61,74 @@ struct Folders {
     }
     std::vector<std::string> args() const { return {"--check", "--app-dir", app.string(), "--data-dir", data.string()}; }
     std::filesystem::path working() const { return data / "assets" / "db" / "VelnaDB.db"; }
+};
+
+// The game binary running beside the test: its standard input a pipe the test writes commands to, its
+// output into a file. Killed at the end should it still run.
+class GameProcess {
+  public:
+    GameProcess(std::filesystem::path out, const std::vector<std::string>& args) : m_out(std::move(out)) {
+        // Everything the child needs is made before the fork (no allocation after it).
+        const std::string bin = std::string(std::getenv("VELNA_BIN_DIR")) + "/velna";
+        std::vector<std::string> all{bin};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int toGame[2];
+        if (::pipe(toGame) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(toGame[0], 0);
+            int fd = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::close(toGame[1]);
+            ::execv(bin.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(toGame[0]);
+        m_input = toGame[1];
+    }
+    ~GameProcess() {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_input >= 0) ::close(m_input);
+    }
+    bool started() const { return m_pid > 0; }
+    bool say(const std::string& line) {
+        std::string l = line + "\n";
+        return ::write(m_input, l.data(), l.size()) == static_cast<ssize_t>(l.size());
+    }
+    std::string output() const { return platform::fs::readFile(m_out).value_or(""); }
+    // Waits up to 20 s until the output holds text.
+    bool waitForOutput(const std::string& text) const {
+        for (int i = 0; i < 400; ++i) {
+            if (output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Waits up to 20 s for the game to end by itself (then its wait status), else kills it (nullopt).
+    std::optional<int> waitForEnd() {
+        int status = 0;
+        for (int i = 0; i < 400; ++i) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::filesystem::path m_out;
+    pid_t m_pid = -1;
+    int m_input = -1;
+    bool m_ended = false;
 };
 
 }  // namespace
@@ -150,50 +219,46 @@ TEST(VelnaBinary, QuitEndsTheGameAtOnceWhileTheServerHangs) {
     auto config = dir.path() / "velna.json";
     platform::fs::writeFileAtomic(config, settings.dump());
 
-    int toGame[2];
-    ASSERT_EQ(::pipe(toGame), 0);
-    auto out = dir.path() / "events.txt";
-    // Everything the child needs is made before the fork (no allocation after it).
-    std::string bin = std::string(std::getenv("VELNA_BIN_DIR")) + "/velna";
-    std::string data = (dir.path() / "data").string();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(toGame[0], 0);
-        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::close(toGame[1]);
-        ::execl(bin.c_str(), bin.c_str(), "--driver", "--recorder", "--config", config.c_str(), "--data-dir",
-                data.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(toGame[0]);
-    auto say = [&](const std::string& line) {
-        std::string l = line + "\n";
-        return ::write(toGame[1], l.data(), l.size()) == static_cast<ssize_t>(l.size());
-    };
+    GameProcess game(dir.path() / "events.txt", {"--driver", "--recorder", "--config", config.string(),
+                                                 "--data-dir", (dir.path() / "data").string()});
+    ASSERT_TRUE(game.started());
     // Two minutes of game time send the periodic calls; the first one hangs, and with it the command.
-    ASSERT_TRUE(say(R"({"cmd":"advance","ms":120000})"));
+    ASSERT_TRUE(game.say(R"({"cmd":"advance","ms":120000})"));
     for (int i = 0; i < 600 && hung.requests() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GT(hung.requests(), 0) << *platform::fs::readFile(out);
-    ASSERT_TRUE(say(R"({"cmd":"quit"})"));
+    ASSERT_GT(hung.requests(), 0) << game.output();
+    ASSERT_TRUE(game.say(R"({"cmd":"quit"})"));
 
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 400 && ended == 0; ++i) {
-        ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    ::close(toGame[1]);
-    ASSERT_NE(ended, 0) << "the game did not end within 20 s of the quit";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << *platform::fs::readFile(out);
-    EXPECT_NE(platform::fs::readFile(out)->find(R"("cmd":"quit")"), std::string::npos);
+    auto status = game.waitForEnd();
+    ASSERT_TRUE(status) << "the game did not end within 20 s of the quit";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << game.output();
+    EXPECT_NE(game.output().find(R"("cmd":"quit")"), std::string::npos);
+}
+
+TEST(VelnaBinary, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstRuns) {
+    TempDir dir;
+    const std::string app = std::getenv("VELNA_APP_DIR");
+    const std::string data = (dir.path() / "data").string();
+    GameProcess first(dir.path() / "first.txt",
+                      {"--driver", "--recorder", "--offline", "--app-dir", app, "--data-dir", data});
+    ASSERT_TRUE(first.started());
+    // The first game is in its chat (its database open) once it has answered a command.
+    ASSERT_TRUE(first.say(R"({"cmd":"advance","ms":1000})"));
+    ASSERT_TRUE(first.waitForOutput(R"("cmd":"advance")")) << first.output();
+
+    auto second = runVelna({"--check", "--app-dir", app, "--data-dir", data});
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_NE(second.output.find("is in use by another running game"), std::string::npos) << second.output;
+
+    // The first goes on as before and ends cleanly; then the folder opens again.
+    ASSERT_TRUE(first.say(R"({"cmd":"advance","ms":60000})"));
+    ASSERT_TRUE(first.say(R"({"cmd":"quit"})"));
+    auto status = first.waitForEnd();
+    ASSERT_TRUE(status) << "the first game did not end within 20 s of the quit";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << first.output();
+    EXPECT_EQ(first.output().find(R"("event":"error")"), std::string::npos) << first.output();
+    auto after = runVelna({"--check", "--app-dir", app, "--data-dir", data});
+    EXPECT_EQ(after.exitCode, 0) << after.output;
 }
 
 TEST(VelnaBinary, AScriptEndingInQuitRunsWholeAndInstallsASignedUpdate) {

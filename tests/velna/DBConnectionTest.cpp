@@ -362,7 +362,8 @@ TEST(DBConnection, ASecondGameOnTheSameFileIsRefusedAndTheFirstGoesOnWriting) {
 
         auto refused = app.open();
         EXPECT_FALSE(refused.ok);
-        EXPECT_NE(refused.message.find("is in use by another running game"), std::string::npos) << refused.message;
+        EXPECT_NE(refused.message.find("is in use by another running game"), std::string::npos)
+            << refused.message;
         EXPECT_NE(refused.advice.find("close the other game"), std::string::npos) << refused.advice;
 
         ASSERT_EQ(write(toChild[1], "g", 1), 1);

@@ -188,7 +188,8 @@ void DBConnection::openNow(std::function<void(const OpenResult&)> callback) {
         },
         [this, outcome, callback, path, cannotOpen] {
             if (outcome->inUse) {
-                callback({false, "The game's database " + path.string() + " is in use by another running game.",
+                callback({false,
+                          "The game's database " + path.string() + " is in use by another running game.",
                           "It was left untouched; close the other game, then start again."});
             } else if (outcome->openFailed) {
                 callback(cannotOpen(outcome->openError));
