@@ -32,6 +32,24 @@ int64_t settingValue(TestApp& app, const std::string& sql) {
     return rows && !rows->empty() ? (*rows)[0].begin()->get<int64_t>() : -999;
 }
 
+// A game of its own in a forked child: it opens the database with the config, drains, hands the
+// connection and whether it opened to body, and then waits to be killed. Returns the child's pid.
+template <class Body>
+pid_t forkGame(const Config& config, Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        engine::core::ManualClock clock;
+        engine::core::RunLoop loop{clock};
+        DBConnection db(loop, config);
+        bool opened = false;
+        db.open([&](const DBConnection::OpenResult& r) { opened = r.ok; });
+        loop.drain();
+        body(db, loop, opened);
+        for (;;) pause();  // until killed
+    }
+    return child;
+}
+
 // A game database of some 200 pages: the schema and settings, and a table of filler rows.
 void createSizedDatabase(const std::filesystem::path& path) {
     createDatabase(path, 6, {},
@@ -286,15 +304,7 @@ TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
     createDatabase(app.shippedPath(), 6, {{"premium_currency", 5}});
     int ack[2];
     ASSERT_EQ(pipe(ack), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        engine::core::ManualClock clock;
-        engine::core::RunLoop loop{clock};
-        DBConnection db(loop, app.config);
-        bool opened = false;
-        db.open([&](const DBConnection::OpenResult& r) { opened = r.ok; });
-        loop.drain();
+    const pid_t child = forkGame(app.config, [&](DBConnection& db, engine::core::RunLoop& loop, bool opened) {
         if (!opened) _exit(3);
         db.queue().beginGroup();
         db.exec("UPDATE settings SET premium_currency = 77");
@@ -305,8 +315,8 @@ TEST(DBConnection, AKilledProcessKeepsEveryAcknowledgedWrite) {
         db.exec("UPDATE settings SET premium_currency = 78",
                 [&](std::optional<int64_t>) { (void)!write(ack[1], "l", 1); });
         loop.drain();
-        for (;;) pause();  // until killed
-    }
+    });
+    ASSERT_GE(child, 0);
     close(ack[1]);
     char got[2] = {};
     ASSERT_EQ(read(ack[0], &got[0], 1), 1);
@@ -337,15 +347,8 @@ TEST(DBConnection, ASecondGameOnTheSameFileIsRefusedAndTheFirstGoesOnWriting) {
         int toParent[2], toChild[2];
         ASSERT_EQ(pipe(toParent), 0);
         ASSERT_EQ(pipe(toChild), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            engine::core::ManualClock clock;
-            engine::core::RunLoop loop{clock};
-            DBConnection db(loop, app.config);
-            bool opened = false;
-            db.open([&](const DBConnection::OpenResult& r) { opened = r.ok; });
-            loop.drain();
+        const pid_t child = forkGame(app.config, [&](DBConnection& db, engine::core::RunLoop& loop,
+                                                     bool opened) {
             (void)!write(toParent[1], opened ? "o" : "x", 1);
             char go = 0;
             if (read(toChild[0], &go, 1) != 1) _exit(4);
@@ -354,8 +357,8 @@ TEST(DBConnection, ASecondGameOnTheSameFileIsRefusedAndTheFirstGoesOnWriting) {
                     [&](std::optional<int64_t> id) { written = id.has_value(); });
             loop.drain();
             (void)!write(toParent[1], written ? "w" : "x", 1);
-            for (;;) pause();  // until killed
-        }
+        });
+        ASSERT_GE(child, 0);
         char got = 0;
         ASSERT_EQ(read(toParent[0], &got, 1), 1);
         EXPECT_EQ(got, 'o');
