@@ -19,10 +19,16 @@ struct Item {
     bool bold, italic;
     bool lineBreak;
     float advance;
+    float kernBefore = 0;  // kerning with the item before it (0 for the first)
 };
 
 bool isSpace(char32_t c) {
     return c == U' ' || c == U'\t';
+}
+
+float kern(const Item& a, const Item& b) {
+    if (a.font != b.font || a.lineBreak || b.lineBreak) return 0;
+    return a.font->kerning(a.cp, b.cp) * a.scale;
 }
 
 std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& format,
@@ -63,12 +69,9 @@ std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& fo
                 {cp, g, rf.font.get(), scale, color, rf.syntheticBold, rf.syntheticItalic, false, adv});
         }
     }
+    // Each pair of neighbours is looked up once; breaking, measuring and placing all use it.
+    for (size_t i = 1; i < items.size(); ++i) items[i].kernBefore = kern(items[i - 1], items[i]);
     return items;
-}
-
-float kern(const Item& a, const Item& b) {
-    if (a.font != b.font || a.lineBreak || b.lineBreak) return 0;
-    return a.font->kerning(a.cp, b.cp) * a.scale;
 }
 
 // Splits items into lines: index ranges [begin, end) without the spaces at a wrap.
@@ -85,7 +88,7 @@ std::vector<std::pair<size_t, size_t>> breakLines(const std::vector<Item>& items
             lineStart = i + 1, x = 0, lastSpace = SIZE_MAX;
             continue;
         }
-        float adv = it.advance + (i > lineStart ? kern(items[i - 1], it) : 0);
+        float adv = it.advance + (i > lineStart ? it.kernBefore : 0);
         if (isSpace(it.cp)) {
             if (lastSpace == SIZE_MAX || !isSpace(items[i - 1].cp)) lastSpace = i;
             x += adv;
@@ -140,7 +143,7 @@ TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& 
             if (it.lineBreak) continue;
             h = std::max(h, it.font->lineHeight() * it.scale);
             bl = std::max(bl, it.font->baseline() * it.scale);
-            if (i < end) w += it.advance + (i > b ? kern(items[i - 1], it) : 0);
+            if (i < end) w += it.advance + (i > b ? it.kernBefore : 0);
         }
         if (h == 0) h = defaultLineHeight, bl = defaultBase;
         infos.push_back({w, h, bl});
@@ -157,7 +160,7 @@ TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& 
         for (size_t i = b; i < e; ++i) {
             const Item& it = items[i];
             if (it.lineBreak) continue;
-            if (i > b) x += kern(items[i - 1], it);
+            if (i > b) x += it.kernBefore;
             if (it.glyph && it.glyph->texture) {
                 float s = it.scale;
                 float baselineShift = info.base - it.font->baseline() * s;
@@ -189,7 +192,7 @@ float measureLine(const std::vector<TextRun>& runs, const TextFormat& format, co
         size_t end = e;
         while (end > b && isSpace(items[end - 1].cp)) --end;
         float w = 0;
-        for (size_t i = b; i < end; ++i) w += items[i].advance + (i > b ? kern(items[i - 1], items[i]) : 0);
+        for (size_t i = b; i < end; ++i) w += items[i].advance + (i > b ? items[i].kernBefore : 0);
         widest = std::max(widest, w);
     }
     return widest;

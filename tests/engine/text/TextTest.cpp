@@ -57,6 +57,35 @@ TEST_F(TextTest, ParsesInfoCommonCharsAndKerning) {
     EXPECT_EQ(font->glyph(U'z'), font->glyph(U'?')) << "a missing character shows as ?";
 }
 
+TEST_F(TextTest, EveryKerningPairOfALargeFontIsFoundAndALaterPairWins) {
+    // Thousands of pairs, as the story's fonts have, over close letters (neighbouring keys) and far
+    // ones; every pair is given twice and the second amount counts.
+    std::string xml = "<font><common lineHeight=\"12\"/><kernings>";
+    auto amount = [](char32_t a, char32_t b, int round) {
+        return static_cast<float>((static_cast<int>(a * 7 + b * 3) % 9) - 4 + round * 10);
+    };
+    std::vector<std::pair<char32_t, char32_t>> pairs;
+    for (char32_t a = 32; a < 120; ++a)
+        for (char32_t b : {U'a', U'b', U'c', U'e', U'o', U'V', U'W', U'ä', U'€', char32_t(0x1F600)})
+            pairs.emplace_back(a, b);
+    for (int round = 0; round < 2; ++round)
+        for (auto [a, b] : pairs)
+            xml += "<kerning first=\"" + std::to_string(a) + "\" second=\"" + std::to_string(b) +
+                   "\" amount=\"" + std::to_string(static_cast<int>(amount(a, b, round))) + "\"/>";
+    xml += "</kernings></font>";
+    BitmapFont big(xml, page);
+    for (auto [a, b] : pairs) {
+        ASSERT_FLOAT_EQ(big.kerning(a, b), amount(a, b, 1))
+            << static_cast<int>(a) << "," << static_cast<int>(b);
+        if (b > 127) {
+            ASSERT_FLOAT_EQ(big.kerning(b, a), 0) << "not listed that way round";
+        }
+    }
+    EXPECT_FLOAT_EQ(big.kerning(U'a', U'd'), 0);
+    EXPECT_FLOAT_EQ(big.kerning(0, 0), 0);
+    EXPECT_FLOAT_EQ(BitmapFont("<font><common lineHeight=\"12\"/></font>", page).kerning(U'A', U'V'), 0);
+}
+
 TEST_F(TextTest, BrokenFontFilesAreRefusedWithAReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"<notafont/>", "root element"},
@@ -107,6 +136,8 @@ TEST_F(TextTest, WordWrapBreaksAtSpacesAndSplitsOverlongWords) {
         {"abcdeabcde", 45, {40, 40, 20}},  // no space: broken between letters
         {"ab   cd", 30, {20, 20}},         // the spaces at a break vanish
         {"abc\n\nabc", 200, {30, 0, 30}},  // an empty line stays
+        {"AVAV", 36, {36}},                // kerned twice: 10 + 8 + 10 + 8
+        {"AVAV", 35, {28, 10}},            // the V that moves down starts its line unkerned
     };
     for (const auto& c : cases) {
         auto l = layoutText(plainRuns(c.text), format(20, true, c.width), fonts);
