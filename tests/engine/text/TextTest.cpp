@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/display/NullRenderer.h"
@@ -233,6 +234,58 @@ TEST_F(TextTest, LabelLaysOutAgainWhenItsFontArrivesLater) {
     EXPECT_EQ(label.lineCount(), 2);
     EXPECT_FLOAT_EQ(label.measureOneLine(), 30) << "one-line width ignores the wrap";
     EXPECT_FLOAT_EQ(label.width(), 25);
+}
+
+// A label measured on one line and then wrapped (as a message bubble sizes itself), or changed in
+// its text, size, alignment or font along the way, ends with the layout of a label made at once
+// with its final text and format.
+TEST_F(TextTest, LabelChangedStepByStepLaysOutAsOneMadeAtOnce) {
+    struct Step {
+        const char* what;
+        std::function<void(ui::Label&)> apply;
+    };
+    auto measure = [](ui::Label& l) { (void)l.measureOneLine(); };
+    auto lay = [](ui::Label& l) { (void)l.textHeight(); };
+    const Step steps[] = {
+        {"measured, then wrapped", [&](ui::Label& l) { measure(l), l.setBoxWidth(45); }},
+        {"laid out, measured, wrapped", [&](ui::Label& l) { lay(l), measure(l), l.setBoxWidth(45), lay(l); }},
+        {"wrapped, laid out, new text",
+         [&](ui::Label& l) { l.setBoxWidth(45), lay(l), l.setText("AV abc AVW"); }},
+        {"laid out, new size, measured",
+         [&](ui::Label& l) { lay(l), l.setFontSize(10), measure(l), l.setFontSize(20), l.setBoxWidth(45); }},
+        {"laid out, aligned, spaced",
+         [&](ui::Label& l) {
+             l.setBoxWidth(45), lay(l), l.setAlign(Align::Right), measure(l), l.setLineSpacing(-3), lay(l),
+                 l.setAlign(Align::Left), l.setLineSpacing(0);
+         }},
+    };
+    const std::string finalText[] = {"abc AVA abcde", "abc AVA abcde", "AV abc AVW", "abc AVA abcde",
+                                     "abc AVA abcde"};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        ui::Label stepped("abc AVA abcde", format(20, true, 0));
+        stepped.setFontRegistry(&fonts);
+        steps[i].apply(stepped);
+        ui::Label atOnce(finalText[i], format(20, true, 45));
+        atOnce.setFontRegistry(&fonts);
+        EXPECT_FLOAT_EQ(stepped.measureOneLine(), atOnce.measureOneLine());
+        EXPECT_FLOAT_EQ(stepped.textHeight(), atOnce.textHeight());
+        EXPECT_FLOAT_EQ(stepped.textWidth(), atOnce.textWidth());
+        ASSERT_EQ(stepped.lineCount(), atOnce.lineCount());
+        EXPECT_EQ(stepped.visibleText(), atOnce.visibleText());
+        const auto a = stepped.textBounds(), b = atOnce.textBounds();
+        EXPECT_FLOAT_EQ(a.x, b.x);
+        EXPECT_FLOAT_EQ(a.width, b.width);
+        EXPECT_FLOAT_EQ(a.height, b.height);
+    }
+    // A font that arrives after the label was measured is used by the layout.
+    FontRegistry later;
+    ui::Label late("abc AVA", format(20, true, 0));
+    late.setFontRegistry(&later);
+    EXPECT_FLOAT_EQ(late.measureOneLine(), 0);
+    later.add("Mini", font);
+    EXPECT_FLOAT_EQ(late.measureOneLine(), 10 + 10 + 10 + 5 + 10 + 8 + 10);
+    EXPECT_FLOAT_EQ(late.textWidth(), 63);
 }
 
 }  // namespace
