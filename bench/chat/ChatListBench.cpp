@@ -283,8 +283,9 @@ int main(int argc, char** argv) {
     }
     const int maxFrames = 2'000'000;
     int frame = 0, regrips = 0;
-    // The same frames by what the list did in them: entries brought in, a page stacked, neither.
-    Figures bringing, placing, moving;
+    // The same frames by what the list did in them: entries brought in (and of those, the frames that
+    // brought in more than one), a page stacked, neither.
+    Figures bringing, placing, moving, several;
     for (; frame < maxFrames; ++frame) {
         if (list->pendingCount() == 0 && list->scrollPosition() <= 0) break;
         const size_t pendingBefore = list->pendingCount(), unplacedBefore = list->unplacedCount();
@@ -305,6 +306,7 @@ int main(int argc, char** argv) {
         if (paging.ms.size() == framesBefore) continue;
         const bool placed = list->pendingCount() < pendingBefore && list->unplacedCount() <= unplacedBefore;
         Figures& kind = placed ? placing : list->pendingCount() < pendingBefore ? bringing : moving;
+        if (!placed && list->pendingCount() + 1 < pendingBefore) several.ms.push_back(paging.ms.back());
         kind.ms.push_back(paging.ms.back());
         kind.cpuMs.push_back(paging.cpuMs.back());
     }
@@ -320,6 +322,7 @@ int main(int argc, char** argv) {
     print("static 2 000-picture frame", still, gl);
     print("scrolling up with paging  ", paging, gl);
     print("  of which entries brought in", bringing, false);
+    print("    of those, several at once", several, false);
     print("  of which a page stacked    ", placing, false);
     print("  of which only moving       ", moving, false);
     const double ratio = still.p(0.99) > 0 ? paging.p(0.99) / still.p(0.99) : 0;

@@ -233,7 +233,37 @@ BitmapFont::BitmapFont(const FontDescription& d, std::shared_ptr<display::Textur
         }
         m_glyphs[g.id] = std::move(g);
     }
-    for (const auto& k : d.kernings) m_kernings[{k.first, k.second}] = k.amount;
+    if (!d.kernings.empty()) {
+        size_t slots = 16;
+        while (slots * 3 < d.kernings.size() * 4) slots *= 2;
+        m_kernings.resize(slots);
+    }
+    for (const auto& k : d.kernings) addKerning(k.first, k.second, k.amount);
+}
+
+namespace {
+uint64_t kerningKey(char32_t first, char32_t second) {
+    return static_cast<uint64_t>(first) << 32 | static_cast<uint64_t>(second);
+}
+size_t kerningSlot(uint64_t key, size_t mask) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+void BitmapFont::addKerning(char32_t first, char32_t second, float amount) {
+    const uint64_t key = kerningKey(first, second);
+    const size_t mask = m_kernings.size() - 1;
+    for (size_t i = kerningSlot(key, mask);; i = (i + 1) & mask) {
+        KerningSlot& slot = m_kernings[i];
+        if (!slot.used) {
+            slot = {key, amount, true};
+            return;
+        }
+        if (slot.key == key) {  // a later pair of the same letters wins
+            slot.amount = amount;
+            return;
+        }
+    }
 }
 
 const Glyph* BitmapFont::glyph(char32_t cp) const {
@@ -246,8 +276,13 @@ const Glyph* BitmapFont::glyph(char32_t cp) const {
 
 float BitmapFont::kerning(char32_t first, char32_t second) const {
     if (m_kernings.empty()) return 0;
-    auto it = m_kernings.find({first, second});
-    return it == m_kernings.end() ? 0 : it->second;
+    const uint64_t key = kerningKey(first, second);
+    const size_t mask = m_kernings.size() - 1;
+    for (size_t i = kerningSlot(key, mask);; i = (i + 1) & mask) {
+        const KerningSlot& slot = m_kernings[i];
+        if (!slot.used) return 0;
+        if (slot.key == key) return slot.amount;
+    }
 }
 
 }  // namespace engine::text

@@ -80,7 +80,16 @@ class BitmapFont {
     std::string m_pageFile;
     std::shared_ptr<display::Texture> m_page;
     std::unordered_map<char32_t, Glyph> m_glyphs;
-    std::map<std::pair<char32_t, char32_t>, float> m_kernings;
+    // The kerning pairs in an open-addressed table (a power of two of slots, at most three quarters
+    // full, probed linearly): the layout asks for every pair of neighbouring letters, and a font has
+    // thousands of pairs.
+    struct KerningSlot {
+        uint64_t key = 0;  // first << 32 | second
+        float amount = 0;
+        bool used = false;
+    };
+    std::vector<KerningSlot> m_kernings;
+    void addKerning(char32_t first, char32_t second, float amount);
 };
 
 }  // namespace engine::text

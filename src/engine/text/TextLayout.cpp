@@ -9,20 +9,15 @@ namespace engine::text {
 
 namespace {
 
-// One code point with everything the layout needs to place it.
-struct Item {
-    char32_t cp;
-    const Glyph* glyph;  // null for a line break or a missing glyph
-    const BitmapFont* font;
-    float scale;
-    uint32_t color;
-    bool bold, italic;
-    bool lineBreak;
-    float advance;
-};
+using Item = ShapedText::Item;
 
 bool isSpace(char32_t c) {
     return c == U' ' || c == U'\t';
+}
+
+float kern(const Item& a, const Item& b) {
+    if (a.font != b.font || a.lineBreak || b.lineBreak) return 0;
+    return a.font->kerning(a.cp, b.cp) * a.scale;
 }
 
 std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& format,
@@ -31,7 +26,7 @@ std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& fo
     const std::shared_ptr<BitmapFont> fallback = fonts.fallback();
     for (const TextRun& run : runs) {
         if (run.lineBreak) {
-            items.push_back({U'\n', nullptr, nullptr, 1, 0, false, false, true, 0});
+            items.push_back({U'\n', nullptr, nullptr, 1, 0, false, false, true, 0, 0});
             continue;
         }
         ResolvedFont rf = fonts.resolve(run.face ? *run.face : format.font, run.bold, run.italic);
@@ -49,26 +44,24 @@ std::vector<Item> itemsOf(const std::vector<TextRun>& runs, const TextFormat& fo
             if (cp == U'\t') cp = U' ';
             // A character the font lacks comes from the fallback font, at the same size, if it has it;
             // otherwise the font's own stand-in ("?") shows.
-            if (fallback && fallback != rf.font && cp != 0xA0 && !rf.font->hasGlyph(cp) && fallback->hasGlyph(cp)) {
+            if (fallback && fallback != rf.font && cp != 0xA0 && !rf.font->hasGlyph(cp) &&
+                fallback->hasGlyph(cp)) {
                 const Glyph* g = fallback->glyph(cp);
                 float fbScale = size / fallback->size();
                 float adv = g->xAdvance * fbScale + boldExtra;
-                items.push_back(
-                    {cp, g, fallback.get(), fbScale, color, rf.syntheticBold, rf.syntheticItalic, false, adv});
+                items.push_back({cp, g, fallback.get(), fbScale, color, rf.syntheticBold, rf.syntheticItalic,
+                                 false, adv, 0});
                 continue;
             }
             const Glyph* g = rf.font->glyph(cp);
             float adv = g ? g->xAdvance * scale + boldExtra : 0;
             items.push_back(
-                {cp, g, rf.font.get(), scale, color, rf.syntheticBold, rf.syntheticItalic, false, adv});
+                {cp, g, rf.font.get(), scale, color, rf.syntheticBold, rf.syntheticItalic, false, adv, 0});
         }
     }
+    // Each pair of neighbours is looked up once; breaking, measuring and placing all use it.
+    for (size_t i = 1; i < items.size(); ++i) items[i].kernBefore = kern(items[i - 1], items[i]);
     return items;
-}
-
-float kern(const Item& a, const Item& b) {
-    if (a.font != b.font || a.lineBreak || b.lineBreak) return 0;
-    return a.font->kerning(a.cp, b.cp) * a.scale;
 }
 
 // Splits items into lines: index ranges [begin, end) without the spaces at a wrap.
@@ -85,7 +78,7 @@ std::vector<std::pair<size_t, size_t>> breakLines(const std::vector<Item>& items
             lineStart = i + 1, x = 0, lastSpace = SIZE_MAX;
             continue;
         }
-        float adv = it.advance + (i > lineStart ? kern(items[i - 1], it) : 0);
+        float adv = it.advance + (i > lineStart ? it.kernBefore : 0);
         if (isSpace(it.cp)) {
             if (lastSpace == SIZE_MAX || !isSpace(items[i - 1].cp)) lastSpace = i;
             x += adv;
@@ -115,14 +108,26 @@ std::vector<std::pair<size_t, size_t>> breakLines(const std::vector<Item>& items
 
 }  // namespace
 
-TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& format,
-                            const FontRegistry& fonts) {
-    TextLayoutResult out;
-    std::vector<Item> items = itemsOf(runs, format, fonts, out.fontMissing);
+ShapedText shapeText(const std::vector<TextRun>& runs, const TextFormat& format, const FontRegistry& fonts) {
+    ShapedText out;
+    out.items = itemsOf(runs, format, fonts, out.fontMissing);
     auto base = fonts.get(format.font);
     float baseScale = base ? (format.size > 0 ? format.size : base->size()) / base->size() : 1.f;
-    float defaultLineHeight = base ? base->lineHeight() * baseScale : (format.size > 0 ? format.size : 0);
-    float defaultBase = base ? base->baseline() * baseScale : defaultLineHeight;
+    out.defaultLineHeight = base ? base->lineHeight() * baseScale : (format.size > 0 ? format.size : 0);
+    out.defaultBase = base ? base->baseline() * baseScale : out.defaultLineHeight;
+    return out;
+}
+
+TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& format,
+                            const FontRegistry& fonts) {
+    return layoutShaped(shapeText(runs, format, fonts), format);
+}
+
+TextLayoutResult layoutShaped(const ShapedText& shaped, const TextFormat& format) {
+    TextLayoutResult out;
+    out.fontMissing = shaped.fontMissing;
+    const std::vector<Item>& items = shaped.items;
+    const float defaultLineHeight = shaped.defaultLineHeight, defaultBase = shaped.defaultBase;
     if (items.empty()) return out;
 
     auto lines = breakLines(items, format);
@@ -140,7 +145,7 @@ TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& 
             if (it.lineBreak) continue;
             h = std::max(h, it.font->lineHeight() * it.scale);
             bl = std::max(bl, it.font->baseline() * it.scale);
-            if (i < end) w += it.advance + (i > b ? kern(items[i - 1], it) : 0);
+            if (i < end) w += it.advance + (i > b ? it.kernBefore : 0);
         }
         if (h == 0) h = defaultLineHeight, bl = defaultBase;
         infos.push_back({w, h, bl});
@@ -148,6 +153,7 @@ TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& 
     }
     float box = format.width > 0 ? format.width : out.width;
     float top = 0;
+    out.glyphs.reserve(items.size());
     for (size_t li = 0; li < lines.size(); ++li) {
         auto [b, e] = lines[li];
         const LineInfo& info = infos[li];
@@ -157,7 +163,7 @@ TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& 
         for (size_t i = b; i < e; ++i) {
             const Item& it = items[i];
             if (it.lineBreak) continue;
-            if (i > b) x += kern(items[i - 1], it);
+            if (i > b) x += it.kernBefore;
             if (it.glyph && it.glyph->texture) {
                 float s = it.scale;
                 float baselineShift = info.base - it.font->baseline() * s;
@@ -179,17 +185,19 @@ TextLayoutResult layoutText(const std::vector<TextRun>& runs, const TextFormat& 
 }
 
 float measureLine(const std::vector<TextRun>& runs, const TextFormat& format, const FontRegistry& fonts) {
-    TextFormat oneLine = format;
-    oneLine.wordWrap = false;
-    bool missing = false;
-    std::vector<Item> items = itemsOf(runs, oneLine, fonts, missing);
+    return measureShaped(shapeText(runs, format, fonts));
+}
+
+float measureShaped(const ShapedText& shaped) {
+    const std::vector<Item>& items = shaped.items;
+    TextFormat oneLine;
     auto lines = breakLines(items, oneLine);
     float widest = 0;
     for (auto [b, e] : lines) {
         size_t end = e;
         while (end > b && isSpace(items[end - 1].cp)) --end;
         float w = 0;
-        for (size_t i = b; i < end; ++i) w += items[i].advance + (i > b ? kern(items[i - 1], items[i]) : 0);
+        for (size_t i = b; i < end; ++i) w += items[i].advance + (i > b ? items[i].kernBefore : 0);
         widest = std::max(widest, w);
     }
     return widest;

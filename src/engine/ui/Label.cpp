@@ -26,6 +26,11 @@ Label::Label(std::string text, text::TextFormat format)
       m_fonts(&text::FontRegistry::shared()) {}
 
 void Label::invalidate() {
+    m_shapeDirty = true;
+    invalidateLayout();
+}
+
+void Label::invalidateLayout() {
     m_dirty = true;
     geometryChanged();
 }
@@ -61,19 +66,19 @@ void Label::setColor(uint32_t rgb) {
 }
 void Label::setAlign(text::Align align) {
     m_format.align = align;
-    invalidate();
+    invalidateLayout();
 }
 void Label::setLineSpacing(float pixels) {
     m_format.lineSpacing = pixels;
-    invalidate();
+    invalidateLayout();
 }
 void Label::setWordWrap(bool on) {
     m_format.wordWrap = on;
-    invalidate();
+    invalidateLayout();
 }
 void Label::setBoxWidth(float width) {
     m_format.width = std::max(0.f, width);
-    invalidate();
+    invalidateLayout();
 }
 void Label::setFontRegistry(const text::FontRegistry* fonts) {
     m_fonts = fonts ? fonts : &text::FontRegistry::shared();
@@ -84,14 +89,37 @@ std::vector<text::TextRun> Label::runs() const {
     return m_html ? text::parseHtml(m_text) : text::plainRuns(m_text);
 }
 
-const text::TextLayoutResult& Label::layout() const {
-    if (m_dirty || m_fontGeneration != m_fonts->generation()) {
+void Label::refreshInputs() const {
+    if (m_shapeDirty || m_fontGeneration != m_fonts->generation()) {
+        m_shapeDirty = false;
+        m_fontGeneration = m_fonts->generation();
+        m_shapedHeld = false;
+        m_dirty = true;
+    }
+}
+
+const text::ShapedText& Label::shaped() const {
+    refreshInputs();
+    if (!m_shapedHeld) {
         auto parsed = runs();
-        m_layout = text::layoutText(parsed, m_format, *m_fonts);
+        m_shaped = text::shapeText(parsed, m_format, *m_fonts);
         m_visibleText.clear();
         for (const auto& r : parsed) m_visibleText += r.lineBreak ? std::string("\n") : r.text;
+        m_shapedHeld = true;
+    }
+    return m_shaped;
+}
+
+const text::TextLayoutResult& Label::layout() const {
+    refreshInputs();
+    if (m_dirty) {
+        m_layout = text::layoutShaped(shaped(), m_format);
         m_dirty = false;
-        m_fontGeneration = m_fonts->generation();
+        // The shaped text serves the measuring and wrapping before a layout (a bubble measures its
+        // text on one line, then wraps it); once laid out it is let go, so a label holds its glyphs
+        // once. A later change of width or alignment shapes again.
+        m_shaped = {};
+        m_shapedHeld = false;
     }
     return m_layout;
 }
@@ -111,7 +139,7 @@ int Label::lineCount() const {
     return static_cast<int>(layout().lineWidths.size());
 }
 float Label::measureOneLine() const {
-    return text::measureLine(runs(), m_format, *m_fonts);
+    return text::measureShaped(shaped());
 }
 
 display::Rect Label::textBounds() const {

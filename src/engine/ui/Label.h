@@ -61,15 +61,24 @@ class Label : public display::DisplayObject {
     void draw(const display::RenderState& state) const override;
 
   private:
+    // The text, its font, size or colour changed: shaped and laid out again.
     void invalidate();
+    // Only the wrap width, the alignment or the line spacing changed: laid out again from the
+    // shaped text.
+    void invalidateLayout();
+    void refreshInputs() const;
+    const text::ShapedText& shaped() const;
     const text::TextLayoutResult& layout() const;
 
     std::string m_text;
     bool m_html;
     text::TextFormat m_format;
     const text::FontRegistry* m_fonts;
+    mutable text::ShapedText m_shaped;
     mutable text::TextLayoutResult m_layout;
     mutable std::string m_visibleText;
+    mutable bool m_shapeDirty = true;
+    mutable bool m_shapedHeld = false;
     mutable bool m_dirty = true;
     mutable uint64_t m_fontGeneration = 0;
 };

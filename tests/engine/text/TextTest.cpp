@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/display/NullRenderer.h"
@@ -57,6 +58,35 @@ TEST_F(TextTest, ParsesInfoCommonCharsAndKerning) {
     EXPECT_EQ(font->glyph(U'z'), font->glyph(U'?')) << "a missing character shows as ?";
 }
 
+TEST_F(TextTest, EveryKerningPairOfALargeFontIsFoundAndALaterPairWins) {
+    // Thousands of pairs, as the story's fonts have, over close letters (neighbouring keys) and far
+    // ones; every pair is given twice and the second amount counts.
+    std::string xml = "<font><common lineHeight=\"12\"/><kernings>";
+    auto amount = [](char32_t a, char32_t b, int round) {
+        return static_cast<float>((static_cast<int>(a * 7 + b * 3) % 9) - 4 + round * 10);
+    };
+    std::vector<std::pair<char32_t, char32_t>> pairs;
+    for (char32_t a = 32; a < 120; ++a)
+        for (char32_t b : {U'a', U'b', U'c', U'e', U'o', U'V', U'W', U'ä', U'€', char32_t(0x1F600)})
+            pairs.emplace_back(a, b);
+    for (int round = 0; round < 2; ++round)
+        for (auto [a, b] : pairs)
+            xml += "<kerning first=\"" + std::to_string(a) + "\" second=\"" + std::to_string(b) +
+                   "\" amount=\"" + std::to_string(static_cast<int>(amount(a, b, round))) + "\"/>";
+    xml += "</kernings></font>";
+    BitmapFont big(xml, page);
+    for (auto [a, b] : pairs) {
+        ASSERT_FLOAT_EQ(big.kerning(a, b), amount(a, b, 1))
+            << static_cast<int>(a) << "," << static_cast<int>(b);
+        if (b > 127) {
+            ASSERT_FLOAT_EQ(big.kerning(b, a), 0) << "not listed that way round";
+        }
+    }
+    EXPECT_FLOAT_EQ(big.kerning(U'a', U'd'), 0);
+    EXPECT_FLOAT_EQ(big.kerning(0, 0), 0);
+    EXPECT_FLOAT_EQ(BitmapFont("<font><common lineHeight=\"12\"/></font>", page).kerning(U'A', U'V'), 0);
+}
+
 TEST_F(TextTest, BrokenFontFilesAreRefusedWithAReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"<notafont/>", "root element"},
@@ -107,6 +137,8 @@ TEST_F(TextTest, WordWrapBreaksAtSpacesAndSplitsOverlongWords) {
         {"abcdeabcde", 45, {40, 40, 20}},  // no space: broken between letters
         {"ab   cd", 30, {20, 20}},         // the spaces at a break vanish
         {"abc\n\nabc", 200, {30, 0, 30}},  // an empty line stays
+        {"AVAV", 36, {36}},                // kerned twice: 10 + 8 + 10 + 8
+        {"AVAV", 35, {28, 10}},            // the V that moves down starts its line unkerned
     };
     for (const auto& c : cases) {
         auto l = layoutText(plainRuns(c.text), format(20, true, c.width), fonts);
@@ -202,6 +234,58 @@ TEST_F(TextTest, LabelLaysOutAgainWhenItsFontArrivesLater) {
     EXPECT_EQ(label.lineCount(), 2);
     EXPECT_FLOAT_EQ(label.measureOneLine(), 30) << "one-line width ignores the wrap";
     EXPECT_FLOAT_EQ(label.width(), 25);
+}
+
+// A label measured on one line and then wrapped (as a message bubble sizes itself), or changed in
+// its text, size, alignment or font along the way, ends with the layout of a label made at once
+// with its final text and format.
+TEST_F(TextTest, LabelChangedStepByStepLaysOutAsOneMadeAtOnce) {
+    struct Step {
+        const char* what;
+        std::function<void(ui::Label&)> apply;
+    };
+    auto measure = [](ui::Label& l) { (void)l.measureOneLine(); };
+    auto lay = [](ui::Label& l) { (void)l.textHeight(); };
+    const Step steps[] = {
+        {"measured, then wrapped", [&](ui::Label& l) { measure(l), l.setBoxWidth(45); }},
+        {"laid out, measured, wrapped", [&](ui::Label& l) { lay(l), measure(l), l.setBoxWidth(45), lay(l); }},
+        {"wrapped, laid out, new text",
+         [&](ui::Label& l) { l.setBoxWidth(45), lay(l), l.setText("AV abc AVW"); }},
+        {"laid out, new size, measured",
+         [&](ui::Label& l) { lay(l), l.setFontSize(10), measure(l), l.setFontSize(20), l.setBoxWidth(45); }},
+        {"laid out, aligned, spaced",
+         [&](ui::Label& l) {
+             l.setBoxWidth(45), lay(l), l.setAlign(Align::Right), measure(l), l.setLineSpacing(-3), lay(l),
+                 l.setAlign(Align::Left), l.setLineSpacing(0);
+         }},
+    };
+    const std::string finalText[] = {"abc AVA abcde", "abc AVA abcde", "AV abc AVW", "abc AVA abcde",
+                                     "abc AVA abcde"};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        ui::Label stepped("abc AVA abcde", format(20, true, 0));
+        stepped.setFontRegistry(&fonts);
+        steps[i].apply(stepped);
+        ui::Label atOnce(finalText[i], format(20, true, 45));
+        atOnce.setFontRegistry(&fonts);
+        EXPECT_FLOAT_EQ(stepped.measureOneLine(), atOnce.measureOneLine());
+        EXPECT_FLOAT_EQ(stepped.textHeight(), atOnce.textHeight());
+        EXPECT_FLOAT_EQ(stepped.textWidth(), atOnce.textWidth());
+        ASSERT_EQ(stepped.lineCount(), atOnce.lineCount());
+        EXPECT_EQ(stepped.visibleText(), atOnce.visibleText());
+        const auto a = stepped.textBounds(), b = atOnce.textBounds();
+        EXPECT_FLOAT_EQ(a.x, b.x);
+        EXPECT_FLOAT_EQ(a.width, b.width);
+        EXPECT_FLOAT_EQ(a.height, b.height);
+    }
+    // A font that arrives after the label was measured is used by the layout.
+    FontRegistry later;
+    ui::Label late("abc AVA", format(20, true, 0));
+    late.setFontRegistry(&later);
+    EXPECT_FLOAT_EQ(late.measureOneLine(), 0);
+    later.add("Mini", font);
+    EXPECT_FLOAT_EQ(late.measureOneLine(), 10 + 10 + 10 + 5 + 10 + 8 + 10);
+    EXPECT_FLOAT_EQ(late.textWidth(), 63);
 }
 
 }  // namespace

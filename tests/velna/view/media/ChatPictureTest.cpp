@@ -11,8 +11,9 @@ using namespace velna::testing;
 
 namespace {
 
-const std::vector<std::string> kFolders = {"fonts/bitmap", "graphics/content/main/main", "graphics/content/main/velna",
-                                           "graphics/content/pictures", "animations/loading"};
+const std::vector<std::string> kFolders = {"fonts/bitmap", "graphics/content/main/main",
+                                           "graphics/content/main/velna", "graphics/content/pictures",
+                                           "animations/loading"};
 
 StoryBuilder pictureStory(const std::string& language = "de") {
     StoryBuilder s;
@@ -91,6 +92,36 @@ TEST(ChatPicture, LivePictureComesInAfterItsWritingDelayAndReportsOnce) {
     EXPECT_EQ(t.ready, 1);
 }
 
+// The list stacks a picture by entryHeight, which the picture keeps: it must be its bounds' height
+// at every moment, while the loading ring spins and after the picture came in.
+TEST(ChatPicture, TheHeightTheListStacksByIsItsBoundsHeightThroughoutItsComingIn) {
+    struct Case {
+        const char* name;
+        int64_t node;
+        bool live;
+    } cases[] = {{"live, with its writing delay", 40, true}, {"from the history", 41, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureTest t(pictureStory());
+        auto* pic = t.add(c.node, {{"filename", "lichtung"}, {"delay_writing", 2}}, c.live);
+        EXPECT_GT(pic->entryHeight(), 0);
+        EXPECT_FLOAT_EQ(pic->entryHeight(), pic->height());
+        pic->show();
+        for (int frame = 0; frame < 200; ++frame) {
+            t.f.h.advance(16);
+            ASSERT_FLOAT_EQ(pic->entryHeight(), pic->height()) << "frame " << frame;
+        }
+        EXPECT_TRUE(pic->cameIn());
+        // A part that grows makes the picture taller, and the height follows.
+        auto* part = t.f.h.stage.findByName("picture_button");
+        ASSERT_NE(part, nullptr);
+        const float before = pic->entryHeight();
+        part->setY(part->y() + 100);
+        EXPECT_GT(pic->height(), before);
+        EXPECT_FLOAT_EQ(pic->entryHeight(), pic->height());
+    }
+}
+
 TEST(ChatPicture, HistoryAndSpeedModePicturesAreSharpAtOnce) {
     struct Case {
         const char* name;
@@ -117,8 +148,11 @@ TEST(ChatPicture, PicksTheLanguageVariantAndFallsBackToBg) {
         const char* language;
         const char* filename;
         const char* shown;
-    } cases[] = {{"en", "schild", "schild_en"}, {"de", "schild", "schild"}, {"en", "lichtung", "lichtung"},
-                 {"de", "gibt_es_nicht", "bg"}, {"de", "", "bg"}};
+    } cases[] = {{"en", "schild", "schild_en"},
+                 {"de", "schild", "schild"},
+                 {"en", "lichtung", "lichtung"},
+                 {"de", "gibt_es_nicht", "bg"},
+                 {"de", "", "bg"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.filename);
         PictureTest t(pictureStory(c.language));

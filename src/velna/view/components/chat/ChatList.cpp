@@ -309,7 +309,7 @@ void ChatList::pageAhead() {
     if (!hasPending() && m_unplaced == 0) return;
     // A page already begun is finished even when the player has turned back down.
     const float position = m_scroll->verticalScrollPosition(), viewHeight = m_scroll->viewportHeight();
-    if (m_unplaced == 0 && position >= viewHeight) return;
+    if (m_unplaced == 0 && position >= kPageAheadViewports * viewHeight) return;
     topUpPending();
     m_loading = true;
     const size_t room =

@@ -4,7 +4,7 @@
 // newest entry on request. It raises "showTopButton" while the player is more than one screen above
 // the end and "hideTopButton" otherwise.
 //
-// Paging: while the top of the view is less than one viewport height below the top of the content,
+// Paging: while the top of the view is less than two viewport heights below the top of the content,
 // the next page comes in ahead of the player, an entry or a few per frame (each builds itself as it joins
 // the container, hidden, above everything); once the page is complete it is stacked above the
 // entries there and the scroll position moves by the page's height, so what the player sees stays
@@ -42,6 +42,11 @@ public:
     static constexpr float kEndMargin = 20;    // spacer height otherwise
     static constexpr float kPageOverlap = 40;  // points of a new page shown at the top of the viewport
     static constexpr double kThumbDelay = 0.2;
+    // The next page comes in while the top of the view is less than this many viewport heights below
+    // the top of the content. Two: at one entry a frame a page is whole before the view gets within
+    // half a viewport of the top at up to 60 points a frame, so scrolling does not need the frames
+    // that build several entries at once.
+    static constexpr float kPageAheadViewports = 2;
     // Entries of the next page brought in per frame while the view is near the top, and while it is
     // within half a viewport height of the top (the player is quicker than the paging).
     static constexpr int kEntriesPerFrame = 1;

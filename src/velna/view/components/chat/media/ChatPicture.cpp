@@ -31,7 +31,8 @@ std::shared_ptr<engine::display::Texture> loadingRing(const ViewServices& views)
     if (!sheet || !regions || !regions->contains("SubTexture")) return nullptr;
     for (const auto& r : (*regions)["SubTexture"]) {
         if (r.value("name", "") != "mc/loading_white_mc") continue;
-        engine::display::Rect rect{r.value("x", 0.f), r.value("y", 0.f), r.value("width", 0.f), r.value("height", 0.f)};
+        engine::display::Rect rect{r.value("x", 0.f), r.value("y", 0.f), r.value("width", 0.f),
+                                   r.value("height", 0.f)};
         return std::make_shared<engine::display::Texture>(sheet->source(), rect, "mc/loading_white_mc");
     }
     return nullptr;
@@ -46,14 +47,17 @@ ChatPicture::ChatPicture(AppContext& app, ViewServices& views, const ChatEntry& 
 
 ChatPicture::~ChatPicture() = default;
 
-NodeRecord* ChatPicture::node() const { return app.nodesModel ? app.nodesModel->getNodeById(m_entry.nodeId) : nullptr; }
+NodeRecord* ChatPicture::node() const {
+    return app.nodesModel ? app.nodesModel->getNodeById(m_entry.nodeId) : nullptr;
+}
 
 bool ChatPicture::finishedNode() const {
     auto* n = node();
     return n ? n->status == status::kFinished : !m_entry.sound;
 }
 
-std::shared_ptr<engine::display::Texture> ChatPicture::pictureTexture(const AppContext& app, const ViewServices& views,
+std::shared_ptr<engine::display::Texture> ChatPicture::pictureTexture(const AppContext& app,
+                                                                      const ViewServices& views,
                                                                       const std::string& filename,
                                                                       const std::string& fallback) {
     if (!views.assets) return nullptr;
@@ -86,7 +90,8 @@ void ChatPicture::build() {
     const bool left = side.empty() || side == "left";
 
     auto bubbleTexture = texture(left ? "message_bg" : "message_right_bg");
-    engine::display::Rect grid = left ? engine::display::Rect{25, 25, 25, 25} : engine::display::Rect{15, 15, 15, 15};
+    engine::display::Rect grid =
+        left ? engine::display::Rect{25, 25, 25, 25} : engine::display::Rect{15, 15, 15, 15};
     m_bubble = addNew<engine::display::NineSlice>(bubbleTexture, grid);
     m_bubble->setName("picture_bubble");
 
@@ -152,8 +157,8 @@ void ChatPicture::build() {
         int64_t start = n && n->date_start > 0 ? n->date_start : m_entry.time;
         if (start > 0) time = app.dateUtil->getTime(start);
     }
-    m_time = addNew<engine::ui::Label>(time, engine::text::TextFormat{.font = "Lato-Light", .size = sy(14),
-                                                                       .color = color("message_time")});
+    m_time = addNew<engine::ui::Label>(
+        time, engine::text::TextFormat{.font = "Lato-Light", .size = sy(14), .color = color("message_time")});
     m_time->setName("picture_time");
     m_time->setPosition(bubbleW - 20 - m_time->textWidth(), bubbleH - 40);
 
@@ -192,7 +197,21 @@ void ChatPicture::build() {
     const float stageW = static_cast<float>(app.config->stageWidth);
     setX(left ? sx(24) + 7 : stageW - (2 * sx(24) + 7) - bubbleW);
     m_posX = x();
+    m_heightKnown = false;
     hide();
+}
+
+float ChatPicture::entryHeight() const {
+    if (!m_heightKnown) {
+        m_height = height();
+        m_heightKnown = true;
+    }
+    return m_height;
+}
+
+void ChatPicture::childGeometryChanged(engine::display::DisplayObject* child) {
+    ChatListEntry::childGeometryChanged(child);
+    m_heightKnown = false;
 }
 
 void ChatPicture::setPct(double pct, double delay) {
@@ -241,12 +260,15 @@ void ChatPicture::comeIn() {
 void ChatPicture::startLoading() {
     if (!m_loading || !m_loading->texture() || !views.juggler) return;
     m_loading->setVisible(true);
-    m_spin = views.juggler->tween(*m_loading, 0.9, {.rotation = static_cast<float>(2 * std::numbers::pi), .repeatCount = 0});
+    m_heightKnown = false;
+    m_spin = views.juggler->tween(*m_loading, 0.9,
+                                  {.rotation = static_cast<float>(2 * std::numbers::pi), .repeatCount = 0});
 }
 
 void ChatPicture::stopLoading() {
     m_spin.cancel();
     if (m_loading) m_loading->setVisible(false);
+    m_heightKnown = false;
 }
 
 void ChatPicture::show() {

@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/anim/Juggler.h"
 #include "engine/core/Signal.h"
@@ -35,13 +34,14 @@ struct ChatPictureHooks {
     std::function<void()> ready;
     // A tap: picture data {filename, scale_type}, the entry's left edge and its top in the chat list, and the
     // frame's width and height (ChatController::showFullscreenPicture takes these).
-    std::function<void(const nlohmann::json& pictureData, double x, double y, double width, double height)> open;
+    std::function<void(const nlohmann::json& pictureData, double x, double y, double width, double height)>
+        open;
     // Plays an interface sound; the owner checks that sound is active.
     std::function<void(const std::string& name)> playSound;
 };
 
 class ChatPicture : public ChatListEntry {
-public:
+  public:
     static constexpr const char* EVENT_PICTUREREADY = "pictureIsReady";
     static constexpr float PICTURE_ALPHA = 0.7f;
     static constexpr float kFrameWidth = 371;
@@ -58,7 +58,8 @@ public:
 
     // The texture the chat shows for a picture name: the English variant when the language is not
     // German and it exists, else the picture itself, else fallback.
-    static std::shared_ptr<engine::display::Texture> pictureTexture(const AppContext& app, const ViewServices& views,
+    static std::shared_ptr<engine::display::Texture> pictureTexture(const AppContext& app,
+                                                                    const ViewServices& views,
                                                                     const std::string& filename,
                                                                     const std::string& fallback);
 
@@ -71,12 +72,16 @@ public:
     void show() override;
     void dispose() override;
     std::string type() const override { return "picture"; }
+    // The height of its bounds, kept until one of its parts moves or changes size or the loading ring
+    // is shown or hidden: the list asks every entry's height each time a page is stacked.
+    float entryHeight() const override;
 
-protected:
+  protected:
     void onAddedToStage() override;
     void onRemovedFromStage() override;
+    void childGeometryChanged(engine::display::DisplayObject* child) override;
 
-private:
+  private:
     void build();
     void comeIn();
     void startLoading();
@@ -92,6 +97,8 @@ private:
     int m_currentBlur = 10;
     float m_posX = 0;
     float m_frameW = 0, m_frameH = 0;
+    mutable float m_height = 0;
+    mutable bool m_heightKnown = false;
     std::shared_ptr<engine::display::BlurFilter> m_blur;
     engine::display::NineSlice* m_bubble = nullptr;
     engine::display::Container* m_frame = nullptr;
