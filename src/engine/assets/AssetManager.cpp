@@ -355,19 +355,20 @@ void AssetManager::enqueue(const std::string& item) {
 }
 
 void AssetManager::enqueueFolder(const std::string& folder) {
-    // Sorted, so that a folder loads (and replaces by name) the same way on every machine.
-    std::vector<stdfs::path> entries;
+    // Sorted, so that a folder loads (and replaces by name) the same way on every machine. The
+    // entries keep the type the listing gave (no status call per file but for links, followed).
+    std::vector<stdfs::directory_entry> entries;
     std::error_code ec;
     for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;  // hidden files and folders
-        entries.push_back(it->path());
+        entries.push_back(*it);
     }
-    std::sort(entries.begin(), entries.end());
-    for (auto& p : entries) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    for (auto& e : entries) {
         std::error_code sec;
-        if (stdfs::is_directory(p, sec)) enqueueFolder(p.string());
-        else if (stdfs::is_regular_file(p, sec)) m_queue.push_back(Item{p.string(), false});
+        if (e.is_directory(sec)) enqueueFolder(e.path().string());
+        else if (e.is_regular_file(sec)) m_queue.push_back(Item{e.path().string(), false});
     }
 }
 
