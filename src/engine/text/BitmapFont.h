@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,7 +43,9 @@ struct FontDescription {
     bool bold = false, italic = false;
     std::string pageFile;
     std::vector<GlyphMetrics> glyphs;  // in file order (a later one of the same id wins)
-    std::vector<Kerning> kernings;     // the same
+    // As parse() leaves them: by pair, one per pair (of two for one pair, the later in the file).
+    // A font made from a description in any other order sorts them so itself.
+    std::vector<Kerning> kernings;
 
     // Reads BMFont XML; throws std::runtime_error naming the line and the problem. Multi-page fonts
     // are refused: the fonts of this app fit one page.
@@ -80,7 +81,7 @@ class BitmapFont {
     std::string m_pageFile;
     std::shared_ptr<display::Texture> m_page;
     std::unordered_map<char32_t, Glyph> m_glyphs;
-    std::map<std::pair<char32_t, char32_t>, float> m_kernings;
+    std::vector<FontDescription::Kerning> m_kernings;  // by pair, one per pair: a binary search
 };
 
 }  // namespace engine::text
