@@ -50,6 +50,8 @@ class LateTextureFactory final : public engine::display::TextureFactory {
     // The target is the GL renderer, whose textures hold premultiplied alpha: the asset store's
     // workers premultiply the pictures they decode ahead of it.
     bool premultipliesAlpha() const override { return true; }
+    // And keeps grey pictures as luminance and alpha: the workers pack them too.
+    bool packsGreyPixels() const override { return true; }
     void freeReleased() override {
         if (m_target) m_target->freeReleased();
     }

@@ -160,11 +160,22 @@ void decodeJson(AssetManager::Decoded& d, const std::vector<uint8_t>& bytes, boo
     }
 }
 
+// What the texture factory wants done to decoded pixels before they reach it.
+struct UploadForm {
+    bool premultiply = false;
+    bool packGrey = false;
+};
+
+UploadForm uploadForm(const display::TextureFactory& factory) {
+    return {factory.premultipliesAlpha(), factory.packsGreyPixels()};
+}
+
 // Runs on a worker thread: classifies the bytes by extension and content and decodes them.
 // A picture uploaded when drawn is only measured here (its header, for a PNG); it is decoded when drawn.
-// Pictures are premultiplied here for a texture factory that wants them so, off the main thread.
+// Pictures are premultiplied, and grey ones packed as luminance and alpha, here for a texture factory
+// that wants them so, off the main thread.
 void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::SoundSystem* sounds,
-                 bool whenDrawn, bool premultiply) {
+                 bool whenDrawn, UploadForm form) {
     std::string ext = extensionOf(d.source);
     if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif") {
         auto img = whenDrawn ? platform::image::probePng(bytes.data(), bytes.size())
@@ -178,7 +189,8 @@ void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::So
         }
         d.kind = Kind::Texture;
         d.image = display::Image{img.width, img.height, std::move(img.rgba)};
-        if (premultiply) display::premultiplyAlpha(d.image);
+        if (form.premultiply) display::premultiplyAlpha(d.image);
+        if (form.packGrey && !whenDrawn) display::packGreyPixels(d.image);
         return;
     }
     if ((ext == "mp3" || ext == "wav" || ext == "ogg") && sounds) {
@@ -211,7 +223,7 @@ void decodeBytes(AssetManager::Decoded& d, std::vector<uint8_t> bytes, sound::So
 std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
                                                      std::optional<std::vector<uint8_t>> fetched,
                                                      sound::SoundSystem* sounds, bool whenDrawn,
-                                                     bool premultiply) {
+                                                     UploadForm form) {
     auto d = std::make_unique<AssetManager::Decoded>();
     d->source = source;
     d->name = AssetManager::assetName(source);
@@ -225,7 +237,7 @@ std::unique_ptr<AssetManager::Decoded> readAndDecode(const std::string& source,
             if (!bytes) d->kind = Kind::Failed;
         }
     }
-    if (bytes) decodeBytes(*d, std::move(*bytes), sounds, whenDrawn, premultiply);
+    if (bytes) decodeBytes(*d, std::move(*bytes), sounds, whenDrawn, form);
     return d;
 }
 
@@ -343,19 +355,20 @@ void AssetManager::enqueue(const std::string& item) {
 }
 
 void AssetManager::enqueueFolder(const std::string& folder) {
-    // Sorted, so that a folder loads (and replaces by name) the same way on every machine.
-    std::vector<stdfs::path> entries;
+    // Sorted, so that a folder loads (and replaces by name) the same way on every machine. The
+    // entries keep the type the listing gave (no status call per file but for links, followed).
+    std::vector<stdfs::directory_entry> entries;
     std::error_code ec;
     for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;  // hidden files and folders
-        entries.push_back(it->path());
+        entries.push_back(*it);
     }
-    std::sort(entries.begin(), entries.end());
-    for (auto& p : entries) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    for (auto& e : entries) {
         std::error_code sec;
-        if (stdfs::is_directory(p, sec)) enqueueFolder(p.string());
-        else if (stdfs::is_regular_file(p, sec)) m_queue.push_back(Item{p.string(), false});
+        if (e.is_directory(sec)) enqueueFolder(e.path().string());
+        else if (e.is_regular_file(sec)) m_queue.push_back(Item{e.path().string(), false});
     }
 }
 
@@ -429,10 +442,10 @@ void AssetManager::startPrefetch(const std::string& source, const std::shared_pt
     core::RunLoop* loop = &m_loop;
     auto token = std::make_shared<core::WorkToken>(loop->beginWork());
     bool whenDrawn = uploadsWhenDrawn(source);
-    bool premultiply = m_textureFactory.premultipliesAlpha();
-    m_workers->push([this, alive, source, entry, sounds, loop, token, whenDrawn, premultiply]() mutable {
-        auto shared = std::shared_ptr<Decoded>(
-            readAndDecode(source, std::nullopt, sounds, whenDrawn, premultiply).release());
+    UploadForm form = uploadForm(m_textureFactory);
+    m_workers->push([this, alive, source, entry, sounds, loop, token, whenDrawn, form]() mutable {
+        auto shared =
+            std::shared_ptr<Decoded>(readAndDecode(source, std::nullopt, sounds, whenDrawn, form).release());
         loop->post([this, alive, source, entry, shared] {
             if (!alive.lock()) return;
             auto result = std::make_unique<Decoded>(std::move(*shared));
@@ -482,14 +495,14 @@ void AssetManager::startJob(Job job) {
     core::RunLoop* loop = &m_loop;
 
     bool whenDrawn = !item.remote && uploadsWhenDrawn(source);
-    bool premultiply = m_textureFactory.premultipliesAlpha();
+    UploadForm form = uploadForm(m_textureFactory);
     auto decodeOnWorker = [this, alive, batch, index, source, sounds, loop, whenDrawn,
-                           premultiply](std::optional<std::vector<uint8_t>> fetched) {
+                           form](std::optional<std::vector<uint8_t>> fetched) {
         auto token = std::make_shared<core::WorkToken>(loop->beginWork());
-        m_workers->push([this, alive, batch, index, source, sounds, loop, token, whenDrawn, premultiply,
+        m_workers->push([this, alive, batch, index, source, sounds, loop, token, whenDrawn, form,
                          fetched = std::move(fetched)]() mutable {
             auto shared = std::shared_ptr<Decoded>(
-                readAndDecode(source, std::move(fetched), sounds, whenDrawn, premultiply).release());
+                readAndDecode(source, std::move(fetched), sounds, whenDrawn, form).release());
             loop->post([this, alive, batch, index, shared] {
                 if (!alive.lock()) return;
                 jobDone(batch, index, std::unique_ptr<Decoded>(new Decoded(std::move(*shared))));

@@ -19,13 +19,40 @@ struct Image {
     // The colours are multiplied by their alpha already (premultiplyAlpha), as a renderer that wants
     // them so would do when uploading.
     bool premultiplied = false;
+    // The same pixels as luminance and alpha, two bytes each, for a picture whose red, green and blue
+    // are equal in every pixel (packGreyPixels); empty when they are not, or when nobody looked.
+    std::vector<uint8_t> luminanceAlpha;
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
+// Whether every pixel's red, green and blue are equal (white glyphs on a clear ground, premultiplied
+// or not: the font pages).
+inline bool isGrey(const uint8_t* rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, rgba += 4)
+        if (rgba[0] != rgba[1] || rgba[0] != rgba[2]) return false;
+    return true;
+}
+
+// Fills the image's luminanceAlpha when it is grey, so that a renderer that keeps such pictures at
+// two bytes a pixel takes them so without looking at every pixel again (on the main thread, while it
+// uploads). Nothing for an image that is not grey or has fewer pixels than its size.
+inline void packGreyPixels(Image& image) {
+    image.luminanceAlpha.clear();
+    if (image.empty()) return;
+    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (image.rgba.size() < pixels * 4 || !isGrey(image.rgba.data(), pixels)) return;
+    image.luminanceAlpha.resize(pixels * 2);
+    const uint8_t* in = image.rgba.data();
+    uint8_t* out = image.luminanceAlpha.data();
+    for (size_t i = 0; i < pixels; ++i, in += 4, out += 2) out[0] = in[0], out[1] = in[3];
+}
+
 // Multiplies every pixel's colour by its alpha, rounded, and marks the image so; nothing for an
-// image marked already. Opaque pixels are left as they are.
+// image marked already. Opaque pixels are left as they are. A packed form of the pixels before is
+// dropped (packGreyPixels again after this).
 inline void premultiplyAlpha(Image& image) {
     if (image.premultiplied) return;
+    image.luminanceAlpha.clear();
     auto& px = image.rgba;
     for (size_t i = 0; i + 3 < px.size(); i += 4) {
         unsigned a = px[i + 3];
@@ -95,6 +122,9 @@ public:
     // Whether the textures hold premultiplied alpha. Such a factory also takes images marked
     // premultiplied as they are, so a caller may premultiply them elsewhere (on a decoding thread).
     virtual bool premultipliesAlpha() const { return false; }
+    // Whether the textures of grey pictures hold luminance and alpha. Such a factory takes an image's
+    // luminanceAlpha (packGreyPixels) as those pixels, so a caller may pack them on a decoding thread.
+    virtual bool packsGreyPixels() const { return false; }
     // Called between frames after textures were let go: a renderer whose driver keeps the memory of
     // deleted textures until it draws again (a software rasteriser holding the last frame's) gives
     // it back now.

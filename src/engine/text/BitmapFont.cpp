@@ -1,5 +1,6 @@
 #include "engine/text/BitmapFont.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
@@ -149,6 +150,30 @@ float number(const XmlElement& el, const char* key, bool required = true, float 
     }
 }
 
+using Kerning = FontDescription::Kerning;
+
+bool kerningBefore(const Kerning& a, const Kerning& b) {
+    return a.first < b.first || (a.first == b.first && a.second < b.second);
+}
+
+bool kerningsSorted(const std::vector<Kerning>& kernings) {
+    for (size_t i = 1; i < kernings.size(); ++i)
+        if (!kerningBefore(kernings[i - 1], kernings[i])) return false;
+    return true;
+}
+
+// By pair, one per pair: of two entries for one pair the later one stays, as the later one of the
+// file replaced the earlier.
+void sortKernings(std::vector<Kerning>& kernings) {
+    std::stable_sort(kernings.begin(), kernings.end(), kerningBefore);
+    size_t out = 0;
+    for (size_t i = 0; i < kernings.size(); ++i) {
+        const bool laterFollows = i + 1 < kernings.size() && !kerningBefore(kernings[i], kernings[i + 1]);
+        if (!laterFollows) kernings[out++] = kernings[i];
+    }
+    kernings.resize(out);
+}
+
 }  // namespace
 
 FontDescription FontDescription::parse(const std::string& xmlText) {
@@ -193,6 +218,7 @@ FontDescription FontDescription::parse(const std::string& xmlText) {
             d.kernings.push_back(k);
         }
     }
+    sortKernings(d.kernings);
     if (!haveCommon) throw std::runtime_error("bitmap font XML: <common> is missing");
     if (d.size <= 0) d.size = d.lineHeight;
     if (d.size <= 0) throw std::runtime_error("bitmap font XML: the font has no size");
@@ -233,37 +259,8 @@ BitmapFont::BitmapFont(const FontDescription& d, std::shared_ptr<display::Textur
         }
         m_glyphs[g.id] = std::move(g);
     }
-    if (!d.kernings.empty()) {
-        size_t slots = 16;
-        while (slots * 3 < d.kernings.size() * 4) slots *= 2;
-        m_kernings.resize(slots);
-    }
-    for (const auto& k : d.kernings) addKerning(k.first, k.second, k.amount);
-}
-
-namespace {
-uint64_t kerningKey(char32_t first, char32_t second) {
-    return static_cast<uint64_t>(first) << 32 | static_cast<uint64_t>(second);
-}
-size_t kerningSlot(uint64_t key, size_t mask) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-}  // namespace
-
-void BitmapFont::addKerning(char32_t first, char32_t second, float amount) {
-    const uint64_t key = kerningKey(first, second);
-    const size_t mask = m_kernings.size() - 1;
-    for (size_t i = kerningSlot(key, mask);; i = (i + 1) & mask) {
-        KerningSlot& slot = m_kernings[i];
-        if (!slot.used) {
-            slot = {key, amount, true};
-            return;
-        }
-        if (slot.key == key) {  // a later pair of the same letters wins
-            slot.amount = amount;
-            return;
-        }
-    }
+    m_kernings = d.kernings;
+    if (!kerningsSorted(m_kernings)) sortKernings(m_kernings);
 }
 
 const Glyph* BitmapFont::glyph(char32_t cp) const {
@@ -275,14 +272,11 @@ const Glyph* BitmapFont::glyph(char32_t cp) const {
 }
 
 float BitmapFont::kerning(char32_t first, char32_t second) const {
-    if (m_kernings.empty()) return 0;
-    const uint64_t key = kerningKey(first, second);
-    const size_t mask = m_kernings.size() - 1;
-    for (size_t i = kerningSlot(key, mask);; i = (i + 1) & mask) {
-        const KerningSlot& slot = m_kernings[i];
-        if (!slot.used) return 0;
-        if (slot.key == key) return slot.amount;
-    }
+    auto it = std::lower_bound(m_kernings.begin(), m_kernings.end(), std::pair{first, second},
+                               [](const FontDescription::Kerning& k, const std::pair<char32_t, char32_t>& p) {
+                                   return std::pair{k.first, k.second} < p;
+                               });
+    return it != m_kernings.end() && it->first == first && it->second == second ? it->amount : 0;
 }
 
 }  // namespace engine::text

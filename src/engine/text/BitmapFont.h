@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,7 +43,9 @@ struct FontDescription {
     bool bold = false, italic = false;
     std::string pageFile;
     std::vector<GlyphMetrics> glyphs;  // in file order (a later one of the same id wins)
-    std::vector<Kerning> kernings;     // the same
+    // As parse() leaves them: by pair, one per pair (of two for one pair, the later in the file).
+    // A font made from a description in any other order sorts them so itself.
+    std::vector<Kerning> kernings;
 
     // Reads BMFont XML; throws std::runtime_error naming the line and the problem. Multi-page fonts
     // are refused: the fonts of this app fit one page.
@@ -80,16 +81,7 @@ class BitmapFont {
     std::string m_pageFile;
     std::shared_ptr<display::Texture> m_page;
     std::unordered_map<char32_t, Glyph> m_glyphs;
-    // The kerning pairs in an open-addressed table (a power of two of slots, at most three quarters
-    // full, probed linearly): the layout asks for every pair of neighbouring letters, and a font has
-    // thousands of pairs.
-    struct KerningSlot {
-        uint64_t key = 0;  // first << 32 | second
-        float amount = 0;
-        bool used = false;
-    };
-    std::vector<KerningSlot> m_kernings;
-    void addKerning(char32_t first, char32_t second, float amount);
+    std::vector<FontDescription::Kerning> m_kernings;  // by pair, one per pair: a binary search
 };
 
 }  // namespace engine::text

@@ -144,24 +144,23 @@ void setSampling(GLint filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// Whether every pixel's red, green and blue are equal (white glyphs on clear ground, premultiplied:
-// the font pages).
-bool isGrey(const uint8_t* rgba, size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i, rgba += 4)
-        if (rgba[0] != rgba[1] || rgba[0] != rgba[2]) return false;
-    return true;
-}
-
-GLuint uploadTexture(int w, int h, const uint8_t* rgba) {
+// `packed` is the picture as luminance and alpha when the caller packed it already (see
+// engine::display::packGreyPixels), else null.
+GLuint uploadTexture(int w, int h, const uint8_t* rgba, const std::vector<uint8_t>* packed = nullptr) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     setSampling(GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const size_t pixels = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
-    if (rgba && pixels > 0 && isGrey(rgba, pixels)) {
-        // A grey picture is uploaded as luminance and alpha: sampled, it gives (L, L, L, A), the same
-        // values as the RGBA texels, in half the memory (the driver stores two bytes a pixel).
+    // A grey picture is uploaded as luminance and alpha: sampled, it gives (L, L, L, A), the same
+    // values as the RGBA texels, in half the memory (the driver stores two bytes a pixel).
+    if (packed && pixels > 0 && packed->size() == pixels * 2) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                     packed->data());
+        return id;
+    }
+    if (rgba && pixels > 0 && engine::display::isGrey(rgba, pixels)) {
         std::vector<uint8_t> la(pixels * 2);
         for (size_t i = 0; i < pixels; ++i) la[2 * i] = rgba[4 * i], la[2 * i + 1] = rgba[4 * i + 3];
         glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
@@ -190,11 +189,12 @@ class GlTexture final : public engine::display::TextureSource {
           m_contextAlive(std::move(contextAlive)),
           m_deleted(std::move(deleted)) {
         auto pixels = premultiplied(image);
-        m_id = uploadTexture(m_width, m_height, pixels.data());
+        m_id = uploadTexture(m_width, m_height, pixels.data(),
+                             image.premultiplied ? &image.luminanceAlpha : nullptr);
         if (keepPixels) m_pixels = std::move(pixels);
     }
     // Takes the pixels over and premultiplies them in place (unless they are already): no second copy
-    // while uploading.
+    // while uploading. A grey picture packed already is uploaded as packed.
     GlTexture(Image&& image, bool keepPixels, std::shared_ptr<bool> contextAlive,
               std::shared_ptr<bool> deleted)
         : m_width(image.width),
@@ -202,7 +202,7 @@ class GlTexture final : public engine::display::TextureSource {
           m_contextAlive(std::move(contextAlive)),
           m_deleted(std::move(deleted)) {
         engine::display::premultiplyAlpha(image);
-        m_id = uploadTexture(m_width, m_height, image.rgba.data());
+        m_id = uploadTexture(m_width, m_height, image.rgba.data(), &image.luminanceAlpha);
         if (keepPixels) m_pixels = std::move(image.rgba);
     }
     bool keepsPixels() const { return !m_pixels.empty(); }

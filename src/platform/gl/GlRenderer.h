@@ -38,6 +38,8 @@ class GlRenderer final : public engine::display::Renderer {
     std::shared_ptr<engine::display::TextureSource> createReloadableTexture(
         engine::display::Image image) override;
     bool premultipliesAlpha() const override { return true; }
+    // Grey pictures (the font pages) are kept as luminance and alpha.
+    bool packsGreyPixels() const override { return true; }
     // Has the GL driver give back the memory of textures deleted since the last call (see
     // engine::display::TextureFactory). Between frames only, with the context current.
     void freeReleased() override;

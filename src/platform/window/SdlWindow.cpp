@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace platform::window {
 
@@ -27,26 +29,34 @@ bool hasWord(const char* list, const char* word) {
     return false;
 }
 
-void* loadedFunction(const char* const* libraries, const char* name) {
-    for (const char* const* lib = libraries; *lib; ++lib) {
-        void* handle = dlopen(*lib, RTLD_NOW | RTLD_NOLOAD);  // only when it is loaded already
-        if (!handle) continue;
-        void* fn = dlsym(handle, name);
-        dlclose(handle);  // the library stays: SDL holds it
-        if (fn) return fn;
+// The libraries of `names` that are loaded already (SDL loaded them), each opened once and held while
+// functions are looked up in them: a dlopen of a library that is not loaded searches the library
+// path for it, so asking again for every function cost a search per function and library.
+class LoadedLibraries {
+  public:
+    explicit LoadedLibraries(const char* const* names) {
+        for (const char* const* name = names; *name; ++name)
+            if (void* handle = dlopen(*name, RTLD_NOW | RTLD_NOLOAD)) m_handles.push_back(handle);
     }
-    return nullptr;
-}
+    ~LoadedLibraries() {
+        for (void* handle : m_handles) dlclose(handle);  // the libraries stay: SDL holds them
+    }
+    LoadedLibraries(const LoadedLibraries&) = delete;
+    LoadedLibraries& operator=(const LoadedLibraries&) = delete;
+    // The first of the libraries that has it, or null.
+    template <class F>
+    F function(const char* name) const {
+        for (void* handle : m_handles)
+            if (void* fn = dlsym(handle, name)) return reinterpret_cast<F>(fn);
+        return nullptr;
+    }
 
-void* eglFunction(const char* name) {
-    static const char* const libs[] = {"libEGL.so.1", "libEGL.so", nullptr};
-    return loadedFunction(libs, name);
-}
+  private:
+    std::vector<void*> m_handles;
+};
 
-void* glxFunction(const char* name) {
-    static const char* const libs[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
-    return loadedFunction(libs, name);
-}
+const char* const kEglLibraries[] = {"libEGL.so.1", "libEGL.so", nullptr};
+const char* const kGlxLibraries[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
 
 using EglGetDisplay = void* (*)();
 using EglGetSurface = void* (*)(int);
@@ -58,23 +68,46 @@ using GlxQueryExtensions = const char* (*)(void*, int);
 using GlxQueryDrawable = void (*)(void*, unsigned long, int, unsigned int*);
 using GlxCopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
 
+struct GlxFunctions {
+    explicit GlxFunctions(const LoadedLibraries& glx)
+        : getDisplay(glx.function<GlxGetDisplay>("glXGetCurrentDisplay")),
+          getDrawable(glx.function<GlxGetDrawable>("glXGetCurrentDrawable")),
+          extensions(glx.function<GlxQueryExtensions>("glXQueryExtensionsString")),
+          query(glx.function<GlxQueryDrawable>("glXQueryDrawable")),
+          copySubBuffer(glx.function<GlxCopySubBuffer>("glXCopySubBufferMESA")) {}
+    GlxGetDisplay getDisplay;
+    GlxGetDrawable getDrawable;
+    GlxQueryExtensions extensions;
+    GlxQueryDrawable query;
+    GlxCopySubBuffer copySubBuffer;
+    bool available() const { return getDisplay && getDrawable && extensions; }
+};
+
 }  // namespace
 
+// The EGL functions are looked up at once; the GLX ones when first asked for, which a window whose
+// context draws to an EGL surface (the off-screen driver's) never does.
 struct SdlWindow::GlFunctions {
-    EglGetDisplay eglGetDisplay = reinterpret_cast<EglGetDisplay>(eglFunction("eglGetCurrentDisplay"));
-    EglGetSurface eglGetSurface = reinterpret_cast<EglGetSurface>(eglFunction("eglGetCurrentSurface"));
-    EglQuerySurface eglQuery = reinterpret_cast<EglQuerySurface>(eglFunction("eglQuerySurface"));
-    EglQueryString eglQueryString = reinterpret_cast<EglQueryString>(eglFunction("eglQueryString"));
-    GlxGetDisplay glxGetDisplay = reinterpret_cast<GlxGetDisplay>(glxFunction("glXGetCurrentDisplay"));
-    GlxGetDrawable glxGetDrawable = reinterpret_cast<GlxGetDrawable>(glxFunction("glXGetCurrentDrawable"));
-    GlxQueryExtensions glxExtensions =
-        reinterpret_cast<GlxQueryExtensions>(glxFunction("glXQueryExtensionsString"));
-    GlxQueryDrawable glxQuery = reinterpret_cast<GlxQueryDrawable>(glxFunction("glXQueryDrawable"));
-    GlxCopySubBuffer glxCopySubBuffer =
-        reinterpret_cast<GlxCopySubBuffer>(glxFunction("glXCopySubBufferMESA"));
-
+    GlFunctions() {
+        LoadedLibraries egl(kEglLibraries);
+        eglGetDisplay = egl.function<EglGetDisplay>("eglGetCurrentDisplay");
+        eglGetSurface = egl.function<EglGetSurface>("eglGetCurrentSurface");
+        eglQuery = egl.function<EglQuerySurface>("eglQuerySurface");
+        eglQueryString = egl.function<EglQueryString>("eglQueryString");
+    }
+    EglGetDisplay eglGetDisplay = nullptr;
+    EglGetSurface eglGetSurface = nullptr;
+    EglQuerySurface eglQuery = nullptr;
+    EglQueryString eglQueryString = nullptr;
     bool hasEgl() const { return eglGetDisplay && eglGetSurface && eglQuery && eglQueryString; }
-    bool hasGlx() const { return glxGetDisplay && glxGetDrawable && glxExtensions; }
+
+    const GlxFunctions& glx() const {
+        if (!m_glx) m_glx.emplace(LoadedLibraries(kGlxLibraries));
+        return *m_glx;
+    }
+
+  private:
+    mutable std::optional<GlxFunctions> m_glx;
 };
 
 Size fitPortrait(int designWidth, int designHeight, int usableWidth, int usableHeight) {
@@ -200,15 +233,15 @@ int eglBufferAge(const SdlWindow::GlFunctions& f) {
     return 0;
 }
 
-int glxBufferAge(const SdlWindow::GlFunctions& f) {
-    if (!f.hasGlx() || !f.glxQuery) return 0;
-    void* display = f.glxGetDisplay();
-    unsigned long drawable = display ? f.glxGetDrawable() : 0;
+int glxBufferAge(const GlxFunctions& glx) {
+    if (!glx.available() || !glx.query) return 0;
+    void* display = glx.getDisplay();
+    unsigned long drawable = display ? glx.getDrawable() : 0;
     if (!drawable) return 0;
     // The extension list of the default screen; buffer age is a client and server extension.
-    if (!hasWord(f.glxExtensions(display, 0), "GLX_EXT_buffer_age")) return 0;
+    if (!hasWord(glx.extensions(display, 0), "GLX_EXT_buffer_age")) return 0;
     unsigned int age = 0;
-    f.glxQuery(display, drawable, kGlxBackBufferAge, &age);
+    glx.query(display, drawable, kGlxBackBufferAge, &age);
     return static_cast<int>(age);
 }
 
@@ -222,19 +255,20 @@ const SdlWindow::GlFunctions& SdlWindow::glFunctions() const {
 }
 
 bool SdlWindow::presentArea(int x, int y, int width, int height) {
-    const GlFunctions& f = glFunctions();
-    if (!f.hasGlx() || !f.glxCopySubBuffer || width <= 0 || height <= 0) return false;
-    void* display = f.glxGetDisplay();
-    unsigned long drawable = display ? f.glxGetDrawable() : 0;
-    if (!drawable || !hasWord(f.glxExtensions(display, 0), "GLX_MESA_copy_sub_buffer")) return false;
-    f.glxCopySubBuffer(display, drawable, x, y, width, height);
+    if (width <= 0 || height <= 0) return false;
+    const GlxFunctions& glx = glFunctions().glx();
+    if (!glx.available() || !glx.copySubBuffer) return false;
+    void* display = glx.getDisplay();
+    unsigned long drawable = display ? glx.getDrawable() : 0;
+    if (!drawable || !hasWord(glx.extensions(display, 0), "GLX_MESA_copy_sub_buffer")) return false;
+    glx.copySubBuffer(display, drawable, x, y, width, height);
     return true;
 }
 
 int SdlWindow::backBufferAge() const {
     const GlFunctions& f = glFunctions();
     int age = eglBufferAge(f);
-    return age >= 0 ? age : glxBufferAge(f);
+    return age >= 0 ? age : glxBufferAge(f.glx());
 }
 
 void SdlWindow::setTitle(const std::string& title) {

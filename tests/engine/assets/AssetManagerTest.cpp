@@ -510,19 +510,29 @@ TEST_F(AssetStore, aLoadOfPrefetchedFilesCompletesInOneTurnOfTheLoop) {
 }
 
 // A factory that wants premultiplied alpha gets the pictures premultiplied by the workers (whether
-// prefetched or loaded) and marked so; any other gets them as decoded. Pixels read again for a lost
-// context are always as decoded, unmarked.
+// prefetched or loaded) and marked so; any other gets them as decoded. One that keeps grey pictures
+// as luminance and alpha gets those packed too, from the pixels it is handed (premultiplied or not),
+// and a coloured picture unpacked. Pixels read again for a lost context are always as decoded,
+// unmarked.
 TEST_F(AssetStore, picturesArePremultipliedOnTheWorkersForAFactoryThatWantsIt) {
     png("start/a.png", 2, 2);  // every channel 0x80, alpha 0x80 too
     png("late/b.png", 3, 3);
+    {
+        std::vector<uint8_t> px(4 * 4 * 4, 0x80);
+        px[1] = 0x81;  // one green that differs: not grey
+        ASSERT_TRUE(platform::image::writePng(path("late/c.png"), 4, 4, px));
+    }
     struct Case {
-        bool premultiplies;
+        bool premultiplies, packs;
         uint8_t colour;
     };
-    for (Case c : {Case{false, 0x80}, Case{true, 0x40}}) {
-        SCOPED_TRACE(c.premultiplies ? "premultiplying factory" : "plain factory");
+    for (Case c : {Case{false, false, 0x80}, Case{true, false, 0x40}, Case{true, true, 0x40},
+                   Case{false, true, 0x80}}) {
+        SCOPED_TRACE(std::string(c.premultiplies ? "premultiplying" : "plain") +
+                     (c.packs ? ", packing" : ""));
         FakeTextureFactory own;
         own.premultiplies = c.premultiplies;
+        own.packsGrey = c.packs;
         own.keepImages = true;
         AssetManager local(loop, own, &sounds);
         local.prefetch({path("start")});
@@ -530,12 +540,22 @@ TEST_F(AssetStore, picturesArePremultipliedOnTheWorkersForAFactoryThatWantsIt) {
         local.enqueue(std::vector<std::string>{path("start"), path("late")});
         local.loadQueue({});
         loop.drain();
-        ASSERT_EQ(own.images.size(), 2u);
+        ASSERT_EQ(own.images.size(), 3u);
         for (const auto& image : own.images) {
             EXPECT_EQ(image.premultiplied, c.premultiplies);
             EXPECT_EQ(image.rgba[0], c.colour);
             EXPECT_EQ(image.rgba[2], c.colour);
             EXPECT_EQ(image.rgba[3], 0x80) << "alpha stays";
+            const bool grey = image.width != 4;
+            if (!c.packs || !grey) {
+                EXPECT_TRUE(image.luminanceAlpha.empty()) << image.width << "x" << image.height;
+                continue;
+            }
+            ASSERT_EQ(image.luminanceAlpha.size(), static_cast<size_t>(image.width) * image.height * 2);
+            for (size_t i = 0; i < image.luminanceAlpha.size(); i += 2) {
+                EXPECT_EQ(image.luminanceAlpha[i], c.colour);
+                EXPECT_EQ(image.luminanceAlpha[i + 1], 0x80);
+            }
         }
         auto again = local.reloadPixels(local.getTexture("a")->source().get());
         ASSERT_TRUE(again);

@@ -29,6 +29,7 @@ public:
         return source;
     }
     bool premultipliesAlpha() const override { return premultiplies; }
+    bool packsGreyPixels() const override { return packsGrey; }
     // Records how many uploads were still alive each time the store asked for released ones to go.
     void freeReleased() override { liveAtFree.push_back(live()); }
     // Uploads still alive (not let go by everyone who held them).
@@ -39,6 +40,7 @@ public:
     int uploads = 0;
     size_t bytes = 0;
     bool premultiplies = false;  // asks for premultiplied pixels, as the GL renderer does
+    bool packsGrey = false;      // asks for grey pictures packed as luminance and alpha, as it does too
     bool keepImages = false;     // keeps a copy of every image handed over, in images
     std::vector<engine::display::Image> images;
     std::vector<long> liveAtFree;

@@ -393,3 +393,34 @@ TEST(ChangedAreaTest, AreasOfOneFrameAddUpAndStayOnTheStage) {
     EXPECT_FLOAT_EQ(renderer.lastArea.width, 90);
     EXPECT_FLOAT_EQ(renderer.lastArea.height, 45);
 }
+
+// A picture is packed as luminance and alpha only when every pixel's red, green and blue are equal
+// and it has all its pixels; premultiplying afterwards drops the packed form, which no longer shows
+// the pixels.
+TEST(PictureForms, greyPicturesArePackedAsLuminanceAndAlphaAndOnlyThey) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> rgba;
+        std::vector<uint8_t> packed;
+    };
+    const Case cases[] = {
+        {"grey", {10, 10, 10, 200, 0, 0, 0, 0}, {10, 200, 0, 0}},
+        {"green differs", {10, 10, 10, 200, 0, 1, 0, 0}, {}},
+        {"blue differs", {10, 10, 11, 200, 0, 0, 0, 0}, {}},
+        {"pixels missing", {10, 10, 10, 200}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image{2, 1, c.rgba};
+        image.luminanceAlpha = {1, 2, 3};  // from before: replaced
+        packGreyPixels(image);
+        EXPECT_EQ(image.luminanceAlpha, c.packed);
+    }
+    Image image{2, 1, {200, 200, 200, 128, 0, 0, 0, 0}};
+    packGreyPixels(image);
+    ASSERT_FALSE(image.luminanceAlpha.empty());
+    premultiplyAlpha(image);
+    EXPECT_TRUE(image.luminanceAlpha.empty()) << "packed from the pixels before";
+    packGreyPixels(image);
+    EXPECT_EQ(image.luminanceAlpha, (std::vector<uint8_t>{100, 128, 0, 0}));
+}

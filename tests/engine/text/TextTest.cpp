@@ -87,6 +87,37 @@ TEST_F(TextTest, EveryKerningPairOfALargeFontIsFoundAndALaterPairWins) {
     EXPECT_FLOAT_EQ(BitmapFont("<font><common lineHeight=\"12\"/></font>", page).kerning(U'A', U'V'), 0);
 }
 
+// Kernings are looked up by ordered pair: a pair the font lacks (or its reverse) has none, and of two
+// entries for one pair the later wins, whether the description came from the XML (which sorts them)
+// or was made in file order by hand.
+TEST_F(TextTest, KerningsAreFoundByPairAndTheLaterOfTwoEntriesWins) {
+    const std::vector<FontDescription::Kerning> fileOrder = {{U'V', U'A', -1}, {U'A', U'V', -2},
+                                                             {U'T', U'o', -4}, {U'A', U'V', -3},
+                                                             {U'A', U'T', -5}, {U'T', U'o', -6}};
+    std::string xml = R"(<font><info face="K" size="20"/><common lineHeight="24" base="19" pages="1"/>
+        <pages><page id="0" file="k.png"/></pages><chars count="0"></chars><kernings>)";
+    for (const auto& k : fileOrder)
+        xml += "<kerning first=\"" + std::to_string(static_cast<uint32_t>(k.first)) + "\" second=\"" +
+               std::to_string(static_cast<uint32_t>(k.second)) + "\" amount=\"" +
+               std::to_string(static_cast<int>(k.amount)) + "\"/>";
+    xml += "</kernings></font>";
+    FontDescription byHand = FontDescription::parse(xml);
+    byHand.kernings = fileOrder;
+    BitmapFont parsed(xml, page), made(byHand, page);
+    struct Case {
+        char32_t first, second;
+        float amount;
+    };
+    const Case cases[] = {{U'A', U'V', -3}, {U'V', U'A', -1}, {U'T', U'o', -6}, {U'A', U'T', -5},
+                          {U'o', U'T', 0},  {U'A', U'A', 0},  {U'Z', U'Z', 0},  {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<uint32_t>(c.first)) + "," +
+                     std::to_string(static_cast<uint32_t>(c.second)));
+        EXPECT_FLOAT_EQ(parsed.kerning(c.first, c.second), c.amount);
+        EXPECT_FLOAT_EQ(made.kerning(c.first, c.second), c.amount);
+    }
+}
+
 TEST_F(TextTest, BrokenFontFilesAreRefusedWithAReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"<notafont/>", "root element"},

@@ -143,7 +143,8 @@ TEST_F(GlRenderTest, ImagesMarkedPremultipliedDrawAsThePlainOnes) {
 }
 
 // Grey pictures (the font pages: white glyphs, premultiplied) are uploaded with two bytes a pixel;
-// scaled and filtered they draw exactly as the same pixels uploaded in full colour.
+// scaled and filtered they draw exactly as the same pixels uploaded in full colour, whether the
+// renderer packs them itself or takes them packed already (the asset store's workers do it).
 TEST_F(GlRenderTest, GreyPicturesDrawTheSamePixelsAsColouredOnes) {
     stage->setBackgroundColor(0x204060);
     Image grey;
@@ -165,6 +166,12 @@ TEST_F(GlRenderTest, GreyPicturesDrawTheSamePixelsAsColouredOnes) {
     a->setScale(9.3f);
     auto* b = stage->addNew<Picture>(Texture::whole(renderer->createTexture(coloured), "coloured"));
     b->setPosition(0, 200), b->setScale(9.3f);
+    EXPECT_TRUE(renderer->packsGreyPixels());
+    Image packed = grey;
+    packGreyPixels(packed);
+    ASSERT_EQ(packed.luminanceAlpha.size(), 16u * 16u * 2u);
+    auto* p = stage->addNew<Picture>(Texture::whole(renderer->createReloadableTexture(packed), "packed"));
+    p->setPosition(160, 0), p->setScale(9.3f);
     Image img = frame();
     // Compared where the coloured texel cannot reach through the filter (its last two texels away).
     const int side = static_cast<int>(13 * 9.3f);
@@ -175,6 +182,13 @@ TEST_F(GlRenderTest, GreyPicturesDrawTheSamePixelsAsColouredOnes) {
                 differing += img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + c] !=
                              img.rgba[(static_cast<size_t>(y + 200) * img.width + x) * 4 + c];
     EXPECT_EQ(differing, 0);
+    int differingPacked = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int ch = 0; ch < 4; ++ch)
+                differingPacked += img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + ch] !=
+                                   img.rgba[(static_cast<size_t>(y) * img.width + x + 160) * 4 + ch];
+    EXPECT_EQ(differingPacked, 0) << "packed on the way in";
     EXPECT_GT(meanColor(img, 0, 0, side, side).r, 0x20) << "the grey picture was drawn";
 }
 
