@@ -5,7 +5,9 @@
 # status). A voluntary switch is a sleep, so it counts the thread's wake-ups. Not a test.
 #   bench/game/idle-threads.sh [BUILD_DIR] [AUDIO_DRIVER] [SECONDS]
 # AUDIO_DRIVER is SDL's (dummy by default; disk writes to /dev/null). Extra environment for the game
-# can be given in IDLE_ENV (e.g. IDLE_ENV="LP_NUM_THREADS=4").
+# can be given in IDLE_ENV (e.g. IDLE_ENV="LP_NUM_THREADS=4"). With IDLE_VIDEO=xvfb the window is
+# shown in an Xvfb server the script starts on a free display number (720x1280x24) instead, whose
+# own run time over the same seconds is printed too.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
@@ -13,10 +15,34 @@ audio="${2:-dummy}"
 secs="${3:-30}"
 case "$secs" in '' | *[!0-9]* | 0) echo "idle-threads.sh: SECONDS must be a positive number" >&2; exit 2 ;; esac
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$data"
+}
+trap cleanup EXIT
 "$here/make-data.sh" "$data" 0 "$build"
+video=(SDL_VIDEODRIVER=offscreen)
+where="off screen"
+if [ "${IDLE_VIDEO:-offscreen}" = xvfb ]; then
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  tries=0
+  while [ ! -e "/tmp/.X11-unix/X$n" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      echo "idle-threads.sh: Xvfb did not start on :$n" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  video=(SDL_VIDEODRIVER=x11 "DISPLAY=:$n")
+  where="in Xvfb"
+fi
 # shellcheck disable=SC2086
-env SDL_AUDIODRIVER="$audio" AUDIODEV=null SDL_DISKAUDIOFILE=/dev/null SDL_VIDEODRIVER=offscreen ${IDLE_ENV:-} \
+env SDL_AUDIODRIVER="$audio" AUDIODEV=null SDL_DISKAUDIOFILE=/dev/null "${video[@]}" ${IDLE_ENV:-} \
   "$build/bin/velna" --offline --data-dir "$data" --window 640x1136 --screenshot "$data/shot.png" \
   --after $(((30 + secs + 5) * 1000)) >/dev/null 2>&1 &
 pid=$!
@@ -32,13 +58,19 @@ snapshot() {
 sleep 30
 kill -0 "$pid" 2>/dev/null || { echo "idle-threads.sh: the game ended within 30 s" >&2; exit 1; }
 snapshot >"$data/a"
+server_ns() { [ -n "$xvfb_pid" ] && cut -d' ' -f1 "/proc/$xvfb_pid/schedstat" || echo 0; }
+sa=$(server_ns)
 sleep "$secs"
 kill -0 "$pid" 2>/dev/null || { echo "idle-threads.sh: the game ended before the second look" >&2; exit 1; }
 snapshot >"$data/b"
-echo "idle game off screen ($audio audio), ${secs} s after the first 30 s, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg):"
+sb=$(server_ns)
+echo "idle game $where ($audio audio), ${secs} s after the first 30 s, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg):"
 join "$data/a" "$data/b" | awk -v s="$secs" '
   { ms = ($7 - $3) / 1e6; total += ms; wakes += $8 - $4
     if (ms > 0 || $8 > $4) printf "  %-16s %8.2f ms  %6.3f %% of a core  %6d wake-ups (%5.1f/s)  %5d preempted\n", $2, ms, ms / s / 10, $8 - $4, ($8 - $4) / s, $9 - $5 }
   END { printf "  %-16s %8.2f ms  %6.3f %% of a core  %6d wake-ups\n", "all threads", total, total / s / 10, wakes }' |
   sort -k2 -n -r
+if [ -n "$xvfb_pid" ]; then
+  awk -v a="$sa" -v b="$sb" -v s="$secs" 'BEGIN { printf "  %-16s %8.2f ms  %6.3f %% of a core\n", "X server", (b - a) / 1e6, (b - a) / 1e6 / s / 10 }'
+fi
 wait "$pid" || true

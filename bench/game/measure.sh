@@ -5,6 +5,8 @@
 # its caret blinking and the music playing. The CPU time of the process (all its threads) is read
 # from /proc at 30 s and at 90 s of one run; the peak comes from /usr/bin/time. Not a test.
 #   bench/game/measure.sh [BUILD_DIR]
+# MEASURE_ONLY="dummy xvfb" (any of dummy, disk, alsa, xvfb) takes only those runs, e.g. for before
+# and after builds taken in turns; the others are reported as not measured.
 # Targets: idle <= 0.5 % of one core off screen, <= 1 % in an X server (Xvfb); peak resident memory
 # <= 150 MB with a sound device.
 #
@@ -74,15 +76,17 @@ run_xvfb() {  # -> the same as run, with the server's CPU (runs in a subshell of
   run dummy ":$n" "$xvfb_pid"
 }
 
-out1=$(run dummy) || exit 1
-out2=$(run disk) || exit 1
-out3=$(run alsa) || exit 1
-out4=""
-if command -v Xvfb >/dev/null; then out4=$(run_xvfb) || exit 1; fi
+only="${MEASURE_ONLY:-dummy disk alsa xvfb}"
+wanted() { [[ " $only " == *" $1 "* ]]; }
+out1="- 0" out2="- 0" out3="- 0" out4=""
+if wanted dummy; then out1=$(run dummy) || exit 1; fi
+if wanted disk; then out2=$(run disk) || exit 1; fi
+if wanted alsa; then out3=$(run alsa) || exit 1; fi
+if wanted xvfb && command -v Xvfb >/dev/null; then out4=$(run_xvfb) || exit 1; fi
 read -r idle1 peak1 _ <<<"$out1"
 read -r idle2 peak2 _ <<<"$out2"
 read -r idle3 peak3 _ <<<"$out3"
-mb() { awk -v k="$1" 'BEGIN { printf "%d MiB (%d MB)", k / 1024, k * 1024 / 1e6 }'; }
+mb() { [ "$1" = 0 ] && { echo "not measured"; return; }; awk -v k="$1" 'BEGIN { printf "%d MiB (%d MB)", k / 1024, k * 1024 / 1e6 }'; }
 echo "windowed game, off screen, llvmpipe, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg):"
 echo "  idle CPU from 30 s to 90 s:  ${idle1} % of one core (dummy audio), ${idle2} % (mixing into the disk driver), ${idle3} % (ALSA null device, whose mixing thread never waits); target <= 0.5 %"
 echo "  peak resident memory:        $(mb "$peak1") (dummy audio), $(mb "$peak2") (disk driver), $(mb "$peak3") (ALSA null device); target <= 150 MB"

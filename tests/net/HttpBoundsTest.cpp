@@ -4,6 +4,8 @@
 // the cap, and leaves no file behind; a large body written to a file is streamed there.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "RawServer.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/fs/Paths.h"
@@ -95,6 +97,27 @@ TEST(HttpBounds, AsksForNoCompressionAndDoesNotUnpackOne) {
     EXPECT_EQ(r.body.size(), 25u) << "the compressed bytes as they came";
     ASSERT_EQ(server.heads().size(), 1u);
     EXPECT_EQ(server.heads()[0].find("Accept-Encoding"), std::string::npos) << server.heads()[0];
+}
+
+// With nothing to fetch the worker sleeps until it is given a job: requests that come after a quiet
+// spell (the first, and one after another's answer) still go out at once and are answered.
+TEST(HttpBounds, RequestsAfterAQuietSpellWakeTheWorker) {
+    RawServer server(RawServer::Mode::Gzip);
+    engine::core::ManualClock clock;
+    engine::core::RunLoop loop(clock);
+    HttpClient client(loop);
+    for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the worker is asleep by now
+        bool done = false;
+        HttpRequest request;
+        request.url = server.baseUrl() + "/x";
+        client.send(std::move(request), [&](HttpResponse r) {
+            EXPECT_TRUE(r.ok()) << r.error;
+            done = true;
+        });
+        EXPECT_TRUE(loop.drain(20'000)) << "request " << i << " was not answered";
+        EXPECT_TRUE(done) << "request " << i;
+    }
 }
 
 TEST(HttpBounds, ALargeDownloadIsStreamedToItsFileWithItsDigest) {

@@ -683,11 +683,25 @@ bool GlRenderer::retainThisFrame(int width, int height, int age) {
     return m->ensureRetained(width, height);
 }
 
+void GlRenderer::dropRetained() {
+    if (m->frameFbo) m->releaseRetained(true);
+    m->retained = false;
+}
+
 bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, const Rect& area) {
+    m_presentCopy = false;
     if (std::max(1, width) != m->frameWidth || std::max(1, height) != m->frameHeight) return false;
     int age = backBufferAge();
     Rect r = area;
-    if (retainThisFrame(m->frameWidth, m->frameHeight, age)) {
+    if (showsByCopy(age)) {
+        // The last frames were shown by copies from the back buffer, which left it holding the
+        // last frame. After a swap its content is unknown: the whole frame drawn instead of this
+        // one is shown by a copy too, and the next small change is partial again.
+        dropRetained();
+        m_copyWhole = !m_backKept;
+        if (!m_backKept) return false;
+        m_presentCopy = true;
+    } else if (retainThisFrame(m->frameWidth, m->frameHeight, age)) {
         // The retained frame holds the last frame whole, whatever the back buffer holds.
         if (!m->retainedValid) return false;
         m->retained = true;
@@ -702,7 +716,11 @@ bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, c
     float x0 = std::max(0.f, std::floor(r.x)), y0 = std::max(0.f, std::floor(r.y));
     float x1 = std::min(static_cast<float>(m->frameWidth), std::ceil(r.x + r.width));
     float y1 = std::min(static_cast<float>(m->frameHeight), std::ceil(r.y + r.height));
-    if (x1 <= x0 || y1 <= y0) return false;
+    if (x1 <= x0 || y1 <= y0) {
+        m_copyWhole = m_presentCopy;
+        m_presentCopy = false;
+        return false;
+    }
     m->partial = true;
     m->area = Rect{x0, y0, x1 - x0, y1 - y0};
     ++m_partialFrames;
@@ -713,7 +731,14 @@ bool GlRenderer::beginPartialFrame(int width, int height, uint32_t clearColor, c
 void GlRenderer::beginFrame(int width, int height, uint32_t clearColor) {
     m->partial = false;
     int age = m_frameTarget == FrameTarget::RetainedWhenAgeUnknown ? backBufferAge() : 0;
-    m->retained = retainThisFrame(std::max(1, width), std::max(1, height), age);
+    bool standsInForPartial = std::exchange(m_copyWhole, false);
+    if (showsByCopy(age)) {
+        dropRetained();
+        m_presentCopy = standsInForPartial;
+    } else {
+        m_presentCopy = false;
+        m->retained = retainThisFrame(std::max(1, width), std::max(1, height), age);
+    }
     startFrame(width, height, clearColor);
 }
 
@@ -858,6 +883,24 @@ void GlRenderer::endFrame() {
     m->releaseUnusedFbos();
     m->batchTexture = 0;
     glFlush();
+    m_lastCopied = false;
+    if (std::exchange(m_presentCopy, false)) {
+        int x = 0, y = 0, w = m->frameWidth, h = m->frameHeight;  // GL rows, from the bottom
+        if (m->partial) {
+            const Rect& a = m->area;
+            x = static_cast<int>(a.x), w = static_cast<int>(a.width), h = static_cast<int>(a.height);
+            y = m->frameHeight - static_cast<int>(a.y) - h;
+        }
+        if (m_presentArea(x, y, w, h)) {
+            if (m->partial) ++m_areaPresents;
+            m_backKept = m_lastCopied = true;
+            return;
+        }
+        // The window cannot after all: frames are swapped (or retained) from now on. The back
+        // buffer holds this frame whole, so the swap below shows it.
+        m_copyUnavailable = true;
+    }
+    m_backKept = false;  // after a swap, or with only a box of the retained frame copied there
     if (areaOnly) {
         const Rect& a = m->area;
         int h = static_cast<int>(a.height);
@@ -887,6 +930,7 @@ int GlRenderer::contextRestored(const PixelSource& reload) {
     m->destroy(false);
     m->create();
     m->drawnAreas.clear();  // the new window buffers hold nothing of ours
+    m_backKept = false;
     int failed = 0;
     std::erase_if(m->textures, [](const auto& w) { return w.expired(); });
     for (auto& w : m->textures) {
@@ -904,6 +948,7 @@ int GlRenderer::contextRestored(const PixelSource& reload) {
 
 void GlRenderer::simulateContextLoss() {
     m->drawnAreas.clear();
+    m_backKept = false;
     m->destroy(true);
     for (auto& w : m->textures)
         if (auto t = w.lock()) t->destroy();

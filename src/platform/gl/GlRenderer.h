@@ -50,9 +50,14 @@ class GlRenderer final : public engine::display::Renderer {
 
     // Where frames are drawn. Window: straight into the back buffer (partial frames only where the
     // buffer age allows). Retained: into the retained frame, then one copy to the back buffer; a
-    // frame that changes a small area redraws only that area. RetainedWhenAgeUnknown: retained
-    // while the back buffer's age is unknown (0), the window otherwise. When the retained frame
-    // cannot be made (no framebuffer objects of that size), frames go to the window.
+    // frame that changes a small area redraws only that area. RetainedWhenAgeUnknown: while the
+    // back buffer's age is unknown (0), retained, or, where the window can show a box of its back
+    // buffer (setAreaPresenter), into the back buffer, shown by copying from it: that leaves the
+    // back buffer as it was, so it holds the last frame and small changes redraw only their area
+    // there, without a retained frame and its copy. Whole frames are swapped as usual, but for one
+    // that stands in for a partial frame (after a swap), which is shown by a copy as well. With a
+    // known age, the window. When the retained frame cannot be made (no framebuffer objects of
+    // that size), frames go to the window.
     enum class FrameTarget { Window, Retained, RetainedWhenAgeUnknown };
     void setFrameTarget(FrameTarget target) { m_frameTarget = target; }
     // Shows only a box of the back buffer in the window instead of swapping (window pixels, rows
@@ -62,6 +67,9 @@ class GlRenderer final : public engine::display::Renderer {
     void setAreaPresenter(AreaPresenter present) { m_presentArea = std::move(present); }
     // Frames so far that showed only their box.
     int areaPresentCount() const { return m_areaPresents; }
+    // Whether the last frame was shown by copying from the back buffer, which keeps it (see
+    // FrameTarget::RetainedWhenAgeUnknown).
+    bool lastFrameCopied() const { return m_lastCopied; }
     // Whether the last frame was drawn into the retained frame.
     bool lastFrameRetained() const { return m_lastRetained; }
     // The retained frame's pixels as the last frame left them, rows top to bottom (opaque); empty
@@ -114,6 +122,13 @@ class GlRenderer final : public engine::display::Renderer {
     // Whether this frame goes to the retained frame (made or resized here when needed).
     bool retainThisFrame(int width, int height, int age);
     int backBufferAge() const { return m_bufferAge ? m_bufferAge() : 0; }
+    // Whether frames with a back buffer of this age are shown by copying from it.
+    bool showsByCopy(int age) const {
+        return m_frameTarget == FrameTarget::RetainedWhenAgeUnknown && age < 1 && m_presentArea &&
+               !m_copyUnavailable;
+    }
+    // Under showsByCopy: no retained frame (given back when there is one).
+    void dropRetained();
 
     struct Impl;
     std::unique_ptr<Impl> m;
@@ -123,6 +138,12 @@ class GlRenderer final : public engine::display::Renderer {
     bool m_lastRetained = false;
     AreaPresenter m_presentArea;
     int m_areaPresents = 0;
+    // Shown by copies since the last swap: the back buffer holds the last frame.
+    bool m_backKept = false;
+    bool m_copyWhole = false;    // the next whole frame stands in for a partial one
+    bool m_presentCopy = false;  // this frame is shown by a copy
+    bool m_lastCopied = false;
+    bool m_copyUnavailable = false;  // the window could not show a box once: swaps from then on
     bool m_captureRequested = false;
     bool m_keepPixels = true;
     engine::display::Image m_capture;

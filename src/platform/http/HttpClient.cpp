@@ -20,6 +20,8 @@ namespace platform::http {
 namespace {
 
 std::once_flag g_curlInit;
+// How long the worker sleeps with no transfer running (a day; curl_multi_wakeup ends it early).
+constexpr int kIdleWaitMs = 24 * 3600 * 1000;
 
 struct Job {
     HttpRequest request;
@@ -282,7 +284,10 @@ struct HttpClient::Impl {
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // With transfers running, curl's own timers (timeouts, the low-speed check) shorten the
+            // wait. With none, nothing but a new job or the end (both call curl_multi_wakeup) can
+            // give the worker anything to do, so it sleeps until then instead of waking every second.
+            curl_multi_poll(multi, nullptr, 0, running.empty() ? kIdleWaitMs : 1000, nullptr);
         }
         for (auto& job : running) {
             curl_multi_remove_handle(multi, job->easy);

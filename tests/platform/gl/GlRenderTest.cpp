@@ -511,6 +511,151 @@ TEST_F(GlRenderTest, TheRetainedFrameIsUsedWhileTheBackBufferAgeIsUnknown) {
     }
 }
 
+// Where the back buffer's age is unknown but the window can show a box of it, frames go straight to
+// the back buffer and are shown by copying from it, which leaves it holding the last frame: small
+// changes redraw only their box there and show just that box, with no retained frame. After a swap
+// (whole frames, here followed by scribbling over the back buffer, as a window may leave anything in
+// it) the next small change is drawn whole and shown by a copy. A run of steps is played twice on
+// the same scene, once with whole frames only for the reference pixels, once with the renderer under
+// test; each frame's window pixels must equal the reference. A window that turns out unable to show a
+// box gets the frame swapped, and later frames go to the retained frame.
+TEST_F(GlRenderTest, FramesShownByCopiesFromTheBackBufferEqualWholeRedraws) {
+    struct Scene {
+        std::unique_ptr<Stage> stage = std::make_unique<Stage>(320, 480);
+        engine::core::ManualClock clock;
+        engine::anim::Juggler juggler{clock};
+        engine::ui::ScrollContainer* list = nullptr;
+        Picture* fading = nullptr;
+        Quad* caret = nullptr;
+        void addMessage(int i) {
+            auto* m = list->addNew<Quad>(200.f, 70.f, 0xE0E0E0 - static_cast<uint32_t>(i) * 0x101010);
+            m->setPosition(i % 2 ? 90.f : 10.f, static_cast<float>(i) * 80.f);
+            m->setAlpha(0.9f);
+        }
+        explicit Scene(GlRenderer& r) {
+            auto blue = Texture::whole(r.createTexture(solidImage(4, 4, 30, 60, 200)), "blue");
+            auto* back = stage->addNew<Picture>(blue);
+            back->setScale(80);
+            back->setAlpha(0.7f);
+            list = stage->addNew<engine::ui::ScrollContainer>(300.f, 200.f);
+            list->setPosition(10, 100);
+            for (int i = 0; i < 3; ++i) addMessage(i);
+            auto* dimmed = stage->addNew<Container>();
+            dimmed->setPosition(20, 330);
+            dimmed->addNew<Quad>(120.f, 40.f, 0xC08040);
+            auto brightness = std::make_shared<ColorMatrixFilter>();
+            brightness->setBrightness(-0.3f);
+            dimmed->setFilter(brightness);
+            fading = stage->addNew<Picture>(blue);
+            fading->setPosition(200.3f, 330.6f);
+            fading->setScale(10);
+            caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+            caret->setPosition(40.5f, 420.25f);
+        }
+        void toggleCaret() { caret->setVisible(!caret->visible()); }
+        void advance(int64_t ms) {
+            clock.advance(ms);
+            juggler.advanceTo(clock.nowMs());
+        }
+    };
+    enum Shown { Swapped, Copied, BoxCopied };
+    struct Step {
+        const char* what;
+        std::function<void(Scene&)> change;
+        Shown shown;
+    };
+    const Step steps[] = {
+        {"first frame", [](Scene&) {}, Swapped},
+        {"caret off after the swap", [](Scene& s) { s.toggleCaret(); }, Copied},
+        {"caret on", [](Scene& s) { s.toggleCaret(); }, BoxCopied},
+        {"caret off", [](Scene& s) { s.toggleCaret(); }, BoxCopied},
+        {"a fade half way",
+         [](Scene& s) {
+             s.juggler.tween(*s.fading, 1.0, {.alpha = 0.2f}).detach();
+             s.advance(500);
+         },
+         BoxCopied},
+        {"the fade's end", [](Scene& s) { s.advance(600); }, BoxCopied},
+        {"a message arrives", [](Scene& s) { s.addMessage(3); }, Swapped},
+        {"the list scrolls", [](Scene& s) { s.list->setVerticalScrollPosition(75.5f); }, Swapped},
+        {"caret on after the scroll", [](Scene& s) { s.toggleCaret(); }, Copied},
+        {"caret off", [](Scene& s) { s.toggleCaret(); }, BoxCopied},
+        {"a smaller window", [](Scene& s) { s.stage->setSize(300, 440); }, Swapped},
+        {"caret on at the new size", [](Scene& s) { s.toggleCaret(); }, Copied},
+        {"caret off at the new size", [](Scene& s) { s.toggleCaret(); }, BoxCopied},
+    };
+
+    // The reference: whole frames into the window.
+    std::vector<Image> reference;
+    {
+        GlRenderer whole([this] { window->swap(); });
+        Scene scene(whole);
+        for (const auto& step : steps) {
+            step.change(scene);
+            scene.stage->setNeedsRender();
+            whole.requestCapture();
+            scene.stage->render(whole);
+            reference.push_back(whole.takeCapture());
+        }
+    }
+
+    int swaps = 0;
+    bool windowCan = true;
+    std::vector<std::array<int, 4>> boxes;
+    GlRenderer tested([&] {
+        ++swaps;
+        window->swap();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    });
+    tested.setBufferAge([] { return 0; });
+    tested.setFrameTarget(GlRenderer::FrameTarget::RetainedWhenAgeUnknown);
+    tested.setAreaPresenter([&](int x, int y, int w, int h) {
+        if (windowCan) boxes.push_back({x, y, w, h});
+        return windowCan;
+    });
+    Scene scene(tested);
+    auto render = [&] {
+        tested.requestCapture();
+        scene.stage->render(tested);
+        return tested.takeCapture();
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        step.change(scene);
+        int partialBefore = tested.partialFrameCount(), swapsBefore = swaps;
+        size_t boxesBefore = boxes.size();
+        Image shown = render();
+        EXPECT_EQ(tested.partialFrameCount() - partialBefore, step.shown == BoxCopied ? 1 : 0) << step.what;
+        EXPECT_EQ(swaps - swapsBefore, step.shown == Swapped ? 1 : 0) << step.what;
+        EXPECT_EQ(tested.lastFrameCopied(), step.shown != Swapped) << step.what;
+        EXPECT_FALSE(tested.lastFrameRetained()) << step.what;
+        EXPECT_TRUE(tested.readRetainedFrame().empty()) << step.what << ": no retained frame";
+        if (step.shown == Copied) {
+            ASSERT_EQ(boxes.size(), boxesBefore + 1) << step.what;
+            std::array<int, 4> window{0, 0, scene.stage->stageWidth(), scene.stage->stageHeight()};
+            EXPECT_EQ(boxes.back(), window) << step.what << ": the whole window";
+        }
+        ASSERT_EQ(shown.width, reference[i].width) << step.what;
+        ASSERT_EQ(shown.height, reference[i].height) << step.what;
+        EXPECT_TRUE(shown.rgba == reference[i].rgba) << step.what << ": the window";
+    }
+    // The caret's box at the new size, in whole pixels and one more, cut at the window's bottom edge:
+    // x 39..45, rows 419..440 from the top, the bottom 21 rows as GL counts them.
+    EXPECT_EQ(boxes.back(), (std::array<int, 4>{39, 0, 6, 21}));
+
+    windowCan = false;
+    scene.toggleCaret();
+    render();
+    EXPECT_EQ(swaps, 5) << "a box the window cannot show: the frame (whole in the back buffer) is swapped";
+    scene.toggleCaret();
+    render();
+    EXPECT_TRUE(tested.lastFrameRetained()) << "then the retained frame";
+    EXPECT_FALSE(tested.lastFrameCopied());
+}
+
 // Where the window can show a part of its back buffer, a partial frame of the retained frame shows
 // only its box, which holds the retained frame's pixels there; a window that cannot, a whole frame
 // or a screenshot get the whole frame and a swap.
