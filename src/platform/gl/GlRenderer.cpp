@@ -427,6 +427,17 @@ struct GlRenderer::Impl {
         applyScissor();
     }
 
+    // What of the stage the current target can show: its own pixels, within the clip and, drawing
+    // into the window during a partial frame, within the frame's area.
+    Rect visibleBox() const {
+        const Target& t = target();
+        Rect box{static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.width),
+                 static_cast<float>(t.height)};
+        if (!clips.empty()) box = engine::display::rectIntersection(box, clips.back());
+        if (partial && !t.fbo) box = engine::display::rectIntersection(box, area);
+        return box;
+    }
+
     void applyScissor() {
         const Target& t = target();
         // The area of a partial frame limits what reaches the window; layers draw whole.
@@ -544,8 +555,15 @@ struct GlRenderer::Impl {
         return fbos.back().get();
     }
 
-    // Draws the texture of `source` over the target rectangle (stage pixels) with one program.
-    void composite(const Program& p, GLuint texture, const Target& area, std::function<void()> uniforms) {
+    // Draws the texture of `source` over the target rectangle (stage pixels) with one program, sampled
+    // with `sampling`: GL_NEAREST copies a layer texel for pixel (each pixel's centre is its texel's,
+    // where linear filtering along the seam of the quad's two triangles would take in 1/256 of a
+    // neighbour), GL_LINEAR for the blur's taps between texels.
+    void composite(const Program& p, GLuint texture, GLint sampling, const Target& area,
+                   std::function<void()> uniforms) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        setSampling(sampling);
         vertices.clear();
         float x0 = static_cast<float>(area.x), y0 = static_cast<float>(area.y);
         float x1 = x0 + area.width, y1 = y0 + area.height;
@@ -781,11 +799,21 @@ void GlRenderer::popClip() {
     m->applyScissor();
 }
 
-void GlRenderer::beginLayer(const Rect& stageRect) {
+void GlRenderer::beginLayer(const Rect& stageRect, const Filter& filter) {
     m->flush();
-    int x0 = static_cast<int>(std::floor(stageRect.x)), y0 = static_cast<int>(std::floor(stageRect.y));
-    int w = std::clamp(static_cast<int>(std::ceil(stageRect.x + stageRect.width)) - x0, 1, kMaxLayerSize);
-    int h = std::clamp(static_cast<int>(std::ceil(stageRect.y + stageRect.height)) - y0, 1, kMaxLayerSize);
+    // A colour matrix changes each pixel by itself, and its layer is copied to the target texel for
+    // pixel: the layer holds only the part of the object's box that can reach the frame, within what
+    // the target shows (the window, or the layer this one is drawn into), its clip and a partial
+    // frame's area. An object reaching past the window (a background wider than the stage, a
+    // drifting strip) would otherwise take a layer several screens large: four bytes a pixel, and
+    // every pixel drawn. A blur samples between texels at steps that depend on its layer's size, so
+    // a blurred object keeps the layer of its whole box (and draws the same pixels as before).
+    Rect box = stageRect;
+    if (filter.kind() == Filter::Kind::ColorMatrix)
+        box = engine::display::rectIntersection(box, m->visibleBox());
+    int x0 = static_cast<int>(std::floor(box.x)), y0 = static_cast<int>(std::floor(box.y));
+    int w = std::clamp(static_cast<int>(std::ceil(box.x + box.width)) - x0, 1, kMaxLayerSize);
+    int h = std::clamp(static_cast<int>(std::ceil(box.y + box.height)) - y0, 1, kMaxLayerSize);
     Fbo* f = m->acquireFbo(w, h);
     m->targets.push_back({f, x0, y0, w, h});
     m->bindTarget(m->target());
@@ -803,7 +831,7 @@ void GlRenderer::endLayer(const Filter& filter) {
     if (filter.kind() == Filter::Kind::ColorMatrix) {
         const auto& v = static_cast<const engine::display::ColorMatrixFilter&>(filter).values();
         m->bindTarget(m->target());
-        m->composite(m->colorMatrix, layer.fbo->tex, layer, [&] {
+        m->composite(m->colorMatrix, layer.fbo->tex, GL_NEAREST, layer, [&] {
             float mat[16];
             for (int row = 0; row < 4; ++row)
                 for (int col = 0; col < 4; ++col) mat[col * 4 + row] = v[static_cast<size_t>(row * 5 + col)];
@@ -822,12 +850,12 @@ void GlRenderer::endLayer(const Filter& filter) {
         m->bindTarget(tempTarget);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        m->composite(m->blur, layer.fbo->tex, tempTarget,
+        m->composite(m->blur, layer.fbo->tex, GL_LINEAR, tempTarget,
                      [&] { glUniform2f(m->blur.step, spacing / static_cast<float>(layer.width), 0.f); });
         m->targets.pop_back();
         m->clips = std::move(savedClips);
         m->bindTarget(m->target());
-        m->composite(m->blur, temp->tex, tempTarget,
+        m->composite(m->blur, temp->tex, GL_LINEAR, tempTarget,
                      [&] { glUniform2f(m->blur.step, 0.f, spacing / static_cast<float>(layer.height)); });
         temp->busy = false;
     }

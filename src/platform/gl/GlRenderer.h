@@ -72,7 +72,7 @@ class GlRenderer final : public engine::display::Renderer {
     void drawQuad(const engine::display::QuadCommand& quad) override;
     void pushClip(const engine::display::Rect& stageRect) override;
     void popClip() override;
-    void beginLayer(const engine::display::Rect& stageRect) override;
+    void beginLayer(const engine::display::Rect& stageRect, const engine::display::Filter& filter) override;
     void endLayer(const engine::display::Filter& filter) override;
     void endFrame() override;
     int drawCallCount() const override { return m_lastDrawCalls; }
