@@ -3,9 +3,12 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -599,6 +602,72 @@ Image readFramebuffer(GLuint fbo, int w, int h) {
     return img;
 }
 
+// Rows read back at a time for a PNG capture: 64 rows of a 640-pixel frame are 160 KiB.
+constexpr int kPngBandRows = 64;
+
+struct PngWriteState {
+    char message[256] = {};
+};
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngWriteState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Writes the bound framebuffer's w x h pixels to f as a PNG, top row first, reading them a band of
+// rows at a time into band (w * kPngBandRows pixels). libpng reports errors by a long jump back here,
+// so nothing with a destructor lives in this function.
+bool writeFramebufferRows(FILE* f, int w, int h, uint8_t* band, PngWriteState& state) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int top = 0; top < h; top += kPngBandRows) {
+        const int rows = std::min(kPngBandRows, h - top);
+        // GL counts rows from the bottom: the band's last row is its top one.
+        glReadPixels(0, h - top - rows, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, band);
+        for (int i = rows - 1; i >= 0; --i) {
+            uint8_t* pixels = band + static_cast<size_t>(i) * row;
+            for (size_t a = 3; a < row; a += 4) pixels[a] = 255;  // the screen is opaque
+            png_write_row(png, pixels);
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// A framebuffer's pixels as a PNG file; empty when written, else why not.
+std::string writeFramebufferPng(GLuint fbo, int w, int h, const std::string& path) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return "cannot write " + path + ": " + std::strerror(errno);
+    std::vector<uint8_t> band(static_cast<size_t>(w) * kPngBandRows * 4);
+    PngWriteState state;
+    bool written = writeFramebufferRows(f, w, h, band.data(), state);
+    const int writeError = errno;
+    written = std::fclose(f) == 0 && written;
+    if (written) return {};
+    std::remove(path.c_str());
+    return "cannot write " + path + ": " + (state.message[0] ? state.message : std::strerror(writeError));
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer(std::function<void()> swapBuffers)
@@ -871,7 +940,7 @@ void GlRenderer::endFrame() {
     }
     // A partial frame of the retained frame may show just its box, where the window can (the
     // back buffer's other pixels are unknown then, so a capture takes the whole frame).
-    bool areaOnly = m->retained && m->partial && m_presentArea && !m_captureRequested;
+    bool areaOnly = m->retained && m->partial && m_presentArea && !m_captureRequested && m_pngPath.empty();
     if (m->retained) {
         m->presentRetained(areaOnly ? &m->area : nullptr);
         m->retainedValid = true;
@@ -881,6 +950,10 @@ void GlRenderer::endFrame() {
     if (m_captureRequested) {
         m_captureRequested = false;
         m_capture = readFramebuffer(0, m->frameWidth, m->frameHeight);
+    }
+    if (!m_pngPath.empty()) {
+        m_pngResult = writeFramebufferPng(0, m->frameWidth, m->frameHeight, std::exchange(m_pngPath, {}));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     m_lastDrawCalls = m->drawCalls;
     m->releaseUnusedFbos();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/display/Renderer.h"
@@ -83,6 +84,11 @@ class GlRenderer final : public engine::display::Renderer {
     void requestCapture() { m_captureRequested = true; }
     bool hasCapture() const { return !m_capture.empty(); }
     engine::display::Image takeCapture();
+    // The next frame is written to a PNG file (RGBA, opaque) as it is read back, a band of rows at a
+    // time, with no buffer of the frame's size; takePngCapture() then says how it went: an empty text
+    // when written, else why not. None before that frame was drawn.
+    void requestPngCapture(std::string path) { m_pngPath = std::move(path); }
+    std::optional<std::string> takePngCapture() { return std::exchange(m_pngResult, std::nullopt); }
 
     // Decodes a texture's pixels again (AssetManager::reloadPixels); none when it cannot.
     using PixelSource =
@@ -124,6 +130,8 @@ class GlRenderer final : public engine::display::Renderer {
     bool m_captureRequested = false;
     bool m_keepPixels = true;
     engine::display::Image m_capture;
+    std::string m_pngPath;
+    std::optional<std::string> m_pngResult;
     int m_lastDrawCalls = 0;
     int m_partialFrames = 0;
 };

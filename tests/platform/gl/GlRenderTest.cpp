@@ -3,6 +3,7 @@
 // alpha, clipping, both filters, the screenshot's row order, PNG writing and the lost-context path.
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -414,6 +415,50 @@ TEST_F(GlRenderTest, ATextureLetGoAfterItWasDrawnGivesItsMemoryBackWithoutAnothe
         expectNear(meanColor(next, 202, 302, 16, 16), {255, 255, 255}, 2, "the caret");
         expectNear(meanColor(next, 20, 20, 100, 100), {0x20, 0x40, 0x60}, 2, "the picture is gone");
     }
+}
+
+// A frame written to PNG as it is read back, in bands of rows, holds the same pixels as the frame
+// captured whole, row order included (480 rows: the last band is a short one); a file that cannot be
+// written is reported and left behind nowhere.
+TEST_F(GlRenderTest, AFrameWrittenAsPngWhileReadBackHoldsTheCapturedPixels) {
+    auto noise = Texture::whole(renderer->createTexture(noiseImage(150, 200)), "noise");
+    stage->setBackgroundColor(0x305070);
+    auto* pic = stage->addNew<Picture>(noise);
+    pic->setScale(2.1f), pic->setPosition(7.5f, 40.25f);
+    Image captured = frame();
+    auto path =
+        std::filesystem::temp_directory_path() / ("velna-png-capture-" + std::to_string(getpid()) + ".png");
+    EXPECT_FALSE(renderer->takePngCapture()) << "nothing before a frame";
+    renderer->requestPngCapture(path.string());
+    stage->setNeedsRender();
+    stage->render(*renderer);
+    auto result = renderer->takePngCapture();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, "");
+    EXPECT_FALSE(renderer->takePngCapture()) << "taken once";
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgba, nullptr);
+    ASSERT_EQ(rgba->w, captured.width);
+    ASSERT_EQ(rgba->h, captured.height);
+    int differing = 0;
+    for (int y = 0; y < rgba->h; ++y)
+        differing +=
+            std::memcmp(static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                        &captured.rgba[static_cast<size_t>(y) * captured.width * 4],
+                        static_cast<size_t>(captured.width) * 4) != 0;
+    SDL_FreeSurface(rgba);
+    EXPECT_EQ(differing, 0) << "rows differing from the captured frame";
+    std::filesystem::remove(path);
+
+    renderer->requestPngCapture("/nonexistent-dir/x.png");
+    stage->setNeedsRender();
+    stage->render(*renderer);
+    result = renderer->takePngCapture();
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->find("/nonexistent-dir/x.png"), std::string::npos) << *result;
 }
 
 TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
