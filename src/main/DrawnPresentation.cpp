@@ -209,13 +209,12 @@ std::string DrawnPresentation::screenshot(const std::filesystem::path& file) {
         return "pictures are drawn at most at the size the driver started with (" +
                std::to_string(m_glSize.width) + "x" + std::to_string(m_glSize.height) +
                "); start it with --window at the size wanted";
-    m_gl->requestCapture();
+    // Written as it is read back: no frame-sized buffer beside the frame.
+    m_gl->requestPngCapture(file.string());
     m_stage.render(*m_gl);
-    auto image = m_gl->takeCapture();
-    if (image.empty()) return "the frame could not be read back";
-    std::string error;
-    if (!platform::gl::savePng(image, file.string(), &error)) return "cannot save " + file.string() + ": " + error;
-    return {};
+    auto result = m_gl->takePngCapture();
+    if (!result) return "the frame could not be read back";
+    return *result;
 }
 
 }  // namespace velna

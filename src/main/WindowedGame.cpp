@@ -233,13 +233,14 @@ int runWindowedGame(Config& config, engine::core::Clock& clock, const WindowedOp
     engine::core::Timer capture, save;
     if (!options.screenshot.empty()) {
         capture = loop.setTimeout(options.screenshotAfterMs, [&] {
-            renderer.requestCapture();
+            renderer.requestPngCapture(options.screenshot.string());
             stage.setNeedsRender();
             save = loop.setTimeout(100, [&] {
-                std::string error;
-                auto image = renderer.takeCapture();
-                if (image.empty() || !platform::gl::savePng(image, options.screenshot.string(), &error)) {
-                    std::cerr << "velna: cannot save " << options.screenshot.string() << ": " << error << "\n";
+                auto result = renderer.takePngCapture();
+                if (!result || !result->empty()) {
+                    std::cerr << "velna: "
+                              << (result ? *result : "no frame was drawn to save as " + options.screenshot.string())
+                              << "\n";
                     exitCode = 1;
                 }
                 loop.quit();

@@ -183,7 +183,7 @@ void DisplayObject::render(RenderState parentState) const {
             area = {area.x - r, area.y - r, area.width + 2 * r, area.height + 2 * r};
         }
         if (area.width <= 0 || area.height <= 0) return;
-        state.renderer.beginLayer(area);
+        state.renderer.beginLayer(area, *m_filter);
         draw(state);
         state.renderer.endLayer(*m_filter);
     } else {

@@ -38,7 +38,7 @@ void NullRenderer::drawQuad(const QuadCommand& q) {
     m_draws.push_back(std::move(r));
 }
 
-void NullRenderer::beginLayer(const Rect& stageRect) {
+void NullRenderer::beginLayer(const Rect& stageRect, const Filter&) {
     m_openLayers.push_back(stageRect);
     m_haveLast = false;
 }

@@ -59,7 +59,7 @@ class NullRenderer : public Renderer {
     void drawQuad(const QuadCommand& quad) override;
     void pushClip(const Rect& stageRect) override { m_clipDepth++; }
     void popClip() override { m_clipDepth--; }
-    void beginLayer(const Rect& stageRect) override;
+    void beginLayer(const Rect& stageRect, const Filter& filter) override;
     void endLayer(const Filter& filter) override;
     void annotateText(const std::string& text, const Rect& stageRect, float alpha, uint32_t color) override;
     void endFrame() override;

@@ -43,8 +43,9 @@ class Renderer : public TextureFactory {
     virtual void pushClip(const Rect& stageRect) = 0;
     virtual void popClip() = 0;
     // Redirects later quads into an offscreen layer covering stageRect, until endLayer composites the
-    // layer through the filter.
-    virtual void beginLayer(const Rect& stageRect) = 0;
+    // layer through the filter (the same one given here). A renderer may leave out of the layer what
+    // the frame cannot show where the filter's result does not change by it.
+    virtual void beginLayer(const Rect& stageRect, const Filter& filter) = 0;
     virtual void endLayer(const Filter& filter) = 0;
     // A text control says what it shows before it draws its glyphs; recorders keep it, GPUs ignore it.
     virtual void annotateText(const std::string& text, const Rect& stageRect, float alpha, uint32_t color) {}

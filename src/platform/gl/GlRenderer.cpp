@@ -3,9 +3,12 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -427,6 +430,17 @@ struct GlRenderer::Impl {
         applyScissor();
     }
 
+    // What of the stage the current target can show: its own pixels, within the clip and, drawing
+    // into the window during a partial frame, within the frame's area.
+    Rect visibleBox() const {
+        const Target& t = target();
+        Rect box{static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.width),
+                 static_cast<float>(t.height)};
+        if (!clips.empty()) box = engine::display::rectIntersection(box, clips.back());
+        if (partial && !t.fbo) box = engine::display::rectIntersection(box, area);
+        return box;
+    }
+
     void applyScissor() {
         const Target& t = target();
         // The area of a partial frame limits what reaches the window; layers draw whole.
@@ -544,8 +558,15 @@ struct GlRenderer::Impl {
         return fbos.back().get();
     }
 
-    // Draws the texture of `source` over the target rectangle (stage pixels) with one program.
-    void composite(const Program& p, GLuint texture, const Target& area, std::function<void()> uniforms) {
+    // Draws the texture of `source` over the target rectangle (stage pixels) with one program, sampled
+    // with `sampling`: GL_NEAREST copies a layer texel for pixel (each pixel's centre is its texel's,
+    // where linear filtering along the seam of the quad's two triangles would take in 1/256 of a
+    // neighbour), GL_LINEAR for the blur's taps between texels.
+    void composite(const Program& p, GLuint texture, GLint sampling, const Target& area,
+                   std::function<void()> uniforms) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        setSampling(sampling);
         vertices.clear();
         float x0 = static_cast<float>(area.x), y0 = static_cast<float>(area.y);
         float x1 = x0 + area.width, y1 = y0 + area.height;
@@ -579,6 +600,72 @@ Image readFramebuffer(GLuint fbo, int w, int h) {
                          img.rgba.begin() + static_cast<std::ptrdiff_t>(bottom * row));
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
+}
+
+// Rows read back at a time for a PNG capture: 64 rows of a 640-pixel frame are 160 KiB.
+constexpr int kPngBandRows = 64;
+
+struct PngWriteState {
+    char message[256] = {};
+};
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngWriteState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Writes the bound framebuffer's w x h pixels to f as a PNG, top row first, reading them a band of
+// rows at a time into band (w * kPngBandRows pixels). libpng reports errors by a long jump back here,
+// so nothing with a destructor lives in this function.
+bool writeFramebufferRows(FILE* f, int w, int h, uint8_t* band, PngWriteState& state) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int top = 0; top < h; top += kPngBandRows) {
+        const int rows = std::min(kPngBandRows, h - top);
+        // GL counts rows from the bottom: the band's last row is its top one.
+        glReadPixels(0, h - top - rows, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, band);
+        for (int i = rows - 1; i >= 0; --i) {
+            uint8_t* pixels = band + static_cast<size_t>(i) * row;
+            for (size_t a = 3; a < row; a += 4) pixels[a] = 255;  // the screen is opaque
+            png_write_row(png, pixels);
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// A framebuffer's pixels as a PNG file; empty when written, else why not.
+std::string writeFramebufferPng(GLuint fbo, int w, int h, const std::string& path) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return "cannot write " + path + ": " + std::strerror(errno);
+    std::vector<uint8_t> band(static_cast<size_t>(w) * kPngBandRows * 4);
+    PngWriteState state;
+    bool written = writeFramebufferRows(f, w, h, band.data(), state);
+    const int writeError = errno;
+    written = std::fclose(f) == 0 && written;
+    if (written) return {};
+    std::remove(path.c_str());
+    return "cannot write " + path + ": " + (state.message[0] ? state.message : std::strerror(writeError));
 }
 
 }  // namespace
@@ -806,11 +893,21 @@ void GlRenderer::popClip() {
     m->applyScissor();
 }
 
-void GlRenderer::beginLayer(const Rect& stageRect) {
+void GlRenderer::beginLayer(const Rect& stageRect, const Filter& filter) {
     m->flush();
-    int x0 = static_cast<int>(std::floor(stageRect.x)), y0 = static_cast<int>(std::floor(stageRect.y));
-    int w = std::clamp(static_cast<int>(std::ceil(stageRect.x + stageRect.width)) - x0, 1, kMaxLayerSize);
-    int h = std::clamp(static_cast<int>(std::ceil(stageRect.y + stageRect.height)) - y0, 1, kMaxLayerSize);
+    // A colour matrix changes each pixel by itself, and its layer is copied to the target texel for
+    // pixel: the layer holds only the part of the object's box that can reach the frame, within what
+    // the target shows (the window, or the layer this one is drawn into), its clip and a partial
+    // frame's area. An object reaching past the window (a background wider than the stage, a
+    // drifting strip) would otherwise take a layer several screens large: four bytes a pixel, and
+    // every pixel drawn. A blur samples between texels at steps that depend on its layer's size, so
+    // a blurred object keeps the layer of its whole box (and draws the same pixels as before).
+    Rect box = stageRect;
+    if (filter.kind() == Filter::Kind::ColorMatrix)
+        box = engine::display::rectIntersection(box, m->visibleBox());
+    int x0 = static_cast<int>(std::floor(box.x)), y0 = static_cast<int>(std::floor(box.y));
+    int w = std::clamp(static_cast<int>(std::ceil(box.x + box.width)) - x0, 1, kMaxLayerSize);
+    int h = std::clamp(static_cast<int>(std::ceil(box.y + box.height)) - y0, 1, kMaxLayerSize);
     Fbo* f = m->acquireFbo(w, h);
     m->targets.push_back({f, x0, y0, w, h});
     m->bindTarget(m->target());
@@ -828,7 +925,7 @@ void GlRenderer::endLayer(const Filter& filter) {
     if (filter.kind() == Filter::Kind::ColorMatrix) {
         const auto& v = static_cast<const engine::display::ColorMatrixFilter&>(filter).values();
         m->bindTarget(m->target());
-        m->composite(m->colorMatrix, layer.fbo->tex, layer, [&] {
+        m->composite(m->colorMatrix, layer.fbo->tex, GL_NEAREST, layer, [&] {
             float mat[16];
             for (int row = 0; row < 4; ++row)
                 for (int col = 0; col < 4; ++col) mat[col * 4 + row] = v[static_cast<size_t>(row * 5 + col)];
@@ -847,12 +944,12 @@ void GlRenderer::endLayer(const Filter& filter) {
         m->bindTarget(tempTarget);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        m->composite(m->blur, layer.fbo->tex, tempTarget,
+        m->composite(m->blur, layer.fbo->tex, GL_LINEAR, tempTarget,
                      [&] { glUniform2f(m->blur.step, spacing / static_cast<float>(layer.width), 0.f); });
         m->targets.pop_back();
         m->clips = std::move(savedClips);
         m->bindTarget(m->target());
-        m->composite(m->blur, temp->tex, tempTarget,
+        m->composite(m->blur, temp->tex, GL_LINEAR, tempTarget,
                      [&] { glUniform2f(m->blur.step, 0.f, spacing / static_cast<float>(layer.height)); });
         temp->busy = false;
     }
@@ -868,7 +965,7 @@ void GlRenderer::endFrame() {
     }
     // A partial frame of the retained frame may show just its box, where the window can (the
     // back buffer's other pixels are unknown then, so a capture takes the whole frame).
-    bool areaOnly = m->retained && m->partial && m_presentArea && !m_captureRequested;
+    bool areaOnly = m->retained && m->partial && m_presentArea && !m_captureRequested && m_pngPath.empty();
     if (m->retained) {
         m->presentRetained(areaOnly ? &m->area : nullptr);
         m->retainedValid = true;
@@ -878,6 +975,10 @@ void GlRenderer::endFrame() {
     if (m_captureRequested) {
         m_captureRequested = false;
         m_capture = readFramebuffer(0, m->frameWidth, m->frameHeight);
+    }
+    if (!m_pngPath.empty()) {
+        m_pngResult = writeFramebufferPng(0, m->frameWidth, m->frameHeight, std::exchange(m_pngPath, {}));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     m_lastDrawCalls = m->drawCalls;
     m->releaseUnusedFbos();

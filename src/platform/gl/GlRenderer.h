@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/display/Renderer.h"
@@ -82,7 +83,7 @@ class GlRenderer final : public engine::display::Renderer {
     void drawQuad(const engine::display::QuadCommand& quad) override;
     void pushClip(const engine::display::Rect& stageRect) override;
     void popClip() override;
-    void beginLayer(const engine::display::Rect& stageRect) override;
+    void beginLayer(const engine::display::Rect& stageRect, const engine::display::Filter& filter) override;
     void endLayer(const engine::display::Filter& filter) override;
     void endFrame() override;
     int drawCallCount() const override { return m_lastDrawCalls; }
@@ -93,6 +94,11 @@ class GlRenderer final : public engine::display::Renderer {
     void requestCapture() { m_captureRequested = true; }
     bool hasCapture() const { return !m_capture.empty(); }
     engine::display::Image takeCapture();
+    // The next frame is written to a PNG file (RGBA, opaque) as it is read back, a band of rows at a
+    // time, with no buffer of the frame's size; takePngCapture() then says how it went: an empty text
+    // when written, else why not. None before that frame was drawn.
+    void requestPngCapture(std::string path) { m_pngPath = std::move(path); }
+    std::optional<std::string> takePngCapture() { return std::exchange(m_pngResult, std::nullopt); }
 
     // Decodes a texture's pixels again (AssetManager::reloadPixels); none when it cannot.
     using PixelSource =
@@ -147,6 +153,8 @@ class GlRenderer final : public engine::display::Renderer {
     bool m_captureRequested = false;
     bool m_keepPixels = true;
     engine::display::Image m_capture;
+    std::string m_pngPath;
+    std::optional<std::string> m_pngResult;
     int m_lastDrawCalls = 0;
     int m_partialFrames = 0;
 };

@@ -3,6 +3,7 @@
 // alpha, clipping, both filters, the screenshot's row order, PNG writing and the lost-context path.
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -242,6 +244,128 @@ TEST_F(GlRenderTest, AFilteredObjectChangingSizeKeepsTheLayersOfOneSize) {
     EXPECT_EQ(made.rgba, reused.rgba);
 }
 
+// Pixels of every colour and opacity, none like its neighbours: a picture moved or cut by a pixel shows.
+Image noiseImage(int w, int h) {
+    Image img;
+    img.width = w, img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    uint32_t seed = 12345;
+    for (auto& c : img.rgba) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t i = 3; i < img.rgba.size(); i += 16) img.rgba[i] = 255;  // some opaque pixels too
+    return img;
+}
+
+// A brightness-filtered object that reaches past the frame (a background wider than the stage, a
+// drifting strip) is drawn through a layer of what the frame can show only, not of its whole box,
+// and gives the same pixels: each frame below is compared with the same scene drawn in a frame that
+// holds the object whole (larger, the scene moved by whole pixels), past each edge, under a clip, one
+// inside another, and in a partial frame whose area cuts through the layer. (A blur keeps the layer
+// of its whole box; its taps between texels do not give exactly the same pixels at another place.)
+TEST_F(GlRenderTest, ABrightnessLayerHoldsWhatTheFrameShowsAndDrawsTheSamePixels) {
+    auto noise = Texture::whole(renderer->createTexture(noiseImage(280, 230)), "noise");
+    constexpr int kW = 120, kH = 200, kDx = 100,
+                  kDy = 140;  // the small frame, and where it lies in the large
+    constexpr size_t kFrameLayer = static_cast<size_t>(kW) * kH * 4, kWholeBox = 280 * 230 * 4;
+    auto brightness = [] {
+        auto f = std::make_shared<ColorMatrixFilter>();
+        f->setBrightness(-0.35f);
+        return std::shared_ptr<Filter>(f);
+    };
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<Filter>()> filter;
+        float x, y;  // the object in the small frame
+        size_t maxLayerBytes;
+        bool clipped = false;
+        std::function<std::shared_ptr<Filter>()> inner = {};  // a filter on a part of the object
+    };
+    const Case cases[] = {
+        {"past the left, right and top edges", brightness, -80, -20, kFrameLayer},
+        {"past the left, right and bottom edges", brightness, -80, 90, kFrameLayer},
+        {"under a clip", brightness, -80, -20, static_cast<size_t>(78) * 151 * 4, true},
+        // The inner part (the picture at 0.43, from x = 100) reaches past the right edge too.
+        {"one inside another", brightness, -80, 90, kFrameLayer + static_cast<size_t>(100) * 99 * 4, false,
+         brightness},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto build = [&](float dx, float dy, bool withPart = true) {
+            stage = std::make_unique<Stage>(kW + 2 * kDx, kH + 2 * kDy);
+            stage->setBackgroundColor(0x305070);
+            auto* holder = stage->addNew<Container>();
+            if (c.clipped) holder->setClipRect(Rect{dx + 10, dy + 20.5f, 77, 150});
+            auto* object = holder->addNew<Container>();
+            object->setPosition(c.x + dx, c.y + dy);
+            object->addNew<Picture>(noise);
+            auto* part = object->addNew<Container>();
+            part->setPosition(100, 60);
+            auto* scaled = part->addNew<Picture>(noise);
+            scaled->setScale(0.43f), scaled->setAlpha(0.8f), scaled->setVisible(withPart);
+            if (c.inner) part->setFilter(c.inner());
+            object->setFilter(c.filter());
+        };
+        build(kDx, kDy);
+        Image whole = frame();
+        if (c.inner) {
+            // The reference shows the inner part in every row it covers (a layer cut wrongly would cut
+            // it in the reference too): 100 + 120.4 wide from the object's left, 60 + 98.9 from its top.
+            build(kDx, kDy, false);
+            Image without = frame();
+            int rows = 0;
+            const int left = static_cast<int>(c.x) + kDx + 100, top = static_cast<int>(c.y) + kDy + 60;
+            for (int y = top; y < top + 98; ++y)
+                rows += std::memcmp(&whole.rgba[(static_cast<size_t>(y) * whole.width + left) * 4],
+                                    &without.rgba[(static_cast<size_t>(y) * without.width + left) * 4],
+                                    120 * 4) != 0;
+            EXPECT_EQ(rows, 98) << "the inner part shows in every row of the reference";
+        }
+        GlRenderer cut([this] { window->swap(); });
+        build(0, 0);
+        stage->setSize(kW, kH);
+        cut.requestCapture();
+        stage->render(cut);
+        Image shown = cut.takeCapture();
+        ASSERT_EQ(shown.width, kW);
+        ASSERT_EQ(shown.height, kH);
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            differing +=
+                std::memcmp(&shown.rgba[static_cast<size_t>(y) * kW * 4],
+                            &whole.rgba[(static_cast<size_t>(y + kDy) * whole.width + kDx) * 4], kW * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows differing from the object drawn whole";
+        EXPECT_GT(cut.layerBytes(), 0u);
+        EXPECT_LE(cut.layerBytes(), c.maxLayerBytes) << "the whole box would be " << kWholeBox;
+    }
+
+    // A partial frame (a caret over the object blinks) redraws its area through the layer cut to it.
+    int age = 1;
+    renderer->setBufferAge([&age] { return age; });
+    stage = std::make_unique<Stage>(kW, kH);
+    stage->setBackgroundColor(0x305070);
+    auto* object = stage->addNew<Container>();
+    object->setPosition(-80, -20);
+    object->addNew<Picture>(noise);
+    object->setFilter(brightness());
+    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
+    caret->setPosition(60.5f, 50.25f);
+    Image on = frame();
+    caret->setVisible(false);
+    Image off = frame();
+    caret->setVisible(true);
+    Image onAgain = frame();
+    EXPECT_EQ(renderer->partialFrameCount(), 2);
+    EXPECT_LE(renderer->layerBytes(), static_cast<size_t>(7 * 34 * 4)) << "the layer of the caret's box";
+    EXPECT_TRUE(onAgain.rgba == on.rgba) << "partial frames through the cut layer equal whole ones";
+    age = 0;
+    caret->setVisible(false);
+    Image offWhole = frame();
+    EXPECT_EQ(renderer->partialFrameCount(), 2);
+    EXPECT_TRUE(offWhole.rgba == off.rgba);
+}
+
 // Resident memory in KiB (Linux), for what the software rasteriser keeps in process memory.
 long residentKiB() {
     long pages = 0, resident = 0;
@@ -307,6 +431,50 @@ TEST_F(GlRenderTest, ATextureLetGoAfterItWasDrawnGivesItsMemoryBackWithoutAnothe
     }
 }
 
+// A frame written to PNG as it is read back, in bands of rows, holds the same pixels as the frame
+// captured whole, row order included (480 rows: the last band is a short one); a file that cannot be
+// written is reported and left behind nowhere.
+TEST_F(GlRenderTest, AFrameWrittenAsPngWhileReadBackHoldsTheCapturedPixels) {
+    auto noise = Texture::whole(renderer->createTexture(noiseImage(150, 200)), "noise");
+    stage->setBackgroundColor(0x305070);
+    auto* pic = stage->addNew<Picture>(noise);
+    pic->setScale(2.1f), pic->setPosition(7.5f, 40.25f);
+    Image captured = frame();
+    auto path =
+        std::filesystem::temp_directory_path() / ("velna-png-capture-" + std::to_string(getpid()) + ".png");
+    EXPECT_FALSE(renderer->takePngCapture()) << "nothing before a frame";
+    renderer->requestPngCapture(path.string());
+    stage->setNeedsRender();
+    stage->render(*renderer);
+    auto result = renderer->takePngCapture();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, "");
+    EXPECT_FALSE(renderer->takePngCapture()) << "taken once";
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgba, nullptr);
+    ASSERT_EQ(rgba->w, captured.width);
+    ASSERT_EQ(rgba->h, captured.height);
+    int differing = 0;
+    for (int y = 0; y < rgba->h; ++y)
+        differing +=
+            std::memcmp(static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                        &captured.rgba[static_cast<size_t>(y) * captured.width * 4],
+                        static_cast<size_t>(captured.width) * 4) != 0;
+    SDL_FreeSurface(rgba);
+    EXPECT_EQ(differing, 0) << "rows differing from the captured frame";
+    std::filesystem::remove(path);
+
+    renderer->requestPngCapture("/nonexistent-dir/x.png");
+    stage->setNeedsRender();
+    stage->render(*renderer);
+    result = renderer->takePngCapture();
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->find("/nonexistent-dir/x.png"), std::string::npos) << *result;
+}
+
 TEST_F(GlRenderTest, ScreenshotIsWrittenAsPngAndTexturesSurviveALostContext) {
     auto red = Texture::whole(renderer->createTexture(solidImage(4, 4, 255, 0, 0)), "red");
     auto* pic = stage->addNew<Picture>(red);
@@ -351,7 +519,8 @@ TEST_F(GlRenderTest, ReloadableTexturesKeepNoPixelsAndComeBackThroughTheReloadFu
     EXPECT_EQ(renderer->contextRestored([&](const TextureSource* source) -> std::optional<Image> {
         asked = source;
         return solidImage(4, 4, 0, 255, 0);
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(asked, green->source().get());
     Image img = frame();
     expectNear(meanColor(img, 10, 10, 60, 60), {0, 255, 0}, 3, "reloaded texture");
