@@ -15,9 +15,10 @@ audio="${2:-dummy}"
 secs="${3:-30}"
 case "$secs" in '' | *[!0-9]* | 0) echo "idle-threads.sh: SECONDS must be a positive number" >&2; exit 2 ;; esac
 data=$(mktemp -d)
-xvfb_pid=""
+# shellcheck source=bench/game/xvfb.sh
+. "$here/xvfb.sh"
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_xvfb
   rm -rf "$data"
 }
 trap cleanup EXIT
@@ -25,20 +26,8 @@ trap cleanup EXIT
 video=(SDL_VIDEODRIVER=offscreen)
 where="off screen"
 if [ "${IDLE_VIDEO:-offscreen}" = xvfb ]; then
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  tries=0
-  while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      echo "idle-threads.sh: Xvfb did not start on :$n" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-  video=(SDL_VIDEODRIVER=x11 "DISPLAY=:$n")
+  start_xvfb idle-threads.sh || exit 1
+  video=(SDL_VIDEODRIVER=x11 "DISPLAY=$xvfb_display")
   where="in Xvfb"
 fi
 # shellcheck disable=SC2086

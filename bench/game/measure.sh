@@ -56,24 +56,12 @@ run() {  # audio-driver [x-display x-server-pid] -> "idle_percent peak_kb [serve
   rm -rf "$data"
 }
 
-xvfb_pid=""
-stop_xvfb() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi; xvfb_pid=""; }
+# shellcheck source=bench/game/xvfb.sh
+. "$here/xvfb.sh"
 run_xvfb() {  # -> the same as run, with the server's CPU (runs in a subshell of its own)
   trap stop_xvfb EXIT
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  local tries=0
-  while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      echo "measure.sh: Xvfb did not start on :$n" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-  run dummy ":$n" "$xvfb_pid"
+  start_xvfb measure.sh || return 1
+  run dummy "$xvfb_display" "$xvfb_pid"
 }
 
 only="${MEASURE_ONLY:-dummy disk alsa xvfb}"

@@ -570,6 +570,47 @@ TEST_F(GlRenderTest, AVisibilityChangeOfAQuadRedrawsOnlyItsAreaWithTheSamePixels
     EXPECT_EQ(renderer->partialFrameCount(), 2);
 }
 
+// A scene for runs of small changes: a picture behind, a list of messages that scrolls, a layer
+// under a brightness filter, a picture that fades and a caret, built on a stage of the caller's.
+struct ChangingScene {
+    Stage& stage;
+    engine::core::ManualClock clock;
+    engine::anim::Juggler juggler{clock};
+    engine::ui::ScrollContainer* list = nullptr;
+    Picture* fading = nullptr;
+    Quad* caret = nullptr;
+    void addMessage(int i) {
+        auto* m = list->addNew<Quad>(200.f, 70.f, 0xE0E0E0 - static_cast<uint32_t>(i) * 0x101010);
+        m->setPosition(i % 2 ? 90.f : 10.f, static_cast<float>(i) * 80.f);
+        m->setAlpha(0.9f);
+    }
+    ChangingScene(Stage& s, GlRenderer& r) : stage(s) {
+        auto blue = Texture::whole(r.createTexture(solidImage(4, 4, 30, 60, 200)), "blue");
+        auto* back = stage.addNew<Picture>(blue);
+        back->setScale(80);
+        back->setAlpha(0.7f);
+        list = stage.addNew<engine::ui::ScrollContainer>(300.f, 200.f);
+        list->setPosition(10, 100);
+        for (int i = 0; i < 3; ++i) addMessage(i);
+        auto* dimmed = stage.addNew<Container>();
+        dimmed->setPosition(20, 330);
+        dimmed->addNew<Quad>(120.f, 40.f, 0xC08040);
+        auto brightness = std::make_shared<ColorMatrixFilter>();
+        brightness->setBrightness(-0.3f);
+        dimmed->setFilter(brightness);
+        fading = stage.addNew<Picture>(blue);
+        fading->setPosition(200.3f, 330.6f);
+        fading->setScale(10);
+        caret = stage.addNew<Quad>(3, 30, 0xFFFFFF);
+        caret->setPosition(40.5f, 420.25f);
+    }
+    void toggleCaret() { caret->setVisible(!caret->visible()); }
+    void advance(int64_t ms) {
+        clock.advance(ms);
+        juggler.advanceTo(clock.nowMs());
+    }
+};
+
 // Frames drawn into the retained frame: after a run of small changes (a caret blinking, a fade, a
 // message arriving in a list, a scroll, a resize) both the retained frame and the window it is copied
 // to hold exactly the pixels that a whole redraw straight into the window gives. The caret and the
@@ -577,32 +618,7 @@ TEST_F(GlRenderTest, AVisibilityChangeOfAQuadRedrawsOnlyItsAreaWithTheSamePixels
 TEST_F(GlRenderTest, TheRetainedFrameAfterPartialUpdatesEqualsAWholeRedraw) {
     renderer->setFrameTarget(GlRenderer::FrameTarget::Retained);
     GlRenderer whole([this] { window->swap(); });  // the reference: whole frames into the window
-    engine::core::ManualClock clock;
-    engine::anim::Juggler juggler(clock);
-
-    auto blue = Texture::whole(renderer->createTexture(solidImage(4, 4, 30, 60, 200)), "blue");
-    auto* back = stage->addNew<Picture>(blue);
-    back->setScale(80);
-    back->setAlpha(0.7f);
-    auto* list = stage->addNew<engine::ui::ScrollContainer>(300.f, 200.f);
-    list->setPosition(10, 100);
-    auto addMessage = [&](int i) {
-        auto* m = list->addNew<Quad>(200.f, 70.f, 0xE0E0E0 - static_cast<uint32_t>(i) * 0x101010);
-        m->setPosition(i % 2 ? 90.f : 10.f, static_cast<float>(i) * 80.f);
-        m->setAlpha(0.9f);
-    };
-    for (int i = 0; i < 3; ++i) addMessage(i);
-    auto* dimmed = stage->addNew<Container>();
-    dimmed->setPosition(20, 330);
-    dimmed->addNew<Quad>(120.f, 40.f, 0xC08040);
-    auto brightness = std::make_shared<ColorMatrixFilter>();
-    brightness->setBrightness(-0.3f);
-    dimmed->setFilter(brightness);
-    auto* fading = stage->addNew<Picture>(blue);
-    fading->setPosition(200.3f, 330.6f);
-    fading->setScale(10);
-    auto* caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
-    caret->setPosition(40.5f, 420.25f);
+    ChangingScene scene(*stage, *renderer);
 
     struct Step {
         const char* what;
@@ -611,26 +627,20 @@ TEST_F(GlRenderTest, TheRetainedFrameAfterPartialUpdatesEqualsAWholeRedraw) {
     };
     const Step steps[] = {
         {"first frame", [] {}, false},
-        {"caret off", [&] { caret->setVisible(false); }, true},
-        {"caret on", [&] { caret->setVisible(true); }, true},
+        {"caret off", [&] { scene.caret->setVisible(false); }, true},
+        {"caret on", [&] { scene.caret->setVisible(true); }, true},
         {"a fade half way",
          [&] {
-             juggler.tween(*fading, 1.0, {.alpha = 0.2f}).detach();
-             clock.advance(500);
-             juggler.advanceTo(clock.nowMs());
+             scene.juggler.tween(*scene.fading, 1.0, {.alpha = 0.2f}).detach();
+             scene.advance(500);
          },
          true},
-        {"the fade's end",
-         [&] {
-             clock.advance(600);
-             juggler.advanceTo(clock.nowMs());
-         },
-         true},
-        {"a message arrives", [&] { addMessage(3); }, false},
-        {"the list scrolls", [&] { list->setVerticalScrollPosition(75.5f); }, false},
-        {"caret off after the scroll", [&] { caret->setVisible(false); }, true},
+        {"the fade's end", [&] { scene.advance(600); }, true},
+        {"a message arrives", [&] { scene.addMessage(3); }, false},
+        {"the list scrolls", [&] { scene.list->setVerticalScrollPosition(75.5f); }, false},
+        {"caret off after the scroll", [&] { scene.caret->setVisible(false); }, true},
         {"a smaller window", [&] { stage->setSize(300, 440); }, false},
-        {"caret on at the new size", [&] { caret->setVisible(true); }, true},
+        {"caret on at the new size", [&] { scene.caret->setVisible(true); }, true},
     };
     for (const auto& step : steps) {
         step.change();
@@ -689,44 +699,7 @@ TEST_F(GlRenderTest, TheRetainedFrameIsUsedWhileTheBackBufferAgeIsUnknown) {
 // test; each frame's window pixels must equal the reference. A window that turns out unable to show a
 // box gets the frame swapped, and later frames go to the retained frame.
 TEST_F(GlRenderTest, FramesShownByCopiesFromTheBackBufferEqualWholeRedraws) {
-    struct Scene {
-        std::unique_ptr<Stage> stage = std::make_unique<Stage>(320, 480);
-        engine::core::ManualClock clock;
-        engine::anim::Juggler juggler{clock};
-        engine::ui::ScrollContainer* list = nullptr;
-        Picture* fading = nullptr;
-        Quad* caret = nullptr;
-        void addMessage(int i) {
-            auto* m = list->addNew<Quad>(200.f, 70.f, 0xE0E0E0 - static_cast<uint32_t>(i) * 0x101010);
-            m->setPosition(i % 2 ? 90.f : 10.f, static_cast<float>(i) * 80.f);
-            m->setAlpha(0.9f);
-        }
-        explicit Scene(GlRenderer& r) {
-            auto blue = Texture::whole(r.createTexture(solidImage(4, 4, 30, 60, 200)), "blue");
-            auto* back = stage->addNew<Picture>(blue);
-            back->setScale(80);
-            back->setAlpha(0.7f);
-            list = stage->addNew<engine::ui::ScrollContainer>(300.f, 200.f);
-            list->setPosition(10, 100);
-            for (int i = 0; i < 3; ++i) addMessage(i);
-            auto* dimmed = stage->addNew<Container>();
-            dimmed->setPosition(20, 330);
-            dimmed->addNew<Quad>(120.f, 40.f, 0xC08040);
-            auto brightness = std::make_shared<ColorMatrixFilter>();
-            brightness->setBrightness(-0.3f);
-            dimmed->setFilter(brightness);
-            fading = stage->addNew<Picture>(blue);
-            fading->setPosition(200.3f, 330.6f);
-            fading->setScale(10);
-            caret = stage->addNew<Quad>(3, 30, 0xFFFFFF);
-            caret->setPosition(40.5f, 420.25f);
-        }
-        void toggleCaret() { caret->setVisible(!caret->visible()); }
-        void advance(int64_t ms) {
-            clock.advance(ms);
-            juggler.advanceTo(clock.nowMs());
-        }
-    };
+    using Scene = ChangingScene;
     enum Shown { Swapped, Copied, BoxCopied };
     struct Step {
         const char* what;
@@ -749,7 +722,7 @@ TEST_F(GlRenderTest, FramesShownByCopiesFromTheBackBufferEqualWholeRedraws) {
         {"the list scrolls", [](Scene& s) { s.list->setVerticalScrollPosition(75.5f); }, Swapped},
         {"caret on after the scroll", [](Scene& s) { s.toggleCaret(); }, Copied},
         {"caret off", [](Scene& s) { s.toggleCaret(); }, BoxCopied},
-        {"a smaller window", [](Scene& s) { s.stage->setSize(300, 440); }, Swapped},
+        {"a smaller window", [](Scene& s) { s.stage.setSize(300, 440); }, Swapped},
         {"caret on at the new size", [](Scene& s) { s.toggleCaret(); }, Copied},
         {"caret off at the new size", [](Scene& s) { s.toggleCaret(); }, BoxCopied},
     };
@@ -758,12 +731,13 @@ TEST_F(GlRenderTest, FramesShownByCopiesFromTheBackBufferEqualWholeRedraws) {
     std::vector<Image> reference;
     {
         GlRenderer whole([this] { window->swap(); });
-        Scene scene(whole);
+        Stage own(320, 480);
+        Scene scene(own, whole);
         for (const auto& step : steps) {
             step.change(scene);
-            scene.stage->setNeedsRender();
+            scene.stage.setNeedsRender();
             whole.requestCapture();
-            scene.stage->render(whole);
+            scene.stage.render(whole);
             reference.push_back(whole.takeCapture());
         }
     }
@@ -785,10 +759,11 @@ TEST_F(GlRenderTest, FramesShownByCopiesFromTheBackBufferEqualWholeRedraws) {
         if (windowCan) boxes.push_back({x, y, w, h});
         return windowCan;
     });
-    Scene scene(tested);
+    Stage own(320, 480);
+    Scene scene(own, tested);
     auto render = [&] {
         tested.requestCapture();
-        scene.stage->render(tested);
+        scene.stage.render(tested);
         return tested.takeCapture();
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
@@ -804,7 +779,7 @@ TEST_F(GlRenderTest, FramesShownByCopiesFromTheBackBufferEqualWholeRedraws) {
         EXPECT_TRUE(tested.readRetainedFrame().empty()) << step.what << ": no retained frame";
         if (step.shown == Copied) {
             ASSERT_EQ(boxes.size(), boxesBefore + 1) << step.what;
-            std::array<int, 4> window{0, 0, scene.stage->stageWidth(), scene.stage->stageHeight()};
+            std::array<int, 4> window{0, 0, scene.stage.stageWidth(), scene.stage.stageHeight()};
             EXPECT_EQ(boxes.back(), window) << step.what << ": the whole window";
         }
         ASSERT_EQ(shown.width, reference[i].width) << step.what;
