@@ -22,6 +22,8 @@ struct Image {
     // The same pixels as luminance and alpha, two bytes each, for a picture whose red, green and blue
     // are equal in every pixel (packGreyPixels); empty when they are not, or when nobody looked.
     std::vector<uint8_t> luminanceAlpha;
+    // packGreyPixels looked at these pixels: an empty luminanceAlpha then means they are not grey.
+    bool greyLooked = false;
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
@@ -33,18 +35,26 @@ inline bool isGrey(const uint8_t* rgba, size_t pixels) {
     return true;
 }
 
+// The pixels as luminance and alpha, two bytes each, when they are grey; empty when they are not.
+inline std::vector<uint8_t> luminanceAlphaOf(const uint8_t* rgba, size_t pixels) {
+    if (!isGrey(rgba, pixels)) return {};
+    std::vector<uint8_t> out(pixels * 2);
+    for (size_t i = 0; i < pixels; ++i) out[2 * i] = rgba[4 * i], out[2 * i + 1] = rgba[4 * i + 3];
+    return out;
+}
+
 // Fills the image's luminanceAlpha when it is grey, so that a renderer that keeps such pictures at
 // two bytes a pixel takes them so without looking at every pixel again (on the main thread, while it
-// uploads). Nothing for an image that is not grey or has fewer pixels than its size.
+// uploads), and marks the image looked at. Nothing for an image that is not grey or has fewer pixels
+// than its size.
 inline void packGreyPixels(Image& image) {
     image.luminanceAlpha.clear();
+    image.greyLooked = false;
     if (image.empty()) return;
     const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    if (image.rgba.size() < pixels * 4 || !isGrey(image.rgba.data(), pixels)) return;
-    image.luminanceAlpha.resize(pixels * 2);
-    const uint8_t* in = image.rgba.data();
-    uint8_t* out = image.luminanceAlpha.data();
-    for (size_t i = 0; i < pixels; ++i, in += 4, out += 2) out[0] = in[0], out[1] = in[3];
+    if (image.rgba.size() < pixels * 4) return;
+    image.luminanceAlpha = luminanceAlphaOf(image.rgba.data(), pixels);
+    image.greyLooked = true;
 }
 
 // Multiplies every pixel's colour by its alpha, rounded, and marks the image so; nothing for an
@@ -53,6 +63,7 @@ inline void packGreyPixels(Image& image) {
 inline void premultiplyAlpha(Image& image) {
     if (image.premultiplied) return;
     image.luminanceAlpha.clear();
+    image.greyLooked = false;
     auto& px = image.rgba;
     for (size_t i = 0; i + 3 < px.size(); i += 4) {
         unsigned a = px[i + 3];

@@ -147,9 +147,10 @@ void setSampling(GLint filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// `packed` is the picture as luminance and alpha when the caller packed it already (see
-// engine::display::packGreyPixels), else null.
-GLuint uploadTexture(int w, int h, const uint8_t* rgba, const std::vector<uint8_t>* packed = nullptr) {
+// `packed` is an image whose pixels these are when the caller looked for grey already (see
+// engine::display::packGreyPixels): its luminanceAlpha is then taken as it is, and no pixel is looked
+// at again here. Null: they are looked at here.
+GLuint uploadTexture(int w, int h, const uint8_t* rgba, const Image* packed = nullptr) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -158,14 +159,11 @@ GLuint uploadTexture(int w, int h, const uint8_t* rgba, const std::vector<uint8_
     const size_t pixels = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
     // A grey picture is uploaded as luminance and alpha: sampled, it gives (L, L, L, A), the same
     // values as the RGBA texels, in half the memory (the driver stores two bytes a pixel).
-    if (packed && pixels > 0 && packed->size() == pixels * 2) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
-                     packed->data());
-        return id;
-    }
-    if (rgba && pixels > 0 && engine::display::isGrey(rgba, pixels)) {
-        std::vector<uint8_t> la(pixels * 2);
-        for (size_t i = 0; i < pixels; ++i) la[2 * i] = rgba[4 * i], la[2 * i + 1] = rgba[4 * i + 3];
+    const bool looked = packed && packed->greyLooked;
+    std::vector<uint8_t> own;
+    if (!looked && rgba && pixels > 0) own = engine::display::luminanceAlphaOf(rgba, pixels);
+    const std::vector<uint8_t>& la = looked ? packed->luminanceAlpha : own;
+    if (pixels > 0 && la.size() == pixels * 2) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
                      la.data());
         return id;
@@ -192,8 +190,7 @@ class GlTexture final : public engine::display::TextureSource {
           m_contextAlive(std::move(contextAlive)),
           m_deleted(std::move(deleted)) {
         auto pixels = premultiplied(image);
-        m_id = uploadTexture(m_width, m_height, pixels.data(),
-                             image.premultiplied ? &image.luminanceAlpha : nullptr);
+        m_id = uploadTexture(m_width, m_height, pixels.data(), image.premultiplied ? &image : nullptr);
         if (keepPixels) m_pixels = std::move(pixels);
     }
     // Takes the pixels over and premultiplies them in place (unless they are already): no second copy
@@ -205,7 +202,7 @@ class GlTexture final : public engine::display::TextureSource {
           m_contextAlive(std::move(contextAlive)),
           m_deleted(std::move(deleted)) {
         engine::display::premultiplyAlpha(image);
-        m_id = uploadTexture(m_width, m_height, image.rgba.data(), &image.luminanceAlpha);
+        m_id = uploadTexture(m_width, m_height, image.rgba.data(), &image);
         if (keepPixels) m_pixels = std::move(image.rgba);
     }
     bool keepsPixels() const { return !m_pixels.empty(); }
